@@ -1,0 +1,14 @@
+#pragma once
+// loomwright-kits: kit folders from the command line.
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace kitscli {
+
+// Runs the tool with its arguments (without the program name) and returns
+// the exit status: 0 done, 1 findings (check), 2 usage or access error.
+int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+
+}  // namespace kitscli

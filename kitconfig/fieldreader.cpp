@@ -1,0 +1,151 @@
+#include "fieldreader.h"
+
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace kit {
+
+namespace {
+bool isBlank(char c) { return c == ' ' || c == '\t'; }
+bool isLineEnd(char c) { return c == '\r' || c == '\n'; }
+bool isDelimiter(char c) { return c == ',' || isLineEnd(c); }
+
+// Position of the first comma, CR or LF at or after `pos`, or the size.
+// Eight bytes are tested at a time, which keeps one very long line cheap.
+std::size_t findDelimiter(std::string_view data, std::size_t pos)
+{
+    constexpr std::uint64_t ones = 0x0101010101010101ull;
+    constexpr std::uint64_t highs = 0x8080808080808080ull;
+    auto hasByte = [](std::uint64_t word, unsigned char b) {
+        const std::uint64_t x = word ^ (ones * b);
+        return (x - ones) & ~x & highs;
+    };
+    const std::size_t n = data.size();
+    while (pos + 8 <= n) {
+        std::uint64_t word;
+        std::memcpy(&word, data.data() + pos, 8);
+        if (hasByte(word, ',') | hasByte(word, '\r') | hasByte(word, '\n')) break;
+        pos += 8;
+    }
+    while (pos < n && !isDelimiter(data[pos])) ++pos;
+    return pos;
+}
+}  // namespace
+
+void FieldReader::consumeDelimiter()
+{
+    if (pos_ >= data_.size()) return;
+    const char c = data_[pos_];
+    if (c == ',') {
+        ++pos_;
+    } else if (c == '\r') {
+        ++pos_;
+        if (pos_ < data_.size() && data_[pos_] == '\n') ++pos_;
+    } else if (c == '\n') {
+        ++pos_;
+    }
+}
+
+std::string_view FieldReader::next()
+{
+    const std::size_t n = data_.size();
+    while (pos_ < n && isBlank(data_[pos_])) ++pos_;
+    if (pos_ >= n) return {};
+
+    if (data_[pos_] == '"') {
+        const std::size_t start = pos_ + 1;
+        std::size_t close = data_.find('"', start);
+        if (close == std::string_view::npos) close = n;
+        std::string_view field = data_.substr(start, close - start);
+        pos_ = close < n ? close + 1 : n;
+        // Text after the closing quote belongs to no field.
+        pos_ = findDelimiter(data_, pos_);
+        consumeDelimiter();
+        return field;
+    }
+
+    const std::size_t start = pos_;
+    pos_ = findDelimiter(data_, pos_);
+    std::string_view field = data_.substr(start, pos_ - start);
+    consumeDelimiter();
+    return field;
+}
+
+std::size_t appendFieldsAsLines(std::string_view data, std::string& out)
+{
+    FieldReader reader(data);
+    std::size_t count = 0;
+    while (!reader.atEnd()) {
+        std::string_view field = reader.next();
+        out.append("\r\n");
+        out.append(field);
+        ++count;
+    }
+    return count;
+}
+
+bool readWholeFile(const std::string& path, std::string& out)
+{
+    out.clear();
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return false;
+    }
+    if (st.st_size > 0) out.reserve(static_cast<std::size_t>(st.st_size));
+    char buf[1 << 16];
+    for (;;) {
+        const ssize_t got = ::read(fd, buf, sizeof buf);
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            ::close(fd);
+            out.clear();
+            return false;
+        }
+        if (got == 0) break;
+        out.append(buf, static_cast<std::size_t>(got));
+    }
+    ::close(fd);
+    return true;
+}
+
+MappedFile::MappedFile(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return;
+    }
+    if (st.st_size > 0) {
+        void* m = ::mmap(nullptr, static_cast<std::size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+        if (m != MAP_FAILED) {
+            ::madvise(m, static_cast<std::size_t>(st.st_size), MADV_SEQUENTIAL);
+            map_ = m;
+            size_ = static_cast<std::size_t>(st.st_size);
+            bytes_ = std::string_view(static_cast<const char*>(m), size_);
+            ok_ = true;
+        }
+    }
+    ::close(fd);
+    if (!ok_) {
+        // Empty files and files that cannot be mapped are read the plain way.
+        ok_ = readWholeFile(path, fallback_);
+        bytes_ = fallback_;
+    }
+}
+
+MappedFile::~MappedFile()
+{
+    if (map_) ::munmap(map_, size_);
+}
+
+}  // namespace kit

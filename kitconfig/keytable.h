@@ -1,0 +1,50 @@
+#pragma once
+// The one table of every value a kit's config.txt carries. The reader, the
+// writer, the editor window's rows and the command-line tool all iterate it.
+
+#include <array>
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kit {
+
+enum class ValueKind { List, Colour, Switch };
+
+struct KeyInfo {
+    std::string_view key;          // text in config.txt, lower case
+    std::string_view placeholder;  // marker of the value line in the template
+    ValueKind kind;
+    int fieldNumber;               // ComboBoxN / FlatEditN / CheckBoxN
+    std::string_view label;        // caption of the row's label (empty for switches)
+    int labelNumber;               // LabelN of the row (0 for switches)
+    int windowRow;                 // 1..33 top to bottom in the panel (0 for switches)
+    int listMax;                   // lists: entries "0".."listMax"
+    int longestCandidate;          // lists: longest entry length; colours: 6
+
+    // Object name of the field widget: "ComboBox12", "FlatEdit3", "CheckBox19".
+    std::string fieldName() const;
+    std::string labelName() const;
+    // List entries in the order they are offered.
+    std::vector<std::string> entries() const;
+    bool isEntry(std::string_view text) const;
+};
+
+inline constexpr std::size_t kKeyCount = 37;
+inline constexpr std::size_t kValueKeyCount = 33;  // rows 1..33; 34..37 are switches
+
+// Rows in the order the reader looks keys up and the writer fills them in.
+const std::array<KeyInfo, kKeyCount>& keyTable();
+
+// The 33 value rows as they stand in the window, top to bottom.
+std::vector<const KeyInfo*> rowsInWindowOrder();
+
+// Finds a row by its key text; nullptr when the text is no key.
+const KeyInfo* findKey(std::string_view key);
+
+// Header line the reader puts at the top of its buffer.
+inline constexpr std::string_view kReaderHeader = "# Config > Ardelle Loomwright v0.4 by Quellor #";
+inline constexpr std::string_view kCrLf = "\r\n";
+
+}  // namespace kit

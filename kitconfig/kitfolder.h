@@ -1,0 +1,40 @@
+#pragma once
+// What selecting a folder does to the kit fields, apart from the pictures:
+// list its files, read its config.txt when the listing names one, fill the
+// fields from the reader's buffer, and decide what kind of folder it is.
+
+#include <string>
+#include <string_view>
+
+#include "fields.h"
+
+namespace kit {
+
+enum class KitFolderKind {
+    KitPicture,    // the listing holds "kit.png": show the folder's picture
+    OtherKitFile,  // "config.txt", "kit.dds" or "back.png" but no kit.png
+    NoKit,         // none of these: fields cleared, editing disabled
+};
+
+// The folder's file names in enumeration order, joined with no separator.
+// Sub-folders and hidden files are left out; a folder that cannot be listed
+// gives the empty text.
+std::string ListKitFolder(const std::string& folder);
+
+KitFolderKind classifyListing(std::string_view listing);
+
+// Joins a folder path and a file name with one separator.
+std::string joinPath(const std::string& folder, std::string_view name);
+
+// The state that outlives one selection: the reader's buffer and the last
+// listing.
+struct KitReaderState {
+    std::string configBuffer;  // last config.txt read, behind the header line
+    std::string listing;       // file names of the last selected folder
+};
+
+// Runs one folder selection against the fields and returns its outcome.
+// In the no-kit case the lists and colour fields end up empty.
+KitFolderKind SelectKitFolder(const std::string& folder, KitReaderState& state, KitFields& fields);
+
+}  // namespace kit

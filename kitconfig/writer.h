@@ -1,0 +1,47 @@
+#pragma once
+// Writing config.txt anew from the template and the fields.
+//
+// The template holds one line per value line of the file, the value's place
+// marked by its placeholder. Every placeholder is replaced by the key, " = "
+// and the field's value, and the folder's config.txt is replaced whole, in one
+// step, by the result.
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "fields.h"
+
+namespace kit {
+
+// The file text for a template and the value text of each row (lists already
+// turned from empty into "0"). The text starts with CR LF, one line per
+// template field, and ends with CR LF.
+std::string composeConfig(std::string_view templateBytes,
+                          const std::function<std::string(const KeyInfo&)>& valueOf);
+
+// The value text a row is saved with: an empty list is saved as "0".
+std::string savedValueText(KitFields& fields, const KeyInfo& key);
+
+enum class SaveStatus { Saved, TemplateUnreadable, TargetUnwritable };
+
+struct SaveResult {
+    SaveStatus status = SaveStatus::Saved;
+    std::string message;  // empty when saved
+    explicit operator bool() const { return status == SaveStatus::Saved; }
+};
+
+// Saves the fields into `folder`/config.txt through the template at
+// `templatePath`. On success the empty lists are set to "0" (which is what was
+// written) and `saveBuffer`, if given, receives the text written. On failure
+// nothing is changed: neither the fields nor the old file.
+SaveResult SaveKitConfig(const std::string& templatePath, const std::string& folder, KitFields& fields,
+                         std::string* saveBuffer = nullptr);
+
+// Replaces `path` by `bytes` in one step: the bytes go to a temporary file
+// in the same folder, are checked to be written whole and flushed to disk,
+// and the temporary file is then renamed over `path`. On any failure the old
+// file stays as it was, no temporary file remains, and `error` says why.
+bool writeFileAtomically(const std::string& path, std::string_view bytes, std::string* error = nullptr);
+
+}  // namespace kit

@@ -1,0 +1,26 @@
+// Saves a fixed set of values into FOLDER/config.txt through TEMPLATE, so the
+// writer tests can run a save as another user or on a disk that runs full.
+// Exit status 0 when saved, 1 when the save failed.
+
+#include <cstdio>
+
+#include "writer.h"
+
+int main(int argc, char** argv)
+{
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: save_probe TEMPLATE FOLDER\n");
+        return 2;
+    }
+    kit::MemoryKit fields;
+    for (const kit::KeyInfo& k : kit::keyTable()) {
+        if (k.kind == kit::ValueKind::List) fields.list(k).setText("1");
+        if (k.kind == kit::ValueKind::Colour) fields.colour(k).setText("ABCDEF");
+    }
+    const kit::SaveResult r = kit::SaveKitConfig(argv[1], argv[2], fields);
+    if (!r) {
+        std::fprintf(stderr, "%s\n", r.message.c_str());
+        return 1;
+    }
+    return 0;
+}

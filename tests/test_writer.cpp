@@ -1,0 +1,291 @@
+// Writing config.txt: the template filling, the shipped template, the round
+// trip through the reader, and saves that fail without harming the old file.
+
+#include <QtTest>
+
+#include <unistd.h>
+
+#include "kitfolder.h"
+#include "reader.h"
+#include "testutil.h"
+#include "writer.h"
+
+using namespace kit;
+
+namespace {
+
+QString shippedTemplate()
+{
+    return QStringLiteral(LOOMWRIGHT_SOURCE_DIR "/Temp/config.txt");
+}
+
+const QByteArray kOldFile = "\r\ncollar = 9\r\n# keep me byte for byte\r\n";
+
+// Runs the save probe, optionally as the unprivileged user or with the shim.
+int runProbe(const QStringList& args, const QProcessEnvironment& env, bool asNobody, QByteArray* err = nullptr)
+{
+    QProcess p;
+    p.setProcessEnvironment(env);
+    if (asNobody) {
+        p.start("setpriv", QStringList{"--reuid=65534", "--regid=65534", "--clear-groups", SAVE_PROBE} + args);
+    } else {
+        p.start(SAVE_PROBE, args);
+    }
+    if (!p.waitForFinished(30000)) return -1;
+    if (err) *err = p.readAllStandardError();
+    return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+}
+
+}  // namespace
+
+class WriterTest : public QObject {
+    Q_OBJECT
+private slots:
+    void compose_data();
+    void compose();
+    void shippedTemplateMeetsItsRules();
+    void saveThenRead();
+    void saveWritesEmptyListsAsZeroAndShowsZero();
+    void switchesComeFromFirstBoxOfGroups();
+    void saveTwiceSameBytes();
+    void saveCreatesConfigInPictureOnlyFolder();
+    void failedSaveKeepsOldFile_data();
+    void failedSaveKeepsOldFile();
+    void diskFullKeepsOldFile_data();
+    void diskFullKeepsOldFile();
+    void readOnlyFolderAsUser();
+    void keepsFileMode();
+};
+
+void WriterTest::compose_data()
+{
+    QTest::addColumn<QByteArray>("templ");
+    QTest::addColumn<QByteArray>("expected");
+    QTest::newRow("worked example") << QByteArray("shirt.model\r\ncollar\r\nname.enable\r\n")
+                                    << QByteArray("\r\nshirt.model = 12\r\ncollar = 0\r\nname.enable = 1\r\n");
+    QTest::newRow("tight1 before tightness") << QByteArray("tight1\r\ntightness\r\n")
+                                             << QByteArray("\r\ntight = 1\r\ntightness = 7\r\n");
+    QTest::newRow("comment holding a key") << QByteArray("# the collar\r\n")
+                                           << QByteArray("\r\n# the collar = 0\r\n");
+    QTest::newRow("placeholder twice") << QByteArray("collar\r\ncollar\r\n")
+                                       << QByteArray("\r\ncollar = 0\r\ncollar = 0\r\n");
+    QTest::newRow("missing placeholder gives no line") << QByteArray("# nothing\r\n")
+                                                       << QByteArray("\r\n# nothing\r\n");
+    QTest::newRow("empty colour ends after =") << QByteArray("shirt.color2\r\n")
+                                               << QByteArray("\r\nshirt.color2 = \r\n");
+    QTest::newRow("value holding a placeholder stays") << QByteArray("shirt.color1\r\nname.enable\r\n")
+                                                       << QByteArray("\r\nshirt.color1 = collar\r\nname.enable = 1\r\n");
+    QTest::newRow("LF template") << QByteArray("collar\nshirt.model\n")
+                                 << QByteArray("\r\ncollar = 0\r\nshirt.model = 12\r\n");
+    QTest::newRow("empty template") << QByteArray("") << QByteArray("\r\n");
+}
+
+void WriterTest::compose()
+{
+    QFETCH(QByteArray, templ);
+    QFETCH(QByteArray, expected);
+    MemoryKit fields;
+    fields.list(*findKey("shirt.model")).setText("12");
+    fields.list(*findKey("tight")).setText("1");
+    fields.list(*findKey("tightness")).setText("7");
+    fields.colour(*findKey("shirt.color1")).setText("collar");
+    const std::string text = composeConfig(toView(templ), [&](const KeyInfo& k) { return savedValueText(fields, k); });
+    QCOMPARE(QByteArray::fromStdString(text), expected);
+}
+
+void WriterTest::shippedTemplateMeetsItsRules()
+{
+    QFile f(shippedTemplate());
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QByteArray t = f.readAll();
+    QVERIFY(!t.contains(',') && !t.contains('"'));
+    for (const QByteArray& line : t.split('\n')) QVERIFY(!line.startsWith(' ') && !line.startsWith('\t'));
+    for (const KeyInfo& k : keyTable()) {
+        const QByteArray ph(k.placeholder.data(), qsizetype(k.placeholder.size()));
+        QCOMPARE(t.count(ph), 1);
+        QVERIFY2(t.contains("\r\n" + ph + "\r\n") || t.startsWith(ph + "\r\n"), ph.constData());
+    }
+    QVERIFY(t.indexOf("tight1") < t.indexOf("tightness"));
+}
+
+void WriterTest::saveThenRead()
+{
+    TempTree tree;
+    tree.mkdir("kit");
+    MemoryKit fields;
+    int i = 0;
+    for (const KeyInfo& k : keyTable()) {
+        if (k.kind == ValueKind::List) fields.list(k).setText(std::to_string(++i % (k.listMax + 1)));
+        if (k.kind == ValueKind::Colour) fields.colour(k).setText("A1B2C" + std::to_string(++i % 10));
+    }
+    std::string written;
+    QVERIFY(SaveKitConfig(shippedTemplate().toStdString(), tree.path("kit"), fields, &written));
+    const QByteArray file = tree.read("kit/config.txt");
+    QCOMPARE(file, QByteArray::fromStdString(written));
+    QVERIFY(file.startsWith("\r\n"));
+    QVERIFY(file.endsWith("\r\n"));
+    QVERIFY(!file.endsWith("\r\n\r\n"));
+    QVERIFY(!file.contains("Config > Ardelle"));
+
+    MemoryKit back;
+    std::string buffer;
+    QVERIFY(LoadConfigBytes(toView(file), buffer));
+    ApplyConfigText(buffer, back);
+    for (const KeyInfo& k : keyTable()) {
+        if (k.kind != ValueKind::Switch) QCOMPARE(back.valueText(k), fields.valueText(k));
+    }
+}
+
+void WriterTest::saveWritesEmptyListsAsZeroAndShowsZero()
+{
+    TempTree tree;
+    tree.mkdir("kit");
+    MemoryKit fields;
+    QVERIFY(SaveKitConfig(shippedTemplate().toStdString(), tree.path("kit"), fields));
+    const QByteArray file = tree.read("kit/config.txt");
+    QVERIFY(file.contains("\r\ncollar = 0\r\n"));
+    QVERIFY(file.contains("\r\nshirt.color1 = \r\n"));
+    QCOMPARE(fields.valueText(*findKey("collar")), std::string("0"));
+    QCOMPARE(fields.valueText(*findKey("shirt.color1")), std::string(""));
+}
+
+void WriterTest::switchesComeFromFirstBoxOfGroups()
+{
+    TempTree tree;
+    tree.mkdir("kit");
+    MemoryKit fields;
+    fields.switchAt(*findKey("name.enable")).setValue(0);
+    fields.switchAt(*findKey("back.number.enable")).setValue(2);  // anything but 1 is off
+    fields.list(*findKey("name.y")).setText("5");
+    QVERIFY(SaveKitConfig(shippedTemplate().toStdString(), tree.path("kit"), fields));
+    const QByteArray file = tree.read("kit/config.txt");
+    QVERIFY(file.contains("\r\nname.enable = 0\r\n"));
+    QVERIFY(file.contains("\r\nname.y = 5\r\n"));
+    QVERIFY(file.contains("\r\nback.number.enable = 0\r\n"));
+    QVERIFY(file.contains("\r\nfront.number.enable = 1\r\n"));
+    QVERIFY(file.contains("\r\nshort.number.enable = 1\r\n"));
+}
+
+void WriterTest::saveTwiceSameBytes()
+{
+    TempTree tree;
+    tree.mkdir("kit");
+    MemoryKit fields;
+    fields.list(*findKey("collar")).setText("33");
+    QVERIFY(SaveKitConfig(shippedTemplate().toStdString(), tree.path("kit"), fields));
+    const QByteArray first = tree.read("kit/config.txt");
+    QVERIFY(SaveKitConfig(shippedTemplate().toStdString(), tree.path("kit"), fields));
+    QCOMPARE(tree.read("kit/config.txt"), first);
+    QCOMPARE(tree.entries("kit"), QStringList{"config.txt"});
+}
+
+void WriterTest::saveCreatesConfigInPictureOnlyFolder()
+{
+    TempTree tree;
+    tree.write("kit/kit.png", "png");
+    MemoryKit fields;
+    QVERIFY(SaveKitConfig(shippedTemplate().toStdString(), tree.path("kit"), fields));
+    QVERIFY(tree.exists("kit/config.txt"));
+}
+
+void WriterTest::failedSaveKeepsOldFile_data()
+{
+    QTest::addColumn<QString>("failure");
+    QTest::newRow("template missing") << "template";
+    QTest::newRow("folder removed") << "removed";
+    QTest::newRow("config.txt is a folder") << "dir";
+}
+
+void WriterTest::failedSaveKeepsOldFile()
+{
+    QFETCH(QString, failure);
+    TempTree tree;
+    tree.write("kit/config.txt", kOldFile);
+    QString templ = shippedTemplate();
+    std::string folder = tree.path("kit");
+    if (failure == "template") templ = tree.qpath("no-such-template.txt");
+    if (failure == "removed") folder = tree.path("gone");
+    if (failure == "dir") {
+        tree.mkdir("dirkit/config.txt");
+        folder = tree.path("dirkit");
+    }
+    MemoryKit fields;
+    std::string fil1 = "previous";
+    const SaveResult r = SaveKitConfig(templ.toStdString(), folder, fields, &fil1);
+    QVERIFY(!r);
+    QVERIFY(!r.message.empty());
+    QCOMPARE(tree.read("kit/config.txt"), kOldFile);
+    QCOMPARE(tree.entries("kit"), QStringList{"config.txt"});
+    QCOMPARE(fields.valueText(*findKey("collar")), std::string(""));  // the window stays as it was
+    QCOMPARE(fil1, std::string("previous"));
+    QVERIFY(!tree.exists("gone"));
+}
+
+void WriterTest::diskFullKeepsOldFile_data()
+{
+    QTest::addColumn<int>("limit");
+    QTest::newRow("nothing fits") << 0;
+    QTest::newRow("short write") << 100;
+}
+
+void WriterTest::diskFullKeepsOldFile()
+{
+    QFETCH(int, limit);
+    TempTree tree;
+    tree.write("kit/config.txt", kOldFile);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("LD_PRELOAD", ENOSPC_SHIM);
+    env.insert("ENOSPC_SHIM_LIMIT", QString::number(limit));
+    QByteArray err;
+    QCOMPARE(runProbe({shippedTemplate(), tree.qpath("kit")}, env, false, &err), 1);
+    QVERIFY2(err.contains("No space left"), err.constData());
+    QCOMPARE(tree.read("kit/config.txt"), kOldFile);
+    QCOMPARE(tree.entries("kit"), QStringList{"config.txt"});
+
+    // The same probe without the shim saves: the test above failed for the
+    // full disk alone.
+    env.remove("LD_PRELOAD");
+    QCOMPARE(runProbe({shippedTemplate(), tree.qpath("kit")}, env, false), 0);
+    QVERIFY(tree.read("kit/config.txt").contains("collar = 1\r\n"));
+}
+
+void WriterTest::readOnlyFolderAsUser()
+{
+    // Root ignores permissions, so as root the save runs as user nobody.
+    const bool root = ::geteuid() == 0;
+    if (root && QStandardPaths::findExecutable("setpriv").isEmpty()) QSKIP("setpriv is not installed");
+    TempTree tree;
+    tree.write("ro/config.txt", kOldFile);
+    tree.write("rofile/config.txt", kOldFile);
+    QFile::setPermissions(tree.qpath(), QFile::permissions(tree.qpath()) | QFile::ExeOther | QFile::ReadOther);
+    const auto rx = QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther;
+    QVERIFY(QFile::setPermissions(tree.qpath("ro"), rx));
+    QVERIFY(QFile::setPermissions(tree.qpath("rofile"), rx | QFile::WriteOwner | QFile::WriteOther | QFile::WriteGroup));
+    QVERIFY(QFile::setPermissions(tree.qpath("rofile/config.txt"), QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+    const QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+
+    QCOMPARE(runProbe({shippedTemplate(), tree.qpath("ro")}, env, root), 1);
+    QCOMPARE(tree.read("ro/config.txt"), kOldFile);
+    QCOMPARE(tree.entries("ro"), QStringList{"config.txt"});
+
+    QCOMPARE(runProbe({shippedTemplate(), tree.qpath("rofile")}, env, root), 1);
+    QCOMPARE(tree.read("rofile/config.txt"), kOldFile);
+    QCOMPARE(tree.entries("rofile"), QStringList{"config.txt"});
+
+    QFile::setPermissions(tree.qpath("ro"), rx | QFile::WriteOwner);
+    QFile::setPermissions(tree.qpath("rofile/config.txt"), QFile::ReadOwner | QFile::WriteOwner);
+}
+
+void WriterTest::keepsFileMode()
+{
+    TempTree tree;
+    tree.write("kit/config.txt", kOldFile);
+    const auto mode = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther;
+    QVERIFY(QFile::setPermissions(tree.qpath("kit/config.txt"), mode));
+    MemoryKit fields;
+    QVERIFY(SaveKitConfig(shippedTemplate().toStdString(), tree.path("kit"), fields));
+    QCOMPARE(QFile::permissions(tree.qpath("kit/config.txt")) & ~(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser), mode);
+}
+
+QTEST_GUILESS_MAIN(WriterTest)
+#include "test_writer.moc"
