@@ -1,0 +1,47 @@
+#include "glyph.h"
+
+#include <cmath>
+
+#include "widgets.h"
+
+namespace editor {
+
+namespace {
+// A whole number from a list text; lists hold decimal entries only.
+int numberOf(const QString& text) { return text.toInt(); }
+// Rounding to a whole number, halves to even.
+long roundHalfEven(double v) { return std::lrint(v); }
+}  // namespace
+
+BackNumberGlyph::BackNumberGlyph(AlphaImage* glyph, DropDownList* numberY, DropDownList* numberSize, QObject* parent)
+    : QObject(parent), glyph_(glyph), y_(numberY), size_(numberSize)
+{
+    connect(y_, &DropDownList::picked, this, &BackNumberGlyph::positionStep);
+    connect(size_, &DropDownList::picked, this, &BackNumberGlyph::sizeStep);
+}
+
+void BackNumberGlyph::positionStep()
+{
+    const QString text = y_->value();
+    const float v = text.isEmpty() ? 1080.0f : float(numberOf(text) * 110);
+    glyph_->hide();
+    glyph_->setTopTw(1080.0f - v);
+    glyph_->show();
+}
+
+void BackNumberGlyph::sizeStep()
+{
+    if (size_->value().isEmpty()) size_->setValue(QStringLiteral("0"));
+    glyph_->hide();
+    const float L = glyph_->leftTw(), T = glyph_->topTw(), W = glyph_->widthTw(), H = glyph_->heightTw();
+    const float cx = L + float(roundHalfEven(W) / 2);
+    const float cy = T + float(roundHalfEven(H) / 2);
+    const float r = H != 0.0f ? W / H : 1.0f;
+    long s = numberOf(size_->value()) * 100L;
+    if (s == 0) s = 60;
+    const float width = r * float(s);
+    glyph_->moveTw(cx - float(roundHalfEven(width) / 2), cy - float(s / 2), width, float(s));
+    glyph_->show();
+}
+
+}  // namespace editor

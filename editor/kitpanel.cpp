@@ -1,0 +1,166 @@
+#include "kitpanel.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QScrollBar>
+#include <QWheelEvent>
+
+#include "colour.h"
+
+namespace editor {
+
+using kit::KeyInfo;
+using kit::ValueKind;
+
+class KitPanel::ListAdapter final : public kit::ListField {
+public:
+    explicit ListAdapter(DropDownList* w) : w_(w) {}
+    std::string text() const override { return bytesFromText(w_->value()); }
+    void setText(std::string_view text) override { w_->setValue(textFromBytes(text)); }
+
+private:
+    DropDownList* w_;
+};
+
+class KitPanel::TextAdapter final : public kit::TextField {
+public:
+    explicit TextAdapter(QLineEdit* w) : w_(w) {}
+    std::string text() const override { return bytesFromText(w_->text()); }
+    void setText(std::string_view text) override { w_->setText(textFromBytes(text)); }
+
+private:
+    QLineEdit* w_;
+};
+
+class KitPanel::SwitchAdapter final : public kit::SwitchField {
+public:
+    explicit SwitchAdapter(SwitchBox* w) : w_(w) {}
+    int value() const override { return w_->value(); }
+
+private:
+    SwitchBox* w_;
+};
+
+KitPanel::KitPanel(ColourChooser chooser, QWidget* parent)
+    : QGroupBox(parent), rows_(new QGroupBox(this)), scrollBar_(new QScrollBar(Qt::Vertical, this))
+{
+    setObjectName("GroupBox1");
+    rows_->setObjectName("GroupBox2");
+    scrollBar_->setObjectName("ScrollBar1");
+    placeTwips(rows_, 120, 0, 5775, 16495);
+    placeTwips(scrollBar_, 5880, 0, 255, 2535);
+    scrollBar_->setRange(0, 100);
+    scrollBar_->setSingleStep(1);
+    scrollBar_->setPageStep(40);
+    connect(scrollBar_, &QScrollBar::valueChanged, this, &KitPanel::scrollRows);
+
+    for (const KeyInfo* key : kit::rowsInWindowOrder()) {
+        const double top = 360 + 480 * (key->windowRow - 1);
+        auto* label = new QLabel(QString::fromLatin1(key->label.data(), qsizetype(key->label.size())), rows_);
+        label->setObjectName(QString::fromStdString(key->labelName()));
+        placeTwips(label, 240, top, 2295, 375);
+
+        const std::size_t i = indexOf(*key);
+        if (key->kind == ValueKind::List) {
+            auto* list = new DropDownList(rows_);
+            list->setObjectName(QString::fromStdString(key->fieldName()));
+            placeTwips(list, 2760, top, 2295, 375);
+            auto* box = new SwitchBox(rows_);
+            box->setObjectName(QStringLiteral("CheckBox%1").arg(key->fieldNumber));
+            box->setChecked(true);  // every box starts checked, like its list is enabled
+            placeTwips(box, 5280, top, 255, 375);
+            listsByNumber_[static_cast<std::size_t>(key->fieldNumber)] = list;
+            boxesByNumber_[static_cast<std::size_t>(key->fieldNumber)] = box;
+            listAdapters_[i] = std::make_unique<ListAdapter>(list);
+            list->installEventFilter(this);
+        } else {
+            auto* field = new QLineEdit(rows_);
+            field->setObjectName(QString::fromStdString(key->fieldName()));
+            placeTwips(field, 2760, top, 1815, 375);
+            auto* picker = new ColourPicker(chooser, rows_);
+            picker->setObjectName(QStringLiteral("ColorPicker%1").arg(key->fieldNumber));
+            placeTwips(picker, 4740, top, 975, 375);
+            colourFields_[i] = field;
+            pickers_[i] = picker;
+            textAdapters_[i] = std::make_unique<TextAdapter>(field);
+            // A picked colour overwrites the row's text; nothing runs the
+            // other way.
+            connect(picker, &ColourPicker::colourPicked, field,
+                    [field, picker] { field->setText(ColorToHex(picker->colour())); });
+        }
+    }
+    // The switches are read through the first box of each group.
+    for (const KeyInfo& key : kit::keyTable()) {
+        if (key.kind == ValueKind::Switch)
+            switchAdapters_[indexOf(key)] = std::make_unique<SwitchAdapter>(box(key.fieldNumber));
+    }
+    rows_->installEventFilter(this);
+    installEventFilter(this);
+}
+
+KitPanel::~KitPanel() = default;
+
+std::size_t KitPanel::indexOf(const KeyInfo& key)
+{
+    return static_cast<std::size_t>(&key - kit::keyTable().data());
+}
+
+void KitPanel::fillLists()
+{
+    for (const KeyInfo& key : kit::keyTable()) {
+        if (key.kind != ValueKind::List) continue;
+        DropDownList* l = listOf(key);
+        QStringList items;
+        for (const std::string& e : key.entries()) items << QString::fromStdString(e);
+        l->addItems(items);
+    }
+    for (const KeyInfo& key : kit::keyTable())
+        if (key.kind == ValueKind::List) listOf(key)->setValue(QString());
+}
+
+DropDownList* KitPanel::listOf(const KeyInfo& key) const
+{
+    return key.kind == ValueKind::List ? listsByNumber_[static_cast<std::size_t>(key.fieldNumber)] : nullptr;
+}
+
+QLineEdit* KitPanel::colourFieldOf(const KeyInfo& key) const { return colourFields_[indexOf(key)]; }
+ColourPicker* KitPanel::pickerOf(const KeyInfo& key) const { return pickers_[indexOf(key)]; }
+
+SwitchBox* KitPanel::box(int number) const
+{
+    return number > 0 && number < int(boxesByNumber_.size()) ? boxesByNumber_[std::size_t(number)] : nullptr;
+}
+
+DropDownList* KitPanel::list(int number) const
+{
+    return number > 0 && number < int(listsByNumber_.size()) ? listsByNumber_[std::size_t(number)] : nullptr;
+}
+
+kit::ListField& KitPanel::list(const KeyInfo& key) { return *listAdapters_[indexOf(key)]; }
+kit::TextField& KitPanel::colour(const KeyInfo& key) { return *textAdapters_[indexOf(key)]; }
+const kit::SwitchField& KitPanel::enableSwitch(const KeyInfo& key) const { return *switchAdapters_[indexOf(key)]; }
+
+void KitPanel::scrollRows(int value)
+{
+    const double topTw = -138.0 * value;
+    rows_->move(rows_->x(), twipsToPixels(topTw));
+}
+
+bool KitPanel::eventFilter(QObject* watched, QEvent* event)
+{
+    // The wheel over the rows scrolls the panel; it never turns a list's
+    // value behind the user's back.
+    if (event->type() == QEvent::Wheel) {
+        auto* wheel = static_cast<QWheelEvent*>(event);
+        if (auto* list = qobject_cast<DropDownList*>(watched); list && list->view()->isVisible()) return false;
+        if (!isEnabled()) return true;
+        wheelRemainder_ += wheel->angleDelta().y();
+        const int notches = wheelRemainder_ / 120;
+        wheelRemainder_ -= notches * 120;
+        scrollBar_->setValue(scrollBar_->value() - notches * QApplication::wheelScrollLines());
+        return true;
+    }
+    return QGroupBox::eventFilter(watched, event);
+}
+
+}  // namespace editor

@@ -1,0 +1,65 @@
+#pragma once
+// The editing panel: the viewport GroupBox1, the tall row panel GroupBox2
+// that scrolls inside it, ScrollBar1, and one row per value of the key
+// table. The panel is the kit's record: it implements the fields the reader
+// and the writer work on.
+
+#include <QGroupBox>
+
+#include <array>
+#include <memory>
+
+#include "fields.h"
+#include "widgets.h"
+
+class QLabel;
+class QScrollBar;
+
+namespace editor {
+
+class KitPanel : public QGroupBox, public kit::KitFields {
+    Q_OBJECT
+public:
+    KitPanel(ColourChooser chooser, QWidget* parent = nullptr);
+    ~KitPanel() override;
+
+    // The value lists are filled once, here, and left showing nothing.
+    void fillLists();
+
+    DropDownList* listOf(const kit::KeyInfo& key) const;
+    QLineEdit* colourFieldOf(const kit::KeyInfo& key) const;
+    ColourPicker* pickerOf(const kit::KeyInfo& key) const;
+    // The check box with the given number (1, 2, 8..19, 21, 23..33).
+    SwitchBox* box(int number) const;
+    DropDownList* list(int number) const;
+    QScrollBar* scrollBar() const { return scrollBar_; }
+    QGroupBox* rowPanel() const { return rows_; }
+
+    // kit::KitFields
+    kit::ListField& list(const kit::KeyInfo& key) override;
+    kit::TextField& colour(const kit::KeyInfo& key) override;
+    const kit::SwitchField& enableSwitch(const kit::KeyInfo& key) const override;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    class ListAdapter;
+    class TextAdapter;
+    class SwitchAdapter;
+    void scrollRows(int value);
+    static std::size_t indexOf(const kit::KeyInfo& key);
+
+    QGroupBox* rows_;
+    QScrollBar* scrollBar_;
+    std::array<DropDownList*, 34> listsByNumber_{};
+    std::array<SwitchBox*, 34> boxesByNumber_{};
+    std::array<QLineEdit*, kit::kKeyCount> colourFields_{};
+    std::array<ColourPicker*, kit::kKeyCount> pickers_{};
+    std::array<std::unique_ptr<kit::ListField>, kit::kKeyCount> listAdapters_;
+    std::array<std::unique_ptr<kit::TextField>, kit::kKeyCount> textAdapters_;
+    std::array<std::unique_ptr<kit::SwitchField>, kit::kKeyCount> switchAdapters_;
+    int wheelRemainder_ = 0;
+};
+
+}  // namespace editor

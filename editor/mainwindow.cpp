@@ -1,0 +1,206 @@
+#include "mainwindow.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QFile>
+#include <QLabel>
+#include <QLayout>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
+
+#include "glyph.h"
+#include "kitpanel.h"
+#include "switches.h"
+#include "writer.h"
+
+namespace editor {
+
+namespace {
+
+const char* const kCaption = "Ardelle Loomwright by Quellor";
+
+// A one-pixel separator line from (x1, y1) to (x2, y2), in twips.
+void addLine(QWidget* parent, const char* name, int x1, int y1, int x2, int y2, const char* colour)
+{
+    auto* line = new QWidget(parent);
+    line->setObjectName(name);
+    const int left = twipsToPixels(std::min(x1, x2)), top = twipsToPixels(std::min(y1, y2));
+    const int w = std::max(1, twipsToPixels(std::abs(x2 - x1))), h = std::max(1, twipsToPixels(std::abs(y2 - y1)));
+    line->setGeometry(left, top, x1 == x2 ? 1 : w, y1 == y2 ? 1 : h);
+    line->setAttribute(Qt::WA_StyledBackground);
+    line->setStyleSheet(QStringLiteral("background-color: %1; border: none;").arg(colour));
+    line->setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+std::string localPath(const QString& path) { return QFile::encodeName(path).toStdString(); }
+
+}  // namespace
+
+MainWindow::MainWindow(ProgramFolders folders, WindowServices services, QWidget* parent)
+    : QMainWindow(parent), folders_(std::move(folders))
+{
+    setObjectName("Form1");
+    setWindowTitle(QString::fromLatin1(kCaption));
+    setWindowIcon(QIcon(QStringLiteral(":/art/icon.png")));
+    QFont font(QStringLiteral("Arial"));
+    font.setPointSizeF(11.25);
+    setFont(font);
+    buildMenus();
+    buildClientArea(services);
+
+    timer_.setObjectName("Timer1");
+    timer_.setInterval(10);
+    timer_.setSingleShot(true);
+}
+
+MainWindow::~MainWindow() = default;
+
+void MainWindow::buildMenus()
+{
+    QMenu* file = menuBar()->addMenu(QStringLiteral("文件"));
+    file->setObjectName("File");
+    open_ = file->addAction(QStringLiteral("打开 GDB"));
+    open_->setObjectName("Open");
+    open_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+    exit_ = file->addAction(QStringLiteral("关闭"));
+    exit_->setObjectName("Exit");
+    exit_->setShortcut(QKeySequence(Qt::Key_F4));
+    connect(exit_, &QAction::triggered, this, [] { QCoreApplication::quit(); });
+
+    QMenu* help = menuBar()->addMenu(QStringLiteral("帮助"));
+    help->setObjectName("Help");
+    update_ = help->addAction(QStringLiteral("检查更新"));
+    update_->setObjectName("Update");
+    update_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_U));
+    about_ = help->addAction(QStringLiteral("关于"));
+    about_->setObjectName("About");
+}
+
+void MainWindow::buildClientArea(const WindowServices& services)
+{
+    client_ = new QWidget(this);
+    client_->setObjectName("ClientArea");
+    client_->setFixedSize(twipsToPixels(10695), twipsToPixels(9735));
+    setCentralWidget(client_);
+    layout()->setSizeConstraint(QLayout::SetFixedSize);  // a fixed border: no resizing
+
+    tree_ = new FolderTree(client_);
+    tree_->setObjectName("FolderTreeview1");
+    placeTwips(tree_, 0, 0, 3975, 9370);
+    tree_->hide();
+    connect(tree_, &FolderTree::folderSelected, this, &MainWindow::folderSelected);
+
+    preview_ = new AlphaImage(client_);
+    preview_->setObjectName("Oriel_AlphaImage1");
+    preview_->moveTw(4440, 0, 6000, 6000);
+    preview_->loadPicture(QStringLiteral(":/art/logo.png"));
+
+    glyph_ = new AlphaImage(client_);
+    glyph_->setObjectName("Oriel_AlphaImage2");
+    glyph_->moveTw(7085, 1080, 720, 1320);
+    glyph_->loadPicture(QStringLiteral(":/art/digit5.png"));
+    glyph_->setOpacity(0);
+    glyph_->raise();
+
+    save_ = new QPushButton(QStringLiteral("Save Changed"), client_);
+    save_->setObjectName("PushButton1");
+    placeTwips(save_, 6480, 6080, 1935, 375);
+    connect(save_, &QPushButton::clicked, this, &MainWindow::saveChanged);
+
+    panel_ = new KitPanel(services.chooseColour, client_);
+    placeTwips(panel_, 4200, 6500, 6255, 2715);
+    switches_ = new EnableSwitches(panel_);
+    glyphSteps_ = new BackNumberGlyph(glyph_, panel_->list(12), panel_->list(13), this);
+
+    auto* version = new QLabel(QStringLiteral("v0.4"), client_);
+    version->setObjectName("Label1");
+    version->setAlignment(Qt::AlignCenter);
+    placeTwips(version, -120, 9360, 975, 375);
+    auto* credit = new QLabel(QStringLiteral("Kits by modders, for modders"), client_);
+    credit->setObjectName("Label2");
+    credit->setAlignment(Qt::AlignCenter);
+    placeTwips(credit, 6960, 9360, 3735, 375);
+
+    addLine(client_, "Line1", 0, 0, 11880, 0, "#000000");
+    addLine(client_, "Line2", 3960, 0, 3960, 9360, "#000000");
+    addLine(client_, "Line3", 0, 9360, 10680, 9360, "#000000");
+    addLine(client_, "Line4", 0, 0, 0, 9360, "#000000");
+    addLine(client_, "Line5", 10680, -360, 10680, 9370, "#808080");
+    addLine(client_, "Line6", 840, 9360, 840, 9720, "#E0E0E0");
+    addLine(client_, "Line7", 6960, 9360, 6960, 9720, "#E0E0E0");
+    glyph_->raise();
+}
+
+void MainWindow::load()
+{
+    panel_->fillLists();
+    timer_.start();
+    switches_->applyStartState();
+    glyph_->setOpacity(0);
+    panel_->setEnabled(false);
+    save_->setEnabled(false);
+}
+
+QString MainWindow::selectedFolder() const
+{
+    return tree_->selectedFolderPath();
+}
+
+void MainWindow::folderSelected()
+{
+    const QString folder = selectedFolder();
+    const kit::KitFolderKind kind = kit::SelectKitFolder(localPath(folder), reader_, *panel_);
+    showKitPreview(kind, folder);
+}
+
+void MainWindow::showKitPreview(kit::KitFolderKind kind, const QString& folder)
+{
+    const bool kitFolder = kind != kit::KitFolderKind::NoKit;
+    panel_->setEnabled(kitFolder);
+    save_->setEnabled(kitFolder);
+    switch (kind) {
+    case kit::KitFolderKind::KitPicture:
+        glyph_->setOpacity(100);
+        // A picture that cannot be loaded keeps the one shown before.
+        preview_->loadPicture(folder + QStringLiteral("/kit.png"));
+        break;
+    case kit::KitFolderKind::OtherKitFile:
+        glyph_->setOpacity(0);
+        preview_->loadPicture(folders_.tempFolder + QStringLiteral("No Kit.dle"));
+        break;
+    case kit::KitFolderKind::NoKit:
+        glyph_->setOpacity(0);
+        preview_->loadPicture(folders_.tempFolder + QStringLiteral("Login.dle"));
+        break;
+    }
+}
+
+bool MainWindow::saveChanged()
+{
+    const QString folder = selectedFolder();
+    const kit::SaveResult result = folder.isEmpty()
+        ? kit::SaveResult{kit::SaveStatus::TargetUnwritable, "no folder is selected"}
+        : kit::SaveKitConfig(localPath(folders_.tempFolder + QStringLiteral("config.txt")), localPath(folder),
+                             *panel_, &saveText_);
+    if (result) return true;
+
+    const QString message = QStringLiteral("config.txt was not saved: %1.\nThe file on disk is unchanged.")
+                                .arg(QString::fromLocal8Bit(result.message.c_str()));
+    auto* box = new QMessageBox(QMessageBox::Warning, QString::fromLatin1(kCaption), message, QMessageBox::Ok, this);
+    box->setObjectName("SaveFailedBox");
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
+    emit saveFailed(message);
+    return false;
+}
+
+void MainWindow::closeEvent(QCloseEvent* event)
+{
+    // Closing the window ends the program at once, dialogs and all.
+    event->accept();
+    QCoreApplication::quit();
+}
+
+}  // namespace editor

@@ -1,0 +1,94 @@
+#pragma once
+// The main window: the folder tree, the kit preview with its back-number
+// glyph, the editing panel, "Save Changed", the menus and the status strip.
+
+#include <QMainWindow>
+#include <QTimer>
+
+#include <string>
+
+#include "kitfolder.h"
+#include "widgets.h"
+
+class QAction;
+class QLabel;
+class QPushButton;
+
+namespace editor {
+
+class BackNumberGlyph;
+class EnableSwitches;
+class KitPanel;
+
+// The program's two folders, each ending in a separator.
+struct ProgramFolders {
+    QString appFolder;   // the executable's folder
+    QString tempFolder;  // appFolder + "Temp/"
+};
+
+struct WindowServices {
+    ColourChooser chooseColour = qtColourDialog();
+};
+
+class MainWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    MainWindow(ProgramFolders folders, WindowServices services = {}, QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    // The load step: fills the lists and sets the start state.
+    void load();
+
+    KitPanel* panel() const { return panel_; }
+    FolderTree* tree() const { return tree_; }
+    AlphaImage* preview() const { return preview_; }
+    AlphaImage* glyph() const { return glyph_; }
+    QPushButton* saveButton() const { return save_; }
+    QTimer* settingsTimer() { return &timer_; }
+    QAction* openAction() const { return open_; }
+    QAction* exitAction() const { return exit_; }
+    QAction* updateAction() const { return update_; }
+    QAction* aboutAction() const { return about_; }
+    const ProgramFolders& folders() const { return folders_; }
+
+    // The hidden whole-text stores.
+    const std::string& configText() const { return reader_.configBuffer; }  // For1
+    const std::string& folderListing() const { return reader_.listing; }    // For2
+    const std::string& saveText() const { return saveText_; }               // Fil1
+
+    // Handlers, public so that scripts and tests can drive them directly.
+    void folderSelected();
+    bool saveChanged();
+
+signals:
+    // A save that failed; the old file and the window are as they were.
+    void saveFailed(const QString& message);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void buildMenus();
+    void buildClientArea(const WindowServices& services);
+    void showKitPreview(kit::KitFolderKind kind, const QString& folder);
+    QString selectedFolder() const;
+
+    ProgramFolders folders_;
+    QWidget* client_ = nullptr;
+    FolderTree* tree_ = nullptr;
+    AlphaImage* preview_ = nullptr;
+    AlphaImage* glyph_ = nullptr;
+    QPushButton* save_ = nullptr;
+    KitPanel* panel_ = nullptr;
+    EnableSwitches* switches_ = nullptr;
+    BackNumberGlyph* glyphSteps_ = nullptr;
+    QAction* open_ = nullptr;
+    QAction* exit_ = nullptr;
+    QAction* update_ = nullptr;
+    QAction* about_ = nullptr;
+    QTimer timer_;
+    kit::KitReaderState reader_;
+    std::string saveText_;
+};
+
+}  // namespace editor

@@ -1,0 +1,62 @@
+#include "switches.h"
+
+#include "kitpanel.h"
+
+namespace editor {
+
+namespace {
+constexpr int kShortNumber[] = {9, 10, 11};
+constexpr int kBackNumber[] = {12, 13, 14};
+constexpr int kFrontNumber[] = {15, 16};
+constexpr int kName[] = {19, 23, 24, 25};
+constexpr SwitchGroup kGroups[] = {
+    {"short number", kShortNumber},
+    {"back number", kBackNumber},
+    {"front number", kFrontNumber},
+    {"name", kName},
+};
+constexpr int kSingles[] = {8, 17, 18, 21};
+constexpr int kAllBoxes[] = {1, 2, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 21,
+                             23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33};
+}  // namespace
+
+std::span<const SwitchGroup> switchGroups() { return kGroups; }
+std::span<const int> singleSwitches() { return kSingles; }
+
+EnableSwitches::EnableSwitches(KitPanel* panel) : QObject(panel), panel_(panel)
+{
+    for (int n : kSingles) connect(panel_->box(n), &SwitchBox::switched, this, [this, n] { singleClicked(n); });
+    for (const SwitchGroup& g : kGroups) {
+        for (int n : g.members)
+            connect(panel_->box(n), &SwitchBox::switched, this, [this, &g, n] { groupClicked(g, n); });
+    }
+}
+
+void EnableSwitches::applyStartState()
+{
+    for (int n : kAllBoxes) {
+        bool inGroup = false;
+        for (const SwitchGroup& g : kGroups)
+            for (int m : g.members) inGroup = inGroup || m == n;
+        panel_->box(n)->setEnabled(inGroup);
+    }
+}
+
+void EnableSwitches::singleClicked(int number)
+{
+    panel_->list(number)->setEnabled(panel_->box(number)->value() == 1);
+}
+
+void EnableSwitches::groupClicked(const SwitchGroup& group, int number)
+{
+    SwitchBox* clicked = panel_->box(number);
+    panel_->list(number)->setEnabled(clicked->value() == 1);
+    // Setting a member to a new value runs that member's own handler in
+    // turn; a member that already holds the value raises nothing.
+    if (clicked->value() == 1)
+        for (int m : group.members) panel_->box(m)->setValue(1);
+    if (clicked->value() == 0)
+        for (int m : group.members) panel_->box(m)->setValue(0);
+}
+
+}  // namespace editor

@@ -1,0 +1,39 @@
+#pragma once
+// The enable switches: each list row's check box locks and unlocks its list,
+// and the boxes of one kit feature (short number, back number, front number,
+// player name) move together.
+
+#include <QObject>
+
+#include <span>
+
+namespace editor {
+
+class KitPanel;
+
+struct SwitchGroup {
+    const char* name;
+    std::span<const int> members;  // box numbers in the order the group sets them
+};
+
+// The four groups; their first boxes are the ones the writer reads.
+std::span<const SwitchGroup> switchGroups();
+// The boxes with a handler of their own that belong to no group.
+std::span<const int> singleSwitches();
+
+class EnableSwitches : public QObject {
+    Q_OBJECT
+public:
+    explicit EnableSwitches(KitPanel* panel);
+
+    // The boxes' enabled states as the window starts: group members
+    // enabled, every other box disabled for good.
+    void applyStartState();
+
+private:
+    void singleClicked(int number);
+    void groupClicked(const SwitchGroup& group, int number);
+    KitPanel* panel_;
+};
+
+}  // namespace editor

@@ -1,0 +1,241 @@
+#include "widgets.h"
+
+#include <QColorDialog>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFileSystemModel>
+#include <QHeaderView>
+#include <QImageReader>
+#include <QPainter>
+
+namespace editor {
+
+void placeTwips(QWidget* w, double left, double top, double width, double height)
+{
+    w->setGeometry(twipsToPixels(left), twipsToPixels(top), twipsToPixels(width), twipsToPixels(height));
+}
+
+QString textFromBytes(std::string_view bytes)
+{
+    return QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()));
+}
+
+std::string bytesFromText(const QString& text)
+{
+    return text.toLatin1().toStdString();
+}
+
+// ---- DropDownList
+
+DropDownList::DropDownList(QWidget* parent) : QComboBox(parent)
+{
+    setEditable(false);
+    setMaxVisibleItems(16);
+    connect(this, &QComboBox::activated, this, [this] { emit picked(); });
+}
+
+QString DropDownList::value() const
+{
+    return currentIndex() < 0 ? QString() : currentText();
+}
+
+void DropDownList::setValue(const QString& text)
+{
+    if (text.isEmpty()) {
+        setCurrentIndex(-1);
+        return;
+    }
+    const int i = findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    if (i >= 0) setCurrentIndex(i);
+}
+
+// ---- SwitchBox
+
+SwitchBox::SwitchBox(QWidget* parent) : QCheckBox(parent)
+{
+    connect(this, &QCheckBox::clicked, this, [this] { emit switched(); });
+}
+
+void SwitchBox::setValue(int v)
+{
+    const bool checked = v == 1;
+    if (checked == isChecked()) return;
+    setChecked(checked);
+    emit switched();
+}
+
+// ---- ColourPicker
+
+ColourChooser qtColourDialog()
+{
+    return [](const QColor& initial, QWidget* parent) -> std::optional<QColor> {
+        // Qt's own dialog, the same on every desktop.
+        const QColor c = QColorDialog::getColor(initial, parent, QString(), QColorDialog::DontUseNativeDialog);
+        if (!c.isValid()) return std::nullopt;
+        return c;
+    };
+}
+
+ColourPicker::ColourPicker(ColourChooser chooser, QWidget* parent) : QToolButton(parent), chooser_(std::move(chooser))
+{
+    setCursor(Qt::PointingHandCursor);
+    connect(this, &QToolButton::clicked, this, &ColourPicker::choose);
+}
+
+void ColourPicker::setColour(qint32 windowsColour)
+{
+    colour_ = windowsColour;
+    update();
+}
+
+void ColourPicker::choose()
+{
+    if (!chooser_) return;
+    const QColor initial(colour_ & 0xFF, (colour_ >> 8) & 0xFF, (colour_ >> 16) & 0xFF);
+    const std::optional<QColor> c = chooser_(initial, this);
+    if (!c) return;
+    setColour(c->red() | (c->green() << 8) | (c->blue() << 16));
+    emit colourPicked();
+}
+
+void ColourPicker::paintEvent(QPaintEvent* event)
+{
+    QToolButton::paintEvent(event);
+    QPainter p(this);
+    const QRect swatch = rect().adjusted(5, 5, -5, -5);
+    p.fillRect(swatch, QColor(colour_ & 0xFF, (colour_ >> 8) & 0xFF, (colour_ >> 16) & 0xFF));
+    p.setPen(isEnabled() ? QColor(0x40, 0x40, 0x40) : QColor(0xA0, 0xA0, 0xA0));
+    p.drawRect(swatch.adjusted(0, 0, -1, -1));
+}
+
+// ---- AlphaImage
+
+AlphaImage::AlphaImage(QWidget* parent) : QWidget(parent)
+{
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+bool AlphaImage::loadPicture(const QString& path)
+{
+    QImageReader reader(path);
+    reader.setDecideFormatFromContent(true);  // placeholders are PNGs with another ending
+    QImage image;
+    if (!reader.read(&image) || image.isNull()) return false;
+    path_ = path;
+    setPicture(image);
+    return true;
+}
+
+void AlphaImage::setPicture(const QImage& image)
+{
+    image_ = image;
+    scaled_ = QPixmap();
+    update();
+}
+
+void AlphaImage::setOpacity(int opacity)
+{
+    opacity = std::clamp(opacity, 0, 100);
+    if (opacity == opacity_) return;
+    opacity_ = opacity;
+    update();
+}
+
+void AlphaImage::setTopTw(float top)
+{
+    top_ = top;
+    applyGeometry();
+}
+
+void AlphaImage::moveTw(float left, float top, float width, float height)
+{
+    left_ = left;
+    top_ = top;
+    width_ = width;
+    height_ = height;
+    applyGeometry();
+}
+
+void AlphaImage::applyGeometry()
+{
+    placeTwips(this, left_, top_, std::max(0.0f, width_), std::max(0.0f, height_));
+}
+
+void AlphaImage::paintEvent(QPaintEvent*)
+{
+    if (opacity_ == 0 || image_.isNull() || width() <= 0 || height() <= 0) return;
+    const qreal dpr = devicePixelRatioF();
+    const QSize target = (QSizeF(size()) * dpr).toSize();
+    if (scaled_.isNull() || scaled_.size() != target) {
+        // Scaled once per size, at the screen's pixel density, so the
+        // picture stays sharp on high-DPI screens.
+        scaled_ = QPixmap::fromImage(image_.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+        scaled_.setDevicePixelRatio(dpr);
+    }
+    QPainter p(this);
+    p.setOpacity(opacity_ / 100.0);
+    p.drawPixmap(QPointF(0, 0), scaled_);
+}
+
+// ---- FolderTree
+
+FolderTree::FolderTree(QWidget* parent) : QTreeView(parent), model_(new QFileSystemModel(this))
+{
+    model_->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot);
+    model_->setReadOnly(true);
+    model_->setOption(QFileSystemModel::DontUseCustomDirectoryIcons);
+    setModel(model_);
+    for (int c = 1; c < model_->columnCount(); ++c) hideColumn(c);
+    header()->hide();
+    setUniformRowHeights(true);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setRootIndex(QModelIndex());
+    connect(selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& current) {
+        if (!settingRoot_ && current.isValid()) emit folderSelected();
+    });
+}
+
+void FolderTree::setRootFolderPath(const QString& path)
+{
+    settingRoot_ = true;
+    const QFileInfo info(path);
+    if (!path.trimmed().isEmpty() && info.isAbsolute() && info.isDir()) {
+        root_ = QDir::cleanPath(info.absoluteFilePath());
+        setRootIndex(model_->setRootPath(root_));
+    } else {
+        root_ = QStringLiteral(" ");
+        model_->setRootPath(QString());
+        setRootIndex(model_->index(QStringLiteral("/nonexistent-root-of-nothing")));
+    }
+    setCurrentIndex(QModelIndex());
+    settingRoot_ = false;
+}
+
+QString FolderTree::selectedFolderPath() const
+{
+    const QModelIndex i = currentIndex();
+    return i.isValid() ? model_->filePath(i) : QString();
+}
+
+bool FolderTree::selectFolder(const QString& path)
+{
+    const QModelIndex i = model_->index(QDir::cleanPath(path));
+    if (!i.isValid()) return false;
+    if (i == currentIndex()) {
+        emit folderSelected();  // selecting the same folder again reads it again
+        return true;
+    }
+    scrollTo(i);
+    setCurrentIndex(i);
+    return true;
+}
+
+FolderChooser qtFolderDialog()
+{
+    return [](QWidget* parent, const QString& title) {
+        return QFileDialog::getExistingDirectory(parent, title);
+    };
+}
+
+}  // namespace editor

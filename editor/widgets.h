@@ -1,0 +1,151 @@
+#pragma once
+// The widget layer: what the rest of the window needs of each widget kind,
+// on Qt Widgets. Positions and sizes given in twips (15 to a logical pixel).
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QImage>
+#include <QLineEdit>
+#include <QPixmap>
+#include <QPointer>
+#include <QRectF>
+#include <QToolButton>
+#include <QTreeView>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class QFileSystemModel;
+
+namespace editor {
+
+inline constexpr double kTwipsPerPixel = 15.0;
+inline int twipsToPixels(double twips) { return qRound(twips / kTwipsPerPixel); }
+// Places a widget by its left, top, width and height in twips.
+void placeTwips(QWidget* w, double left, double top, double width, double height);
+
+// File bytes and widget texts: 8-bit text maps one to one onto Latin-1.
+QString textFromBytes(std::string_view bytes);
+std::string bytesFromText(const QString& text);
+
+// A drop-down list. A text set by the program follows one rule: the exact
+// text of an item chooses it, the empty text clears the choice, any other
+// text leaves the list as it was. Only the user's pick raises `picked`.
+class DropDownList : public QComboBox {
+    Q_OBJECT
+public:
+    explicit DropDownList(QWidget* parent = nullptr);
+    QString value() const;
+    void setValue(const QString& text);
+
+signals:
+    void picked();
+};
+
+// A check box read as an integer, 1 checked and 0 unchecked. `switched` is
+// raised by the user's click and by a value set by the program that changes
+// the box; setting the value the box holds raises nothing.
+class SwitchBox : public QCheckBox {
+    Q_OBJECT
+public:
+    explicit SwitchBox(QWidget* parent = nullptr);
+    int value() const { return isChecked() ? 1 : 0; }
+    void setValue(int v);
+
+signals:
+    void switched();
+};
+
+// Chooses a colour, starting from `initial`; nothing when the user cancels.
+using ColourChooser = std::function<std::optional<QColor>(const QColor& initial, QWidget* parent)>;
+ColourChooser qtColourDialog();
+
+// A small button showing its colour; a click offers the colour chooser, and
+// a picked colour raises `colourPicked`. The colour is held in the Windows
+// layout: bits 0-7 red, 8-15 green, 16-23 blue.
+class ColourPicker : public QToolButton {
+    Q_OBJECT
+public:
+    ColourPicker(ColourChooser chooser, QWidget* parent = nullptr);
+    qint32 colour() const { return colour_; }
+    void setColour(qint32 windowsColour);
+
+signals:
+    void colourPicked();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void choose();
+    ColourChooser chooser_;
+    qint32 colour_ = 0xFFFFFF;
+};
+
+// A picture drawn scaled into its area with an opacity from 0 (not drawn)
+// to 100. Its place is kept in twips as single-precision values, so a chain
+// of moves does not collect rounding to whole pixels.
+class AlphaImage : public QWidget {
+    Q_OBJECT
+public:
+    explicit AlphaImage(QWidget* parent = nullptr);
+
+    // Loads a picture file (PNG, whatever its name). A file that cannot be
+    // loaded keeps the previous picture and returns false.
+    bool loadPicture(const QString& path);
+    void setPicture(const QImage& image);
+    const QImage& picture() const { return image_; }
+    QString picturePath() const { return path_; }
+
+    int opacity() const { return opacity_; }
+    void setOpacity(int opacity);
+
+    float leftTw() const { return left_; }
+    float topTw() const { return top_; }
+    float widthTw() const { return width_; }
+    float heightTw() const { return height_; }
+    void setTopTw(float top);
+    void moveTw(float left, float top, float width, float height);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void applyGeometry();
+    QImage image_;
+    QString path_;
+    QPixmap scaled_;  // the picture at the size last drawn, device pixels
+    int opacity_ = 100;
+    float left_ = 0, top_ = 0, width_ = 0, height_ = 0;
+};
+
+// The tree of folders below a root folder, filled lazily as the user opens
+// folders. The root folder reads back " " while the tree shows no folder.
+class FolderTree : public QTreeView {
+    Q_OBJECT
+public:
+    explicit FolderTree(QWidget* parent = nullptr);
+
+    void setRootFolderPath(const QString& path);
+    QString rootFolderPath() const { return root_; }
+    // The folder the user selected last, without a trailing separator;
+    // empty when none is selected.
+    QString selectedFolderPath() const;
+    // Selects a folder as a user's click does (for scripts and tests).
+    bool selectFolder(const QString& path);
+
+signals:
+    void folderSelected();
+
+private:
+    QFileSystemModel* model_;
+    QString root_ = QStringLiteral(" ");
+    bool settingRoot_ = false;
+};
+
+// Chooses a folder; the empty text when the user cancels.
+using FolderChooser = std::function<QString(QWidget* parent, const QString& title)>;
+FolderChooser qtFolderDialog();
+
+}  // namespace editor

@@ -1,0 +1,183 @@
+#include "helpmenu.h"
+
+#include <QAction>
+#include <QDesktopServices>
+#include <QMouseEvent>
+#include <QNetworkAccessManager>
+#include <QNetworkProxy>
+#include <QPushButton>
+
+#include "download.h"
+#include "widgets.h"
+
+namespace help {
+
+using editor::placeTwips;
+using editor::twipsToPixels;
+
+namespace {
+const QString kCaption = QStringLiteral("Ardelle Loomwright by Quellor");
+
+QFont arial(double points)
+{
+    QFont f(QStringLiteral("Arial"));
+    f.setPointSizeF(points);
+    return f;
+}
+
+void fixClientSize(QDialog* d, int widthTw, int heightTw)
+{
+    d->setFixedSize(twipsToPixels(widthTw), twipsToPixels(heightTw));
+    d->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+}
+
+QLabel* pictureLabel(const QString& resource, QWidget* parent, const char* name)
+{
+    auto* l = new QLabel(parent);
+    l->setObjectName(name);
+    l->setPixmap(QPixmap(resource));
+    l->setScaledContents(true);
+    l->setAttribute(Qt::WA_TranslucentBackground);
+    return l;
+}
+}  // namespace
+
+HelpAddresses HelpAddresses::fromBuild()
+{
+    return {QStringLiteral(LOOMWRIGHT_UPDATE_BASE), QStringLiteral(LOOMWRIGHT_CONTACT_MAIL),
+            QStringLiteral(LOOMWRIGHT_WEBSITE)};
+}
+
+QUrl HelpAddresses::versionFile() const
+{
+    return QUrl::fromEncoded(updateBase.toUtf8() + "/Apps/Ardelle%20Loomwright.txt");
+}
+
+QUrl HelpAddresses::downloadPage() const
+{
+    return QUrl::fromEncoded(updateBase.toUtf8() + "/Apps/Loomwright%20Update.html");
+}
+
+LinkLabel::LinkLabel(const QString& text, QWidget* parent) : QLabel(text, parent)
+{
+    setCursor(Qt::PointingHandCursor);
+}
+
+void LinkLabel::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) emit clicked();
+    QLabel::mouseReleaseEvent(event);
+}
+
+UpdateDialog::UpdateDialog(const HelpAddresses& addresses, QWidget* parent) : QDialog(parent)
+{
+    setObjectName("Dialog");
+    setWindowTitle(kCaption);
+    setModal(false);
+    fixClientSize(this, 4950, 1095);
+
+    label_ = new QLabel(QStringLiteral("Label1"), this);
+    label_->setObjectName("Label1");
+    label_->setFont(arial(14.25));
+    label_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    label_->setWordWrap(true);
+    label_->setTextFormat(Qt::PlainText);
+    placeTwips(label_, 120, 120, 3015, 855);
+
+    QFont buttons(QStringLiteral("MS Sans Serif"));
+    buttons.setPointSizeF(8.25);
+    auto* download = new QPushButton(QStringLiteral("Download"), this);
+    download->setObjectName("PushButton1");
+    download->setFont(buttons);
+    download->setAutoDefault(false);
+    placeTwips(download, 3240, 120, 1575, 375);
+    auto* close = new QPushButton(QStringLiteral("Close"), this);
+    close->setObjectName("PushButton2");
+    close->setFont(buttons);
+    close->setAutoDefault(false);
+    placeTwips(close, 3240, 600, 1575, 375);
+
+    const QUrl page = addresses.downloadPage();
+    connect(download, &QPushButton::clicked, this, [page] { QDesktopServices::openUrl(page); });
+    connect(close, &QPushButton::clicked, this, &QDialog::hide);
+}
+
+AboutBox::AboutBox(const HelpAddresses& addresses, QWidget* parent) : QDialog(parent)
+{
+    setObjectName("Dialog1");
+    setWindowTitle(kCaption);
+    setModal(false);
+    setFont(arial(12));
+    fixClientSize(this, 6765, 3480);
+
+    auto* name = new QLabel(QStringLiteral("Loomwright"), this);
+    name->setObjectName("Label5");
+    name->setStyleSheet(QStringLiteral("color: black;"));
+    placeTwips(name, 120, 240, 2295, 375);
+    auto* copyright = new QLabel(QStringLiteral("© 2026 Quellor"), this);
+    copyright->setObjectName("Label1");
+    placeTwips(copyright, 120, 855, 2295, 375);
+    auto* mail = new LinkLabel(QStringLiteral(" Email: ") + addresses.contactMail, this);
+    mail->setObjectName("Label2");
+    placeTwips(mail, 120, 1470, 3735, 375);
+    const QUrl site(addresses.website);
+    auto* web = new LinkLabel(QStringLiteral("Website: ") + site.host() + site.path(), this);
+    web->setObjectName("Label3");
+    placeTwips(web, 120, 2085, 2655, 375);
+    auto* version = new QLabel(QStringLiteral("Version: 0.4"), this);
+    version->setObjectName("Label4");
+    placeTwips(version, 120, 2700, 2295, 375);
+    for (QLabel* l : {copyright, static_cast<QLabel*>(mail), static_cast<QLabel*>(web), version})
+        l->setForegroundRole(QPalette::ButtonText);
+
+    placeTwips(pictureLabel(QStringLiteral(":/art/logo_small.png"), this, "Oriel_AlphaImage1"), 4440, 120, 1950, 1395);
+    placeTwips(pictureLabel(QStringLiteral(":/art/logo_wide.png"), this, "Oriel_AlphaImage2"), 4080, 1800, 2580, 1335);
+
+    const QUrl mailUrl(QStringLiteral("mailto:") + addresses.contactMail);
+    connect(mail, &LinkLabel::clicked, this, [mailUrl] { QDesktopServices::openUrl(mailUrl); });
+    connect(web, &LinkLabel::clicked, this, [site] { QDesktopServices::openUrl(site); });
+}
+
+HelpMenu::HelpMenu(QWidget* window, QAction* update, QAction* about, HelpAddresses addresses, QObject* parent)
+    : QObject(parent), window_(window), addresses_(std::move(addresses)),
+      network_(new QNetworkAccessManager(this)), deadlineMs_(kDefaultDeadlineMs)
+{
+    network_->setProxy(QNetworkProxy::NoProxy);
+    connect(update, &QAction::triggered, this, &HelpMenu::checkForUpdate);
+    connect(about, &QAction::triggered, this, &HelpMenu::showAbout);
+}
+
+void HelpMenu::checkForUpdate()
+{
+    // One check at a time; the window goes on while it runs.
+    if (checking_) return;
+    checking_ = true;
+    auto* fetch = new DownloadText(network_, addresses_.versionFile(), deadlineMs_, this);
+    connect(fetch, &DownloadText::finished, this, [this, fetch](const QByteArray& body) {
+        fetch->deleteLater();
+        checking_ = false;
+        showVersion(body);
+    });
+}
+
+void HelpMenu::showVersion(const QByteArray& body)
+{
+    if (!dialog_) {
+        dialog_ = new UpdateDialog(addresses_, window_);
+        dialog_->setAttribute(Qt::WA_DeleteOnClose);  // the close box unloads it
+    }
+    dialog_->caption()->setText(QStringLiteral("Lastet Version : ") + QString::fromLatin1(body));
+    dialog_->show();
+    emit updateShown();
+}
+
+void HelpMenu::showAbout()
+{
+    if (!about_) {
+        about_ = new AboutBox(addresses_, window_);
+        about_->setAttribute(Qt::WA_DeleteOnClose);
+    }
+    about_->show();
+}
+
+}  // namespace help

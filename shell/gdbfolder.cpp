@@ -1,0 +1,51 @@
+#include "gdbfolder.h"
+
+#include <QAction>
+#include <QFile>
+#include <QTimer>
+
+#include "mainwindow.h"
+#include "settings.h"
+
+namespace shell {
+
+GdbFolder::GdbFolder(editor::MainWindow* window, editor::FolderChooser chooser, QObject* parent)
+    : QObject(parent), window_(window), chooser_(std::move(chooser))
+{
+    connect(window_->settingsTimer(), &QTimer::timeout, this, &GdbFolder::restore);
+    connect(window_->openAction(), &QAction::triggered, this, &GdbFolder::openGdb);
+}
+
+QString GdbFolder::settingsPath() const
+{
+    return window_->folders().appFolder + QStringLiteral("setting.ini");
+}
+
+void GdbFolder::restore()
+{
+    settingsText_ = readSettingsText(QFile::encodeName(settingsPath()).toStdString());
+    if (const auto root = savedRootFolder(settingsText_)) {
+        editor::FolderTree* tree = window_->tree();
+        tree->setRootFolderPath(QFile::decodeName(QByteArray::fromStdString(*root)));
+        const QString shown = tree->rootFolderPath();
+        if (shown != QStringLiteral(" ") && shown != QStringLiteral("Desktop")) tree->show();
+    }
+    window_->settingsTimer()->stop();
+}
+
+void GdbFolder::openGdb()
+{
+    const QString path = chooser_ ? chooser_(window_, QStringLiteral("Open GDB")) : QString();
+    const std::string local = QFile::encodeName(path).toStdString();
+    if (!isGdbFolderName(local)) return;
+
+    window_->tree()->setRootFolderPath(path + QStringLiteral("/"));
+    window_->tree()->show();
+
+    const std::string text = settingsTextWithFolder(settingsText_, local);
+    // A file that cannot be written stays as it was, and so does the
+    // settings text that matches it.
+    if (writeSettingsText(QFile::encodeName(settingsPath()).toStdString(), text)) settingsText_ = text;
+}
+
+}  // namespace shell

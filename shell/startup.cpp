@@ -1,0 +1,51 @@
+#include "startup.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+
+namespace loomwright {
+
+editor::ProgramFolders programFolders(const QString& executableFolder)
+{
+    QString app = QDir::cleanPath(executableFolder);
+    if (!app.endsWith('/')) app += '/';
+    return {app, app + QStringLiteral("Temp/")};
+}
+
+bool applySkin(const QString& tempFolder)
+{
+    QFile skin(tempFolder + QStringLiteral("Skin.skn"));
+    if (!skin.open(QIODevice::ReadOnly)) return false;
+    qApp->setStyleSheet(QString::fromUtf8(skin.readAll()));
+    return true;
+}
+
+Editor::Editor(const editor::ProgramFolders& folders, EditorServices services)
+    : window(folders, services.window),
+      gdb(&window, services.chooseFolder),
+      help(&window, window.updateAction(), window.aboutAction(), services.addresses)
+{
+}
+
+std::unique_ptr<Editor> startEditor(const editor::ProgramFolders& folders, EditorServices services)
+{
+    auto editor = std::make_unique<Editor>(folders, std::move(services));
+    applySkin(folders.tempFolder);
+    editor->window.load();
+    return editor;
+}
+
+int runEditor(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Ardelle Loomwright"));
+    QFont font(QStringLiteral("Arial"));
+    font.setPointSizeF(11.25);
+    QApplication::setFont(font);
+    std::unique_ptr<Editor> editor = startEditor(programFolders(QCoreApplication::applicationDirPath()));
+    editor->window.show();
+    return app.exec();
+}
+
+}  // namespace loomwright

@@ -1,0 +1,40 @@
+#pragma once
+// Start-up and shutdown: the program's folders, the skin, the main window
+// with its GDB folder and Help menu, and the settings timer.
+
+#include <memory>
+
+#include "gdbfolder.h"
+#include "helpmenu.h"
+#include "mainwindow.h"
+
+namespace loomwright {
+
+// The program's folders for an executable in `executableFolder`.
+editor::ProgramFolders programFolders(const QString& executableFolder);
+
+// Applies the skin TempFolder/Skin.skn (a Qt style sheet) to the program;
+// a missing or unreadable skin leaves the default look.
+bool applySkin(const QString& tempFolder);
+
+struct EditorServices {
+    editor::WindowServices window;
+    editor::FolderChooser chooseFolder = editor::qtFolderDialog();
+    help::HelpAddresses addresses = help::HelpAddresses::fromBuild();
+};
+
+// The whole editor: the window and what its menus drive.
+struct Editor {
+    Editor(const editor::ProgramFolders& folders, EditorServices services);
+    editor::MainWindow window;
+    shell::GdbFolder gdb;
+    help::HelpMenu help;
+};
+
+// Builds the editor up to the point where the window is shown: skin,
+// window, load step (which starts the settings timer).
+std::unique_ptr<Editor> startEditor(const editor::ProgramFolders& folders, EditorServices services = {});
+
+int runEditor(int argc, char** argv);
+
+}  // namespace loomwright
