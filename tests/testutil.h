@@ -42,7 +42,9 @@ public:
     // Every entry of a folder, hidden ones included.
     QStringList entries(const QString& rel) const
     {
-        return QDir(dir_.filePath(rel)).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        QStringList list = QDir(dir_.filePath(rel)).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        list.sort(Qt::CaseSensitive);
+        return list;
     }
 
 private:

@@ -1,0 +1,73 @@
+#pragma once
+// A real editor on a temporary program folder, with the folder chooser and
+// the colour chooser standing in for their modal dialogs.
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDirIterator>
+#include <QtTest>
+
+#include <memory>
+#include <optional>
+
+#include "kitpanel.h"
+#include "startup.h"
+#include "testutil.h"
+
+class EditorFixture {
+public:
+    // `settings`: the bytes of setting.ini, or nothing for no file at all.
+    explicit EditorFixture(std::optional<QByteArray> settings = std::nullopt)
+    {
+        QDirIterator it(QStringLiteral(LOOMWRIGHT_BUILD_DIR "/Temp"));
+        while (it.hasNext()) {
+            const QString f = it.next();
+            if (QFileInfo(f).isFile()) {
+                QFile in(f);
+                in.open(QIODevice::ReadOnly);
+                app.write("prog/Temp/" + QFileInfo(f).fileName(), in.readAll());
+            }
+        }
+        if (settings) app.write("prog/setting.ini", *settings);
+        loomwright::EditorServices services;
+        services.chooseFolder = [this](QWidget*, const QString& title) {
+            lastChooserTitle = title;
+            return chosenFolder;
+        };
+        services.window.chooseColour = [this](const QColor&, QWidget*) { return pickedColour; };
+        services.addresses = {QStringLiteral("http://127.0.0.1:9"), QStringLiteral("kits@example.org"),
+                              QStringLiteral("http://www.example.org")};
+        editor = loomwright::startEditor(loomwright::programFolders(app.qpath("prog")), services);
+    }
+
+    editor::MainWindow& window() { return editor->window; }
+    editor::KitPanel& panel() { return *editor->window.panel(); }
+    template <typename T> T* child(const QString& name) { return editor->window.findChild<T*>(name); }
+    editor::DropDownList* list(int n) { return child<editor::DropDownList>(QStringLiteral("ComboBox%1").arg(n)); }
+    editor::SwitchBox* box(int n) { return child<editor::SwitchBox>(QStringLiteral("CheckBox%1").arg(n)); }
+    QLineEdit* colourField(int n) { return child<QLineEdit>(QStringLiteral("FlatEdit%1").arg(n)); }
+
+    // The settings timer's run, as it happens 10 ms after the start.
+    void restore() { editor->gdb.restore(); }
+
+    // Selects a folder in the tree the way a click does.
+    bool select(const QString& folder) { return editor->window.tree()->selectFolder(folder); }
+
+    // Picks an entry of a list with the keyboard, as the user does.
+    static void pick(QComboBox* list, const QString& text)
+    {
+        const int i = list->findText(text);
+        QVERIFY2(i >= 0, qPrintable(text));
+        list->setCurrentIndex(i - 1);
+        list->setFocus();
+        QTest::keyClick(list, Qt::Key_Down);
+        QCOMPARE(list->currentText(), text);
+    }
+
+    TempTree app;   // prog/ is the program's folder
+    TempTree data;  // GDB trees and kit folders of the test
+    std::unique_ptr<loomwright::Editor> editor;
+    QString chosenFolder;
+    QString lastChooserTitle;
+    std::optional<QColor> pickedColour;
+};

@@ -1,0 +1,443 @@
+// The main window on the offscreen platform: its start state, kit folder
+// selection with the preview, "Save Changed", and the GDB folder with
+// setting.ini.
+
+#include <QAction>
+#include <QLabel>
+#include <QLayout>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScrollBar>
+
+#include "editorfixture.h"
+#include "writer.h"
+
+using editor::AlphaImage;
+
+namespace {
+const QByteArray kKitConfig = "shirt.model = 12\r\ncollar = 7\r\nname.y = 3\r\nshirt.color1 = C01C28\r\n";
+
+QString previewName(EditorFixture& f)
+{
+    return QFileInfo(f.window().preview()->picturePath()).fileName();
+}
+}  // namespace
+
+class WindowTest : public QObject {
+    Q_OBJECT
+private slots:
+    void startState();
+    void listsHoldTheirEntries_data();
+    void listsHoldTheirEntries();
+    void layoutInTwips();
+    void selectionOutcomes_data();
+    void selectionOutcomes();
+    void emptyConfigAfterKitRefills();
+    void unreadablePictureKeepsPrevious();
+    void editSaveSelectBack();
+    void saveWritesTheSelectedFolder();
+    void failedSaveLeavesFileAndWindow_data();
+    void failedSaveLeavesFileAndWindow();
+    void restore_data();
+    void restore();
+    void openGdb_data();
+    void openGdb();
+    void openGdbGrowsEmptyLinesAcrossStarts();
+    void failedSettingsWriteKeepsOldFile();
+    void exitAndCloseEndTheProgram();
+};
+
+void WindowTest::startState()
+{
+    EditorFixture f;
+    editor::MainWindow& w = f.window();
+    QCOMPARE(w.windowTitle(), QString("Ardelle Loomwright by Quellor"));
+    QVERIFY(w.tree()->isHidden());
+    QVERIFY(!w.panel()->isEnabled());
+    QVERIFY(!w.saveButton()->isEnabled());
+    QCOMPARE(w.saveButton()->text(), QString("Save Changed"));
+    QCOMPARE(w.glyph()->opacity(), 0);
+    QVERIFY(!w.preview()->picture().isNull());
+    QCOMPARE(w.preview()->picture().size(), QSize(1024, 1024));
+    QCOMPARE(w.glyph()->picture().size(), QSize(128, 208));
+    QVERIFY(w.settingsTimer()->isActive());
+    QCOMPARE(w.settingsTimer()->interval(), 10);
+    QCOMPARE(f.child<QLabel>("Label1")->text(), QString("v0.4"));
+    for (int n = 1; n <= 7; ++n) QVERIFY(f.colourField(n)->text().isEmpty());
+    QCOMPARE(w.font().family(), QString("Arial"));
+    QCOMPARE(w.font().pointSizeF(), 11.25);
+
+    // Boxes: every one checked; group members enabled, the rest disabled
+    // for good; every list enabled.
+    const QList<int> enabled{9, 10, 11, 12, 13, 14, 15, 16, 19, 23, 24, 25};
+    for (const kit::KeyInfo& k : kit::keyTable()) {
+        if (k.kind != kit::ValueKind::List) continue;
+        QVERIFY(f.list(k.fieldNumber)->isEnabledTo(w.panel()));
+        QCOMPARE(f.box(k.fieldNumber)->value(), 1);
+        QCOMPARE(f.box(k.fieldNumber)->isEnabledTo(w.panel()), enabled.contains(k.fieldNumber));
+    }
+
+    // Menus with their captions and shortcuts.
+    struct Item { const char* name; QString caption; QKeySequence shortcut; };
+    const Item items[] = {{"Open", "打开 GDB", QKeySequence("Ctrl+O")}, {"Exit", "关闭", QKeySequence("F4")},
+                          {"Update", "检查更新", QKeySequence("Ctrl+U")}, {"About", "关于", QKeySequence()}};
+    for (const Item& i : items) {
+        QAction* a = f.child<QAction>(i.name);
+        QVERIFY2(a, i.name);
+        QCOMPARE(a->text(), i.caption);
+        QCOMPARE(a->shortcut(), i.shortcut);
+    }
+    QCOMPARE(f.child<QMenu>("File")->title(), QString("文件"));
+    QCOMPARE(f.child<QMenu>("Help")->title(), QString("帮助"));
+}
+
+void WindowTest::listsHoldTheirEntries_data()
+{
+    QTest::addColumn<int>("number");
+    QTest::addColumn<int>("count");
+    QTest::newRow("ComboBox1") << 1 << 256;
+    QTest::newRow("ComboBox2") << 2 << 11;
+    QTest::newRow("ComboBox8") << 8 << 76;
+    QTest::newRow("ComboBox17") << 17 << 2;
+    for (int n : {9, 10, 11, 12, 13, 14, 15, 16, 18, 19, 21, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33})
+        QTest::addRow("ComboBox%d", n) << n << 16;
+}
+
+void WindowTest::listsHoldTheirEntries()
+{
+    QFETCH(int, number);
+    QFETCH(int, count);
+    EditorFixture f;
+    editor::DropDownList* l = f.list(number);
+    QVERIFY(l);
+    QCOMPARE(l->count(), count);
+    for (int i = 0; i < count; ++i) QCOMPARE(l->itemText(i), QString::number(i));
+    QCOMPARE(l->currentIndex(), -1);
+    QCOMPARE(l->value(), QString());
+    // The list rule: an entry chooses, the empty text clears, anything else
+    // leaves the list alone.
+    l->setValue("1");
+    QCOMPARE(l->value(), QString("1"));
+    for (const char* other : {"01", "1\r", " 1", "x", "-1", "256", "1.0"}) {
+        l->setValue(other);
+        QCOMPARE(l->value(), QString("1"));
+    }
+    l->setValue(QString::number(count));
+    QCOMPARE(l->value(), QString("1"));
+    l->setValue("");
+    QCOMPARE(l->currentIndex(), -1);
+}
+
+void WindowTest::layoutInTwips()
+{
+    EditorFixture f;
+    editor::MainWindow& w = f.window();
+    QCOMPARE(w.centralWidget()->size(), QSize(713, 649));
+    w.layout()->activate();
+    QCOMPARE(w.minimumSize(), w.maximumSize());
+    QCOMPARE(w.tree()->geometry(), QRect(0, 0, 265, 625));
+    QCOMPARE(w.preview()->geometry(), QRect(296, 0, 400, 400));
+    QCOMPARE(w.glyph()->geometry(), QRect(472, 72, 48, 88));
+    QCOMPARE(w.saveButton()->geometry(), QRect(432, 405, 129, 25));
+    QCOMPARE(w.panel()->geometry(), QRect(280, 433, 417, 181));
+    QCOMPARE(f.child<QGroupBox>("GroupBox2")->geometry(), QRect(8, 0, 385, 1100));
+    QCOMPARE(f.child<QScrollBar>("ScrollBar1")->geometry(), QRect(392, 0, 17, 169));
+    // Row 33 (Sleeve Left Long Y): top 360 + 480 * 32 twips.
+    QCOMPARE(f.child<QLabel>("Label35")->geometry(), QRect(16, 1048, 153, 25));
+    QCOMPARE(f.child<QLabel>("Label35")->text(), QString("Sleeve Left Long Y"));
+    QCOMPARE(f.list(33)->geometry(), QRect(184, 1048, 153, 25));
+    QCOMPARE(f.box(33)->geometry(), QRect(352, 1048, 17, 25));
+    // Row 23 (Team Color1) has a colour field and a picker.
+    QCOMPARE(f.colourField(6)->geometry(), QRect(184, 728, 121, 25));
+    QCOMPARE(f.child<QWidget>("ColorPicker6")->geometry(), QRect(316, 728, 65, 25));
+    QCOMPARE(f.child<QLabel>("Label22")->text(), QString("Team Color1"));
+    QCOMPARE(f.child<QLabel>("Label23")->text(), QString("Icon Type"));
+}
+
+void WindowTest::selectionOutcomes_data()
+{
+    QTest::addColumn<QStringList>("files");
+    QTest::addColumn<bool>("editing");
+    QTest::addColumn<int>("opacity");
+    QTest::addColumn<QString>("preview");
+    QTest::addColumn<QString>("collar");  // after a first kit whose collar is 12
+    QTest::newRow("config and kit.png") << QStringList{"config.txt", "kit.png"} << true << 100 << "kit.png" << "7";
+    QTest::newRow("config only") << QStringList{"config.txt"} << true << 0 << "No Kit.dle" << "7";
+    QTest::newRow("kit.png only") << QStringList{"kit.png"} << true << 100 << "kit.png" << "12";
+    QTest::newRow("kit.dds") << QStringList{"kit.dds"} << true << 0 << "No Kit.dle" << "12";
+    QTest::newRow("back.png") << QStringList{"back.png"} << true << 0 << "No Kit.dle" << "12";
+    QTest::newRow("no kit file") << QStringList{"readme.txt"} << false << 0 << "Login.dle" << "";
+    QTest::newRow("Kit.png") << QStringList{"Kit.png"} << false << 0 << "Login.dle" << "";
+    QTest::newRow("sub-folder kit.png") << QStringList{"kit.png/"} << false << 0 << "Login.dle" << "";
+    QTest::newRow("old_kit.png") << QStringList{"old_kit.png"} << true << 100 << "first" << "12";
+}
+
+void WindowTest::selectionOutcomes()
+{
+    QFETCH(QStringList, files);
+    QFETCH(bool, editing);
+    QFETCH(int, opacity);
+    QFETCH(QString, preview);
+    QFETCH(QString, collar);
+    EditorFixture f;
+    QImage picture(64, 64, QImage::Format_ARGB32);
+    picture.fill(Qt::red);
+    QByteArray png;
+    QBuffer buf(&png);
+    buf.open(QIODevice::WriteOnly);
+    picture.save(&buf, "PNG");
+    f.data.write("GDB/first/config.txt", "collar = 12\r\nshirt.color1 = 00FF00\r\n");
+    f.data.write("GDB/first/kit.png", png);
+    f.data.mkdir("GDB/k");
+    for (const QString& name : files) {
+        if (name.endsWith('/')) f.data.mkdir("GDB/k/" + name.chopped(1));
+        else f.data.write("GDB/k/" + name, name == "config.txt" ? QByteArray("collar = 7\r\n") : png);
+    }
+    f.window().tree()->setRootFolderPath(f.data.qpath("GDB"));
+    QVERIFY(f.select(f.data.qpath("GDB/first")));
+    QCOMPARE(f.list(8)->value(), QString("12"));
+    f.box(12)->click();  // the switches are never touched by a selection
+
+    QVERIFY(f.select(f.data.qpath("GDB/k")));
+    QCOMPARE(f.window().panel()->isEnabled(), editing);
+    QCOMPARE(f.window().saveButton()->isEnabled(), editing);
+    QCOMPARE(f.window().glyph()->opacity(), opacity);
+    if (preview == "first") QCOMPARE(f.window().preview()->picturePath(), f.data.qpath("GDB/first/kit.png"));
+    else QCOMPARE(previewName(f), preview);
+    QCOMPARE(f.list(8)->value(), collar);
+    QCOMPARE(f.colourField(1)->text(), editing ? QString("00FF00") : QString());
+    QCOMPARE(f.box(12)->value(), 0);
+    QCOMPARE(f.box(13)->value(), 0);
+}
+
+void WindowTest::emptyConfigAfterKitRefills()
+{
+    EditorFixture f;
+    f.data.write("GDB/a/config.txt", "collar = 12\r\n");
+    f.data.write("GDB/b/config.txt", "");
+    f.window().tree()->setRootFolderPath(f.data.qpath("GDB"));
+    f.select(f.data.qpath("GDB/a"));
+    EditorFixture::pick(f.list(8), "30");
+    f.select(f.data.qpath("GDB/b"));
+    QCOMPARE(f.list(8)->value(), QString("12"));
+    QVERIFY(QByteArray::fromStdString(f.window().configText()).contains("collar = 12"));
+    QCOMPARE(QByteArray::fromStdString(f.window().folderListing()), QByteArray("config.txt"));
+}
+
+void WindowTest::unreadablePictureKeepsPrevious()
+{
+    EditorFixture f;
+    f.data.write("GDB/a/kit.png", "this is not a picture");
+    f.window().tree()->setRootFolderPath(f.data.qpath("GDB"));
+    const QString before = f.window().preview()->picturePath();
+    f.select(f.data.qpath("GDB/a"));
+    QCOMPARE(f.window().preview()->picturePath(), before);
+    QVERIFY(!f.window().preview()->picture().isNull());
+    QVERIFY(f.window().saveButton()->isEnabled());
+}
+
+void WindowTest::editSaveSelectBack()
+{
+    EditorFixture f;
+    f.data.write("GDB/a/config.txt", kKitConfig);
+    f.data.write("GDB/b/config.txt", "shirt.model = 200\r\ncollar = 1\r\nname.y = 9\r\nshirt.color1 = 000000\r\n");
+    f.window().tree()->setRootFolderPath(f.data.qpath("GDB"));
+    f.select(f.data.qpath("GDB/a"));
+    EditorFixture::pick(f.list(8), "44");
+    EditorFixture::pick(f.list(33), "15");
+    f.colourField(1)->clear();
+    QTest::keyClicks(f.colourField(1), "abcdef");
+    QTest::mouseClick(f.window().saveButton(), Qt::LeftButton);
+    const QByteArray saved = f.data.read("GDB/a/config.txt");
+    QVERIFY(saved.startsWith("\r\n"));
+    QVERIFY(saved.contains("\r\ncollar = 44\r\n"));
+    QVERIFY(saved.contains("\r\nsleeve.left.long.y = 15\r\n"));
+    QVERIFY(saved.contains("\r\nshirt.color1 = abcdef\r\n"));
+    QVERIFY(saved.contains("\r\nshort.model = 0\r\n"));
+    QCOMPARE(f.list(2)->value(), QString("0"));  // an empty list shows "0" after the save
+    QCOMPARE(QByteArray::fromStdString(f.window().saveText()), saved);
+
+    f.select(f.data.qpath("GDB/b"));
+    QCOMPARE(f.list(8)->value(), QString("1"));
+    f.select(f.data.qpath("GDB/a"));
+    QCOMPARE(f.list(1)->value(), QString("12"));
+    QCOMPARE(f.list(8)->value(), QString("44"));
+    QCOMPARE(f.list(19)->value(), QString("3"));
+    QCOMPARE(f.list(33)->value(), QString("15"));
+    QCOMPARE(f.colourField(1)->text(), QString("abcdef"));
+}
+
+void WindowTest::saveWritesTheSelectedFolder()
+{
+    // A folder with only kit.png gets its config.txt from the values shown,
+    // carried over from the kit read before.
+    EditorFixture f;
+    f.data.write("GDB/a/config.txt", kKitConfig);
+    f.data.write("GDB/b/kit.png", "x");
+    f.window().tree()->setRootFolderPath(f.data.qpath("GDB"));
+    f.select(f.data.qpath("GDB/a"));
+    f.select(f.data.qpath("GDB/b"));
+    QVERIFY(f.window().saveChanged());
+    QVERIFY(f.data.read("GDB/b/config.txt").contains("\r\ncollar = 7\r\n"));
+    QCOMPARE(f.data.read("GDB/a/config.txt"), kKitConfig);
+}
+
+void WindowTest::failedSaveLeavesFileAndWindow_data()
+{
+    QTest::addColumn<QString>("failure");
+    QTest::newRow("template missing") << "template";
+    QTest::newRow("folder removed") << "removed";
+}
+
+void WindowTest::failedSaveLeavesFileAndWindow()
+{
+    QFETCH(QString, failure);
+    EditorFixture f;
+    f.data.write("GDB/a/config.txt", kKitConfig);
+    f.window().tree()->setRootFolderPath(f.data.qpath("GDB"));
+    f.select(f.data.qpath("GDB/a"));
+    if (failure == "template") QFile::remove(f.app.qpath("prog/Temp/config.txt"));
+    if (failure == "removed") QDir(f.data.qpath("GDB/a")).removeRecursively();
+    QSignalSpy failed(&f.window(), &editor::MainWindow::saveFailed);
+    QTest::mouseClick(f.window().saveButton(), Qt::LeftButton);
+    QCOMPARE(failed.count(), 1);
+    QCOMPARE(f.list(2)->value(), QString());  // not turned into "0"
+    QCOMPARE(f.list(8)->value(), QString("7"));
+    if (failure == "template") QCOMPARE(f.data.read("GDB/a/config.txt"), kKitConfig);
+    else QVERIFY(!f.data.exists("GDB/a"));
+    auto* box = f.window().findChild<QMessageBox*>("SaveFailedBox");
+    QVERIFY(box);
+    QVERIFY(box->isVisible());
+    QVERIFY(!box->isModal() || box->windowModality() != Qt::ApplicationModal);
+    box->close();
+}
+
+void WindowTest::restore_data()
+{
+    QTest::addColumn<QByteArray>("settings");  // "<GDB>" stands for the test's GDB folder
+    QTest::addColumn<bool>("shown");
+    QTest::addColumn<QString>("root");
+    QTest::newRow("saved folder") << QByteArray("'<GDB>/'\r\n") << true << "<GDB>";
+    QTest::newRow("LF file") << QByteArray("'<GDB>/'\n") << true << "<GDB>";
+    QTest::newRow("after empty lines") << QByteArray("\r\n\r\n'<GDB>/'\r\n") << true << "<GDB>";
+    QTest::newRow("blank") << QByteArray("' \\'\r\n") << false << " ";
+    QTest::newRow("Desktop") << QByteArray("'Desktop\\'\r\n") << false << " ";
+    QTest::newRow("missing folder") << QByteArray("'/no/such/GDB/'\r\n") << false << " ";
+    QTest::newRow("one apostrophe") << QByteArray("'<GDB>/\r\n") << false << " ";
+    QTest::newRow("no apostrophe") << QByteArray("<GDB>/\r\n") << false << " ";
+    QTest::newRow("two apostrophes together") << QByteArray("''\r\n") << false << " ";
+    QTest::newRow("empty file") << QByteArray("") << false << " ";
+}
+
+void WindowTest::restore()
+{
+    QFETCH(QByteArray, settings);
+    QFETCH(bool, shown);
+    QFETCH(QString, root);
+    TempTree gdb;
+    gdb.mkdir("GDB/uni");
+    settings.replace("<GDB>", gdb.qpath("GDB").toLocal8Bit());
+    root.replace("<GDB>", gdb.qpath("GDB"));
+    EditorFixture f(settings);
+    QSignalSpy selected(f.window().tree(), &editor::FolderTree::folderSelected);
+    f.restore();
+    QCOMPARE(f.window().tree()->isVisibleTo(&f.window()), shown);
+    QCOMPARE(f.window().tree()->rootFolderPath(), root);
+    QVERIFY(!f.window().settingsTimer()->isActive());
+    QCOMPARE(selected.count(), 0);  // setting the root selects nothing
+    QVERIFY(!f.window().panel()->isEnabled());
+}
+
+void WindowTest::openGdb_data()
+{
+    QTest::addColumn<QByteArray>("before");  // setting.ini; "-" for none
+    QTest::addColumn<QString>("choice");     // relative to the test folder; "" cancels
+    QTest::addColumn<QByteArray>("after");   // "<C>" stands for the chosen path
+    QTest::newRow("replaces saved folder") << QByteArray("'D:\\A\\GDB\\'\r\n") << "E/B/GDB" << QByteArray("\r\n'<C>/'\r\n");
+    QTest::newRow("comma splits lines") << QByteArray("x,'D:\\A\\GDB\\'\r\n") << "E/B/GDB" << QByteArray("\r\nx\r\n'<C>/'\r\n");
+    QTest::newRow("lower-case gdb") << QByteArray("'old/'\r\n") << "E/gdb" << QByteArray("\r\n'<C>/'\r\n");
+    QTest::newRow("myGDB") << QByteArray("'old/'\r\n") << "E/Tools/myGDB" << QByteArray("\r\n'<C>/'\r\n");
+    QTest::newRow("Gdb refused") << QByteArray("'old/'\r\n") << "E/Tools/Gdb" << QByteArray("'old/'\r\n");
+    QTest::newRow("cancel") << QByteArray("'old/'\r\n") << "" << QByteArray("'old/'\r\n");
+    QTest::newRow("no setting.ini") << QByteArray("-") << "E/GDB" << QByteArray("\r\n'<C>/'\r\n");
+    QTest::newRow("no quoted part") << QByteArray("hello\r\n") << "E/GDB" << QByteArray("\r\nhello\r\n'<C>/'\r\n");
+    QTest::newRow("one apostrophe") << QByteArray("it's\r\n") << "E/GDB" << QByteArray("\r\n'<C>/'\r\n");
+}
+
+void WindowTest::openGdb()
+{
+    QFETCH(QByteArray, before);
+    QFETCH(QString, choice);
+    QFETCH(QByteArray, after);
+    TempTree dirs;
+    if (!choice.isEmpty()) dirs.mkdir(choice + "/kits");
+    EditorFixture f(before == "-" ? std::nullopt : std::optional<QByteArray>(before));
+    f.restore();
+    f.chosenFolder = choice.isEmpty() ? QString() : dirs.qpath(choice);
+    f.window().openAction()->trigger();
+    QCOMPARE(f.lastChooserTitle, QString("Open GDB"));
+    after.replace("<C>", f.chosenFolder.toLocal8Bit());
+    const bool accepted = after.contains(f.chosenFolder.toLocal8Bit()) && !choice.isEmpty();
+    if (before == "-" && !accepted) QVERIFY(!f.app.exists("prog/setting.ini"));
+    else QCOMPARE(f.app.read("prog/setting.ini"), after);
+    QCOMPARE(f.window().tree()->isVisibleTo(&f.window()), accepted);
+    if (accepted) QCOMPARE(f.window().tree()->rootFolderPath(), f.chosenFolder);
+    QCOMPARE(f.app.entries("prog"), before == "-" && !accepted ? QStringList{"Temp"} : QStringList({"Temp", "setting.ini"}));
+}
+
+void WindowTest::openGdbGrowsEmptyLinesAcrossStarts()
+{
+    TempTree dirs;
+    dirs.mkdir("GDB/uni");
+    QByteArray file = "'D:\\A\\GDB\\'\r\n";
+    for (int start = 1; start <= 3; ++start) {
+        EditorFixture f(file);
+        f.restore();
+        f.chosenFolder = dirs.qpath("GDB");
+        f.window().openAction()->trigger();
+        file = f.app.read("prog/setting.ini");
+        QCOMPARE(file, QByteArray(start, '\r').replace("\r", "\r\n") + "'" + dirs.qpath("GDB").toLocal8Bit() + "/'\r\n");
+    }
+    EditorFixture last(file);
+    last.restore();
+    QVERIFY(last.window().tree()->isVisibleTo(&last.window()));
+    QCOMPARE(last.window().tree()->rootFolderPath(), dirs.qpath("GDB"));
+}
+
+void WindowTest::failedSettingsWriteKeepsOldFile()
+{
+    // setting.ini cannot be replaced when a folder stands in its place.
+    TempTree dirs;
+    dirs.mkdir("GDB");
+    EditorFixture f;
+    f.app.write("prog/setting.ini/keep", "x");
+    f.restore();
+    f.chosenFolder = dirs.qpath("GDB");
+    f.window().openAction()->trigger();
+    QCOMPARE(f.app.read("prog/setting.ini/keep"), QByteArray("x"));
+    QCOMPARE(f.app.entries("prog"), QStringList({"Temp", "setting.ini"}));
+    QVERIFY(f.window().tree()->isVisibleTo(&f.window()));
+}
+
+void WindowTest::exitAndCloseEndTheProgram()
+{
+    for (int way = 0; way < 2; ++way) {
+        EditorFixture f;
+        f.window().show();
+        QTimer::singleShot(20, &f.window(), [&] {
+            if (way == 0) f.window().exitAction()->trigger();
+            else f.window().close();
+        });
+        QTimer guard;
+        guard.setSingleShot(true);
+        connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(99); });
+        guard.start(5000);
+        QCOMPARE(QCoreApplication::exec(), 0);
+        // A save is never made on the way out.
+        QVERIFY(f.window().saveText().empty());
+    }
+}
+
+QTEST_MAIN(WindowTest)
+#include "test_window.moc"
