@@ -72,7 +72,6 @@ KitPanel::KitPanel(ColourChooser chooser, QWidget* parent)
             listsByNumber_[static_cast<std::size_t>(key->fieldNumber)] = list;
             boxesByNumber_[static_cast<std::size_t>(key->fieldNumber)] = box;
             listAdapters_[i] = std::make_unique<ListAdapter>(list);
-            list->installEventFilter(this);
         } else {
             auto* field = new QLineEdit(rows_);
             field->setObjectName(QString::fromStdString(key->fieldName()));
@@ -94,8 +93,9 @@ KitPanel::KitPanel(ColourChooser chooser, QWidget* parent)
         if (key.kind == ValueKind::Switch)
             switchAdapters_[indexOf(key)] = std::make_unique<SwitchAdapter>(box(key.fieldNumber));
     }
-    rows_->installEventFilter(this);
+    // The wheel scrolls the panel wherever over it the pointer stands.
     installEventFilter(this);
+    for (QWidget* w : findChildren<QWidget*>()) w->installEventFilter(this);
 }
 
 KitPanel::~KitPanel() = default;
