@@ -17,7 +17,8 @@
 class EditorFixture {
 public:
     // `settings`: the bytes of setting.ini, or nothing for no file at all.
-    explicit EditorFixture(std::optional<QByteArray> settings = std::nullopt)
+    explicit EditorFixture(std::optional<QByteArray> settings = std::nullopt,
+                           const QString& updateBase = QStringLiteral("http://127.0.0.1:9"))
     {
         QDirIterator it(QStringLiteral(LOOMWRIGHT_BUILD_DIR "/Temp"));
         while (it.hasNext()) {
@@ -35,7 +36,7 @@ public:
             return chosenFolder;
         };
         services.window.chooseColour = [this](const QColor&, QWidget*) { return pickedColour; };
-        services.addresses = {QStringLiteral("http://127.0.0.1:9"), QStringLiteral("kits@example.org"),
+        services.addresses = {updateBase, QStringLiteral("kits@example.org"),
                               QStringLiteral("http://www.example.org")};
         editor = loomwright::startEditor(loomwright::programFolders(app.qpath("prog")), services);
     }
