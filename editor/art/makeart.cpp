@@ -155,6 +155,20 @@ int main(int argc, char** argv)
     save(logo(1024), src + "/editor/art/logo.png");
     save(digit(128, 208, '5', Qt::black), src + "/editor/art/digit5.png");
     save(logo(256), src + "/editor/art/icon.png");
+    {
+        // The drop-down lists' arrow, for the skin.
+        QImage arrow = canvas(12, 8);
+        QPainter p(&arrow);
+        p.setRenderHint(QPainter::Antialiasing);
+        QPainterPath tri;
+        tri.moveTo(1, 1);
+        tri.lineTo(11, 1);
+        tri.lineTo(6, 7);
+        tri.closeSubpath();
+        p.fillPath(tri, QColor(0x1d, 0x35, 0x57));
+        p.end();
+        save(arrow, src + "/editor/art/arrow.png");
+    }
     save(placeholder(512, "No kit picture", "this kit folder has no kit.png", QColor(0xb0, 0xbe, 0xc5)),
          src + "/Temp/No Kit.dle");
     save(placeholder(512, "Choose a kit", "select a kit folder in the tree", QColor(0x45, 0x7b, 0x9d)),
