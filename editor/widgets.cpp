@@ -1,6 +1,9 @@
 #include "widgets.h"
 
+#include <QAbstractFileIconProvider>
+#include <QApplication>
 #include <QColorDialog>
+#include <QStyle>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -180,11 +183,29 @@ void AlphaImage::paintEvent(QPaintEvent*)
 
 // ---- FolderTree
 
+namespace {
+// One folder icon for every entry: the tree shows folders only, and asking
+// the desktop theme for each of thousands of folders costs more than the
+// listing itself. type() must name something, or the model shows nothing.
+class FolderIcons final : public QAbstractFileIconProvider {
+public:
+    FolderIcons() : folder_(QApplication::style()->standardIcon(QStyle::SP_DirIcon)) {}
+    QIcon icon(IconType) const override { return folder_; }
+    QIcon icon(const QFileInfo&) const override { return folder_; }
+    QString type(const QFileInfo&) const override { return QStringLiteral("Folder"); }
+
+private:
+    QIcon folder_;
+};
+}  // namespace
+
 FolderTree::FolderTree(QWidget* parent) : QTreeView(parent), model_(new QFileSystemModel(this))
 {
     model_->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot);
     model_->setReadOnly(true);
     model_->setOption(QFileSystemModel::DontUseCustomDirectoryIcons);
+    static FolderIcons icons;
+    model_->setIconProvider(&icons);
     setModel(model_);
     for (int c = 1; c < model_->columnCount(); ++c) hideColumn(c);
     header()->hide();

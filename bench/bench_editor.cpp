@@ -1,0 +1,181 @@
+// Editor benchmarks. Each line compares one operation of the editor with a
+// floor measured in the same run on the same machine:
+//   NAME: X ms, floor Y ms, ratio R
+// Medians of several runs. Run with QT_QPA_PLATFORM=offscreen (or on a real
+// display).
+
+#include <QApplication>
+#include <QBuffer>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileSystemModel>
+#include <QImageReader>
+#include <QPainter>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <dirent.h>
+#include <fcntl.h>
+#include <functional>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#include "kitpanel.h"
+#include "startup.h"
+
+namespace {
+
+double medianMs(int runs, const std::function<void()>& once)
+{
+    std::vector<double> t;
+    for (int i = 0; i < runs; ++i) {
+        QElapsedTimer c;
+        c.start();
+        once();
+        t.push_back(c.nsecsElapsed() / 1e6);
+    }
+    std::sort(t.begin(), t.end());
+    return t[t.size() / 2];
+}
+
+void report(const char* name, double x, double floor, const char* note = "")
+{
+    std::printf("%s: %.2f ms, floor %.2f ms, ratio %.2f%s\n", name, x, floor, floor > 0 ? x / floor : 0.0, note);
+    std::fflush(stdout);
+}
+
+void waitShown(QWidget* w)
+{
+    while (!w->isVisible() || !w->testAttribute(Qt::WA_Mapped)) QCoreApplication::processEvents();
+    w->repaint();
+}
+
+QByteArray kitPng()
+{
+    // A busy 1024 x 1024 picture, like a real kit texture.
+    QImage img(1024, 1024, QImage::Format_ARGB32);
+    for (int y = 0; y < 1024; ++y) {
+        auto* line = reinterpret_cast<QRgb*>(img.scanLine(y));
+        for (int x = 0; x < 1024; ++x)
+            line[x] = qRgba((x * 7 + y) & 0xff, (y * 3 ^ x) & 0xff, (x * y) & 0xff, 255 - ((x + y) & 0x3f));
+    }
+    QByteArray png;
+    QBuffer buf(&png);
+    buf.open(QIODevice::WriteOnly);
+    img.save(&buf, "PNG");
+    return png;
+}
+
+bool bareAtomicWrite(const QString& path, const std::string& bytes)
+{
+    const QByteArray tmp = QFile::encodeName(path + ".bench");
+    const int fd = ::open(tmp.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) return false;
+    const bool ok = ::write(fd, bytes.data(), bytes.size()) == ssize_t(bytes.size()) && ::fsync(fd) == 0;
+    ::close(fd);
+    return ok && ::rename(tmp.constData(), QFile::encodeName(path).constData()) == 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    QTemporaryDir dir;
+    const QString buildDir = QStringLiteral(LOOMWRIGHT_BUILD_DIR);
+    QDir().mkpath(dir.filePath("prog"));
+    QFile::link(buildDir + "/Temp", dir.filePath("prog/Temp"));
+    const editor::ProgramFolders folders = loomwright::programFolders(dir.filePath("prog"));
+
+    // Start-up until the window is shown, against a bare window of the same size.
+    const double bare = medianMs(7, [] {
+        QWidget w;
+        w.setFixedSize(713, 649 + 24);
+        w.show();
+        waitShown(&w);
+    });
+    const double start = medianMs(7, [&] {
+        auto e = loomwright::startEditor(folders);
+        e->window.show();
+        waitShown(&e->window);
+    });
+    report("startup", start, bare);
+
+    // Selecting a kit whose kit.png is 1024 x 1024, against decoding it.
+    const QByteArray png = kitPng();
+    QDir().mkpath(dir.filePath("GDB/a"));
+    QDir().mkpath(dir.filePath("GDB/b"));
+    for (const char* k : {"GDB/a", "GDB/b"}) {
+        QFile f(dir.filePath(QString(k) + "/kit.png"));
+        f.open(QIODevice::WriteOnly);
+        f.write(png);
+        QFile c(dir.filePath(QString(k) + "/config.txt"));
+        c.open(QIODevice::WriteOnly);
+        c.write("shirt.model = 12\r\ncollar = 7\r\nname.y = 3\r\nshirt.color1 = C01C28\r\n");
+    }
+    const double decode = medianMs(15, [&] {
+        QImageReader r(dir.filePath("GDB/a/kit.png"));
+        QImage img = r.read();
+        if (img.isNull()) std::abort();
+    });
+    auto e = loomwright::startEditor(folders);
+    e->window.show();
+    waitShown(&e->window);
+    e->window.tree()->setRootFolderPath(dir.filePath("GDB"));
+    int flip = 0;
+    const double select = medianMs(15, [&] {
+        e->window.tree()->selectFolder(dir.filePath(flip++ % 2 ? "GDB/a" : "GDB/b"));
+        e->window.preview()->repaint();  // the scaled picture is drawn too
+    });
+    report("kit selection", select, decode);
+
+    // "Save Changed" against writing the same bytes with a bare atomic write.
+    e->window.tree()->selectFolder(dir.filePath("GDB/a"));
+    e->window.saveChanged();
+    const std::string bytes = e->window.saveText();
+    const double bareSave = medianMs(15, [&] { bareAtomicWrite(dir.filePath("GDB/b/config.txt"), bytes); });
+    const double save = medianMs(15, [&] { e->window.saveChanged(); });
+    report("save", save, bareSave);
+
+    // Opening a GDB of 10,000 kit folders until the tree shows it, against
+    // listing that folder. The longest stall of the event loop meanwhile
+    // tells whether the window froze.
+    const QString big = dir.filePath("BigGDB");
+    QDir().mkpath(big);
+    for (int i = 0; i < 10000; ++i) {
+        const QString kit = big + QStringLiteral("/kit%1").arg(i, 5, 10, QChar('0'));
+        ::mkdir(QFile::encodeName(kit).constData(), 0755);
+    }
+    const double list = medianMs(5, [&] {
+        DIR* d = ::opendir(QFile::encodeName(big).constData());
+        int n = 0;
+        while (const dirent* ent = ::readdir(d)) n += ent->d_name[0] != '.';
+        ::closedir(d);
+        if (n != 10000) std::abort();
+    });
+    double longestStall = 0;
+    const double open = medianMs(3, [&] {
+        auto editor = loomwright::startEditor(folders);
+        editor->window.show();
+        waitShown(&editor->window);
+        editor::FolderTree* tree = editor->window.tree();
+        QElapsedTimer clock, tick;
+        clock.start();
+        tree->setRootFolderPath(big);
+        tree->show();
+        tick.start();
+        while (tree->model()->rowCount(tree->rootIndex()) < 10000 && clock.elapsed() < 60000) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            longestStall = std::max(longestStall, tick.nsecsElapsed() / 1e6);
+            tick.restart();
+        }
+        tree->repaint();
+    });
+    char note[64];
+    std::snprintf(note, sizeof note, " (longest stall %.0f ms)", longestStall);
+    report("big GDB", open, list, note);
+    return 0;
+}
