@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QLabel>
+#include <QImageReader>
 #include <QLayout>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -41,12 +42,15 @@ std::string localPath(const QString& path) { return QFile::encodeName(path).toSt
 MainWindow::MainWindow(ProgramFolders folders, WindowServices services, QWidget* parent)
     : QMainWindow(parent), folders_(std::move(folders))
 {
+    // The 1024 x 1024 start-up logo takes longer to decode than the whole
+    // window takes to build, so it is decoded on another core meanwhile.
+    logo_ = std::async(std::launch::async, [] {
+        QImageReader reader(QStringLiteral(":/art/logo.png"));
+        return reader.read();
+    });
     setObjectName("Form1");
     setWindowTitle(QString::fromLatin1(kCaption));
     setWindowIcon(QIcon(QStringLiteral(":/art/icon.png")));
-    QFont font(QStringLiteral("Arial"));
-    font.setPointSizeF(11.25);
-    setFont(font);
     buildMenus();
     buildClientArea(services);
 
@@ -55,7 +59,10 @@ MainWindow::MainWindow(ProgramFolders folders, WindowServices services, QWidget*
     timer_.setSingleShot(true);
 }
 
-MainWindow::~MainWindow() = default;
+MainWindow::~MainWindow()
+{
+    if (logo_.valid()) logo_.wait();
+}
 
 void MainWindow::buildMenus()
 {
@@ -95,7 +102,6 @@ void MainWindow::buildClientArea(const WindowServices& services)
     preview_ = new AlphaImage(client_);
     preview_->setObjectName("Oriel_AlphaImage1");
     preview_->moveTw(4440, 0, 6000, 6000);
-    preview_->loadPicture(QStringLiteral(":/art/logo.png"));
 
     glyph_ = new AlphaImage(client_);
     glyph_->setObjectName("Oriel_AlphaImage2");
@@ -135,6 +141,7 @@ void MainWindow::buildClientArea(const WindowServices& services)
 
 void MainWindow::load()
 {
+    if (logo_.valid()) preview_->setPicture(logo_.get());
     panel_->fillLists();
     timer_.start();
     switches_->applyStartState();

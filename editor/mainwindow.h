@@ -2,9 +2,11 @@
 // The main window: the folder tree, the kit preview with its back-number
 // glyph, the editing panel, "Save Changed", the menus and the status strip.
 
+#include <QImage>
 #include <QMainWindow>
 #include <QTimer>
 
+#include <future>
 #include <string>
 
 #include "kitfolder.h"
@@ -87,6 +89,7 @@ private:
     QAction* update_ = nullptr;
     QAction* about_ = nullptr;
     QTimer timer_;
+    std::future<QImage> logo_;  // decoded beside the building of the window
     kit::KitReaderState reader_;
     std::string saveText_;
 };

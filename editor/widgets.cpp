@@ -1,16 +1,14 @@
 #include "widgets.h"
 
-#include <QAbstractFileIconProvider>
-#include <QApplication>
 #include <QColorDialog>
-#include <QStyle>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QFileSystemModel>
 #include <QHeaderView>
 #include <QImageReader>
 #include <QPainter>
+
+#include "foldermodel.h"
 
 namespace editor {
 
@@ -183,31 +181,10 @@ void AlphaImage::paintEvent(QPaintEvent*)
 
 // ---- FolderTree
 
-namespace {
-// One folder icon for every entry: the tree shows folders only, and asking
-// the desktop theme for each of thousands of folders costs more than the
-// listing itself. type() must name something, or the model shows nothing.
-class FolderIcons final : public QAbstractFileIconProvider {
-public:
-    FolderIcons() : folder_(QApplication::style()->standardIcon(QStyle::SP_DirIcon)) {}
-    QIcon icon(IconType) const override { return folder_; }
-    QIcon icon(const QFileInfo&) const override { return folder_; }
-    QString type(const QFileInfo&) const override { return QStringLiteral("Folder"); }
 
-private:
-    QIcon folder_;
-};
-}  // namespace
-
-FolderTree::FolderTree(QWidget* parent) : QTreeView(parent), model_(new QFileSystemModel(this))
+FolderTree::FolderTree(QWidget* parent) : QTreeView(parent), model_(new FolderModel(this))
 {
-    model_->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot);
-    model_->setReadOnly(true);
-    model_->setOption(QFileSystemModel::DontUseCustomDirectoryIcons);
-    static FolderIcons icons;
-    model_->setIconProvider(&icons);
     setModel(model_);
-    for (int c = 1; c < model_->columnCount(); ++c) hideColumn(c);
     header()->hide();
     setUniformRowHeights(true);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -223,11 +200,10 @@ void FolderTree::setRootFolderPath(const QString& path)
     const QFileInfo info(path);
     if (!path.trimmed().isEmpty() && info.isAbsolute() && info.isDir()) {
         root_ = QDir::cleanPath(info.absoluteFilePath());
-        setRootIndex(model_->setRootPath(root_));
+        model_->setRootFolder(root_);
     } else {
         root_ = QStringLiteral(" ");
-        model_->setRootPath(QString());
-        setRootIndex(model_->index(QStringLiteral("/nonexistent-root-of-nothing")));
+        model_->setRootFolder(QString());
     }
     setCurrentIndex(QModelIndex());
     settingRoot_ = false;
@@ -241,7 +217,7 @@ QString FolderTree::selectedFolderPath() const
 
 bool FolderTree::selectFolder(const QString& path)
 {
-    const QModelIndex i = model_->index(QDir::cleanPath(path));
+    const QModelIndex i = model_->indexOf(path);
     if (!i.isValid()) return false;
     if (i == currentIndex()) {
         emit folderSelected();  // selecting the same folder again reads it again

@@ -16,9 +16,11 @@
 #include <functional>
 #include <optional>
 
-class QFileSystemModel;
+
 
 namespace editor {
+
+class FolderModel;
 
 inline constexpr double kTwipsPerPixel = 15.0;
 inline int twipsToPixels(double twips) { return qRound(twips / kTwipsPerPixel); }
@@ -126,6 +128,7 @@ class FolderTree : public QTreeView {
     Q_OBJECT
 public:
     explicit FolderTree(QWidget* parent = nullptr);
+    FolderModel* folderModel() const { return model_; }
 
     void setRootFolderPath(const QString& path);
     QString rootFolderPath() const { return root_; }
@@ -139,7 +142,7 @@ signals:
     void folderSelected();
 
 private:
-    QFileSystemModel* model_;
+    FolderModel* model_;
     QString root_ = QStringLiteral(" ");
     bool settingRoot_ = false;
 };

@@ -30,8 +30,14 @@ Editor::Editor(const editor::ProgramFolders& folders, EditorServices services)
 
 std::unique_ptr<Editor> startEditor(const editor::ProgramFolders& folders, EditorServices services)
 {
-    auto editor = std::make_unique<Editor>(folders, std::move(services));
+    // The window's font and skin are in place before the widgets exist, so
+    // each widget takes its look once as it is made instead of being
+    // restyled afterwards.
+    QFont font(QStringLiteral("Arial"));
+    font.setPointSizeF(11.25);
+    QApplication::setFont(font);
     applySkin(folders.tempFolder);
+    auto editor = std::make_unique<Editor>(folders, std::move(services));
     editor->window.load();
     return editor;
 }
@@ -40,9 +46,6 @@ int runEditor(int argc, char** argv)
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Ardelle Loomwright"));
-    QFont font(QStringLiteral("Arial"));
-    font.setPointSizeF(11.25);
-    QApplication::setFont(font);
     std::unique_ptr<Editor> editor = startEditor(programFolders(QCoreApplication::applicationDirPath()));
     editor->window.show();
     return app.exec();

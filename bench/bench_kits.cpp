@@ -1,0 +1,111 @@
+// loomwright-kits check over a generated GDB of 10,000 kit folders, against
+// reading the same files with cat, in the same run:
+//   NAME: X ms, floor Y ms, ratio R
+// and the tool's peak memory at 1,000 and at 10,000 kits.
+//   bench_kits PATH_TO_LOOMWRIGHT_KITS
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Result {
+    double ms;
+    long maxRssKb;
+};
+
+Result runQuiet(const std::vector<std::string>& argv)
+{
+    const auto start = std::chrono::steady_clock::now();
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        std::freopen("/dev/null", "w", stdout);
+        std::freopen("/dev/null", "w", stderr);
+        std::vector<char*> args;
+        for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+        args.push_back(nullptr);
+        ::execvp(args[0], args.data());
+        std::_Exit(127);
+    }
+    int status = 0;
+    struct rusage ru {};
+    ::wait4(pid, &status, 0, &ru);
+    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    return {ms, ru.ru_maxrss};
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+void makeGdb(const std::string& root, int kits)
+{
+    ::mkdir(root.c_str(), 0755);
+    for (int t = 0; t < kits / 10; ++t) {
+        const std::string team = root + "/team" + std::to_string(t);
+        ::mkdir(team.c_str(), 0755);
+        for (int k = 0; k < 10; ++k) {
+            const std::string kit = team + "/p" + std::to_string(k);
+            ::mkdir(kit.c_str(), 0755);
+            FILE* f = std::fopen((kit + "/config.txt").c_str(), "wb");
+            std::fprintf(f,
+                         "\r\nshirt.model = %d\r\nshort.model = 3\r\ncollar = %d\r\nshirt.color1 = C01C28\r\n"
+                         "shirt.color2 = FFFFFF\r\nshirt.color3 = A0101C\r\nshort.color = FFFFFF\r\nsocks.color = C01C28\r\n"
+                         "short.number.enable = 1\r\nshort.number.x = 3\r\nshort.number.y = 5\r\nshort.number.size = 4\r\n"
+                         "back.number.enable = 1\r\nback.number.y = 4\r\nback.number.size = %d\r\nback.number.style = 2\r\n"
+                         "front.number.enable = 0\r\nfront.number.x = 7\r\nfront.number.y = 6\r\ntight = 1\r\n"
+                         "tightness = 8\r\nname.enable = 1\r\nname.y = 3\r\nname.size = 6\r\nname.style = 1\r\n"
+                         "name.layout = 0\r\nteam.color1 = C01C28\r\nteam.color2 = FFFFFF\r\nicon.type = 2\r\n"
+                         "sleeve.right.short.x = 5\r\nsleeve.right.short.y = 6\r\nsleeve.left.short.x = 5\r\n"
+                         "sleeve.left.short.y = 6\r\nsleeve.right.long.x = 4\r\nsleeve.right.long.y = 7\r\n"
+                         "sleeve.left.long.x = 4\r\nsleeve.left.long.y = 7\r\n",
+                         (t * 10 + k) % 300, k * 9, k + 8);
+            std::fclose(f);
+        }
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: bench_kits PATH_TO_LOOMWRIGHT_KITS\n");
+        return 2;
+    }
+    const std::string tool = argv[1];
+    char tmpl[] = "/tmp/bench-kits-XXXXXX";
+    const std::string dir = ::mkdtemp(tmpl);
+    makeGdb(dir + "/small", 1000);
+    makeGdb(dir + "/GDB", 10000);
+
+    const std::string cat = "find '" + dir + "/GDB' -name config.txt -print0 | xargs -0 cat";
+    std::vector<double> floor, check;
+    long rssSmall = 0, rssBig = 0;
+    runQuiet({"sh", "-c", cat});  // warm the page cache
+    for (int i = 0; i < 5; ++i) {
+        floor.push_back(runQuiet({"sh", "-c", cat}).ms);
+        const Result r = runQuiet({tool, "check", dir + "/GDB"});
+        check.push_back(r.ms);
+        rssBig = std::max(rssBig, r.maxRssKb);
+        rssSmall = std::max(rssSmall, runQuiet({tool, "check", dir + "/small"}).maxRssKb);
+    }
+    const double x = median(check), y = median(floor);
+    std::printf("check 10000 kits: %.2f ms, floor %.2f ms, ratio %.2f\n", x, y, x / y);
+    std::printf("check memory: %.1f MB at 1000 kits, %.1f MB at 10000 kits, ratio %.2f\n", rssSmall / 1024.0,
+                rssBig / 1024.0, double(rssBig) / double(rssSmall));
+    std::fflush(stdout);
+    runQuiet({"rm", "-rf", dir});
+    return 0;
+}

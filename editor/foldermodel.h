@@ -1,0 +1,68 @@
+#pragma once
+// The folders below a root folder, for the folder tree. A folder's
+// sub-folders are listed when the view first asks for them, on another
+// thread, with one directory read and no per-folder look-ups, so a GDB of
+// thousands of kits opens as fast as its folder can be listed. Folders the
+// view has opened are watched, and changes on disk show up in the tree.
+
+#include <QAbstractItemModel>
+#include <QFileSystemWatcher>
+#include <QHash>
+#include <QIcon>
+
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+namespace editor {
+
+class FolderModel : public QAbstractItemModel {
+    Q_OBJECT
+public:
+    explicit FolderModel(QObject* parent = nullptr);
+    ~FolderModel() override;
+
+    // Shows the sub-folders of `path`; an empty path shows nothing.
+    void setRootFolder(const QString& path);
+    QString rootFolder() const;
+
+    QString filePath(const QModelIndex& index) const;
+    // The index of a folder below the root, listing the folders on the way
+    // there at once; invalid when there is no such folder.
+    QModelIndex indexOf(const QString& path);
+
+    QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
+    QModelIndex parent(const QModelIndex& child) const override;
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    bool hasChildren(const QModelIndex& parent = {}) const override;
+    bool canFetchMore(const QModelIndex& parent) const override;
+    void fetchMore(const QModelIndex& parent) override;
+
+    // Sub-folder names of `path` in the order the tree shows them; hidden
+    // folders are left out.
+    static QStringList listSubFolders(const QString& path);
+
+signals:
+    // The sub-folders of a folder have been listed (for scripts and tests).
+    void folderListed(const QString& path);
+
+private:
+    struct Node;
+    Node* nodeOf(const QModelIndex& index) const;
+    QModelIndex indexOfNode(Node* node) const;
+    void startListing(Node* node);
+    void applyListing(Node* node, const QStringList& names);
+    void forget(Node* node);
+    void folderChanged(const QString& path);
+
+    std::unique_ptr<Node> root_;
+    std::unordered_map<quint64, Node*> nodes_;
+    QHash<QString, Node*> listed_;  // folders listed so far, by path
+    quint64 nextId_ = 1;
+    QFileSystemWatcher watcher_;
+    QIcon folderIcon_;
+};
+
+}  // namespace editor
