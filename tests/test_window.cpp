@@ -11,6 +11,7 @@
 #include <QScrollBar>
 
 #include "editorfixture.h"
+#include "foldermodel.h"
 #include "writer.h"
 
 using editor::AlphaImage;
@@ -46,6 +47,8 @@ private slots:
     void openGdbGrowsEmptyLinesAcrossStarts();
     void failedSettingsWriteKeepsOldFile();
     void exitAndCloseEndTheProgram();
+    void treeListsFoldersOnDemand();
+    void clickInTreeSelectsKit();
 };
 
 void WindowTest::startState()
@@ -437,6 +440,62 @@ void WindowTest::exitAndCloseEndTheProgram()
         // A save is never made on the way out.
         QVERIFY(f.window().saveText().empty());
     }
+}
+
+void WindowTest::treeListsFoldersOnDemand()
+{
+    EditorFixture f;
+    for (const char* d : {"GDB/kit10", "GDB/kit2", "GDB/Kit1", "GDB/.hidden", "GDB/kit2/p1"}) f.data.mkdir(d);
+    f.data.write("GDB/file.txt", "x");
+    f.window().show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f.window()));
+    editor::FolderTree* tree = f.window().tree();
+    editor::FolderModel* model = tree->folderModel();
+    tree->setRootFolderPath(f.data.qpath("GDB"));
+    tree->show();
+    QCOMPARE(model->rowCount(), 0);  // nothing is read before the view asks
+    QTRY_COMPARE(model->rowCount(), 3);
+    auto names = [&](const QModelIndex& parent) {
+        QStringList n;
+        for (int r = 0; r < model->rowCount(parent); ++r) n << model->index(r, 0, parent).data().toString();
+        return n;
+    };
+    QCOMPARE(names({}), (QStringList{"Kit1", "kit2", "kit10"}));
+    QVERIFY(model->hasChildren(model->index(1, 0)));  // not listed yet: may hold folders
+
+    // Folders made or removed on disk show up in the tree.
+    f.data.mkdir("GDB/kit3");
+    QTRY_COMPARE_WITH_TIMEOUT(names({}), (QStringList{"Kit1", "kit2", "kit3", "kit10"}), 5000);
+    QDir(f.data.qpath("GDB/kit10")).removeRecursively();
+    QTRY_COMPARE_WITH_TIMEOUT(names({}), (QStringList{"Kit1", "kit2", "kit3"}), 5000);
+
+    // A folder's own folders are listed when it is opened.
+    const QModelIndex kit2 = model->index(1, 0);
+    tree->expand(kit2);
+    QTRY_COMPARE(names(kit2), QStringList{"p1"});
+    QCOMPARE(model->filePath(model->index(0, 0, kit2)), f.data.qpath("GDB/kit2/p1"));
+    QVERIFY(!model->hasChildren(model->index(0, 0, model->index(0, 0))) || model->canFetchMore(model->index(0, 0)));
+
+    tree->setRootFolderPath(QString());
+    QCOMPARE(model->rowCount(), 0);
+    QCOMPARE(tree->rootFolderPath(), QString(" "));
+}
+
+void WindowTest::clickInTreeSelectsKit()
+{
+    EditorFixture f;
+    f.data.write("GDB/a/config.txt", "collar = 9\r\n");
+    f.window().show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f.window()));
+    editor::FolderTree* tree = f.window().tree();
+    tree->setRootFolderPath(f.data.qpath("GDB"));
+    tree->show();
+    QTRY_COMPARE(tree->model()->rowCount(), 1);
+    const QRect row = tree->visualRect(tree->model()->index(0, 0));
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, row.center());
+    QCOMPARE(tree->selectedFolderPath(), f.data.qpath("GDB/a"));
+    QCOMPARE(f.list(8)->value(), QString("9"));
+    QVERIFY(f.window().saveButton()->isEnabled());
 }
 
 QTEST_MAIN(WindowTest)
