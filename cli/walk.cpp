@@ -83,7 +83,8 @@ std::size_t countKitFolders(const std::string& root)
 bool Progress::wanted() { return ::isatty(STDERR_FILENO) == 1; }
 
 Progress::Progress(const char* verb, std::size_t total)
-    : verb_(verb), total_(total), active_(wanted()), start_(std::chrono::steady_clock::now()), last_(start_)
+    : verb_(verb), total_(total), active_(wanted()), start_(std::chrono::steady_clock::now()),
+      last_(start_ - std::chrono::seconds(1))  // the first step shows at once
 {
 }
 

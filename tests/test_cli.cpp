@@ -66,6 +66,7 @@ private slots:
     void setRoundTripThroughShow();
     void setDryRunWritesNothing();
     void setReadOnlyFolderReportedOthersDone();
+    void progressOnlyOnATerminal();
 };
 
 void CliTest::showPrintsAllKeysInTableOrder()
@@ -350,6 +351,25 @@ void CliTest::setReadOnlyFolderReportedOthersDone()
     QCOMPARE(tree.entries("GDB/ro"), QStringList{"config.txt"});
     QVERIFY(tree.read("GDB/a/config.txt").contains("\r\ncollar = 3\r\n"));
     QVERIFY(tree.read("GDB/z/config.txt").contains("\r\ncollar = 3\r\n"));
+}
+
+void CliTest::progressOnlyOnATerminal()
+{
+    if (QStandardPaths::findExecutable("script").isEmpty()) QSKIP("script is not installed");
+    TempTree tree;
+    for (const char* k : {"GDB/a", "GDB/b", "GDB/c"}) tree.write(QString(k) + "/config.txt", "collar = 5\r\n");
+    // On a terminal (script gives the tool one): a progress line, erased at the end.
+    QProcess p;
+    p.start("script", {"-qefc", QStringLiteral("'%1' check '%2' >/dev/null").arg(KITS_TOOL, tree.qpath("GDB")), "/dev/null"});
+    QVERIFY(p.waitForFinished(30000));
+    const QByteArray terminal = p.readAllStandardOutput();
+    QVERIFY2(terminal.contains("check: 1 / 3 kits"), terminal.constData());
+    QVERIFY(terminal.contains("kits/s"));
+    QVERIFY(terminal.endsWith("\r\x1b[K"));
+    // Elsewhere: nothing of it.
+    const Run r = kits({"check", tree.qpath("GDB")});
+    QVERIFY(r.err.isEmpty());
+    QVERIFY(!r.out.contains("kits/s"));
 }
 
 QTEST_GUILESS_MAIN(CliTest)
