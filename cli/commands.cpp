@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
-#include <map>
+#include <functional>
 #include <set>
 #include <sstream>
 
@@ -193,6 +193,33 @@ std::size_t totalKits(const std::vector<std::string>& paths)
     return n;
 }
 
+// Runs `kit` for every kit folder below each path, with the progress line;
+// folders that cannot be read are reported and skipped. Returns false when
+// anything could not be read.
+bool forEachKit(const char* command, const std::vector<std::string>& paths,
+                const std::function<void(const KitFolder&)>& kit, std::ostream& err)
+{
+    bool allRead = true;
+    Progress progress(command, totalKits(paths));
+    for (const std::string& root : paths) {
+        const bool ok = walkKitFolders(
+            root,
+            [&](const KitFolder& k) {
+                progress.step();
+                kit(k);
+            },
+            [&](const std::string& dir) {
+                err << "loomwright-kits " << command << ": " << dir << ": cannot be read\n";
+                allRead = false;
+            });
+        if (!ok) {
+            err << "loomwright-kits " << command << ": " << root << ": no such folder\n";
+            allRead = false;
+        }
+    }
+    return allRead;
+}
+
 // ---- check
 
 int runCheck(const std::vector<std::string>& args, std::ostream& out, std::ostream& err)
@@ -206,40 +233,27 @@ int runCheck(const std::vector<std::string>& args, std::ostream& out, std::ostre
 
     std::size_t kits = 0, files = 0, findings = 0;
     bool accessError = false;
-    Progress progress("check", totalKits(p.paths));
     std::string text;
-    for (const std::string& root : p.paths) {
-        const bool ok = walkKitFolders(
-            root,
-            [&](const KitFolder& k) {
-                ++kits;
-                progress.step();
-                if (k.listing.find("config.txt") == std::string::npos) return;
-                const std::string file = kit::joinPath(k.path, "config.txt");
-                std::string bytes;
-                if (!kit::readWholeFile(file, bytes)) {
-                    if (isFolder(file) || ::access(file.c_str(), F_OK) != 0) return;  // only a longer name holds it
-                    err << "loomwright-kits check: " << file << ": cannot be read\n";
-                    accessError = true;
-                    return;
-                }
-                ++files;
-                text.clear();
-                for (const Finding& f : checkConfig(bytes)) {
-                    ++findings;
-                    text.append(file).append(":").append(std::to_string(f.line)).append(": ").append(f.message).push_back('\n');
-                }
-                writeBytes(out, text);
-            },
-            [&](const std::string& dir) {
-                err << "loomwright-kits check: " << dir << ": cannot be read\n";
-                accessError = true;
-            });
-        if (!ok) {
-            err << "loomwright-kits check: " << root << ": no such folder\n";
+    const bool allRead = forEachKit("check", p.paths, [&](const KitFolder& k) {
+        ++kits;
+        if (k.listing.find("config.txt") == std::string::npos) return;
+        const std::string file = kit::joinPath(k.path, "config.txt");
+        std::string bytes;
+        if (!kit::readWholeFile(file, bytes)) {
+            if (isFolder(file) || ::access(file.c_str(), F_OK) != 0) return;  // only a longer name holds it
+            err << "loomwright-kits check: " << file << ": cannot be read\n";
             accessError = true;
+            return;
         }
-    }
+        ++files;
+        text.clear();
+        for (const Finding& f : checkConfig(bytes)) {
+            ++findings;
+            text.append(file).append(":").append(std::to_string(f.line)).append(": ").append(f.message).push_back('\n');
+        }
+        writeBytes(out, text);
+    }, err);
+    accessError = accessError || !allRead;
     out << "check: " << kits << (kits == 1 ? " kit, " : " kits, ") << files << (files == 1 ? " file, " : " files, ")
         << findings << (findings == 1 ? " finding" : " findings") << "\n";
     if (accessError) return 2;
@@ -311,52 +325,38 @@ int runExport(const std::vector<std::string>& args, std::ostream& out, std::ostr
         record.append("\r\n");
         writeBytes(out, record);
     }
-    bool first = true, accessError = false;
-    Progress progress("export", totalKits(p.paths));
-    for (const std::string& root : p.paths) {
-        const bool ok = walkKitFolders(
-            root,
-            [&](const KitFolder& k) {
-                progress.step();
-                kit::MemoryKit window;  // each kit opened alone in a fresh window
-                kit::KitReaderState state;
-                kit::SelectKitFolder(k.path, state, window);
-                record.clear();
-                if (json) {
-                    record.append(first ? "\n  {" : ",\n  {");
-                    record.append("\"path\": ");
-                    jsonString(record, k.relative);
-                    for (const KeyInfo& key : kit::keyTable()) {
-                        record.append(", ");
-                        jsonString(record, key.key);
-                        record.append(": ");
-                        jsonString(record, key.kind == ValueKind::Switch ? fileSwitch(k.path, k.listing, key)
-                                                                          : window.valueText(key));
-                    }
-                    record.append("}");
-                } else {
-                    csvField(record, k.relative);
-                    for (const KeyInfo& key : kit::keyTable()) {
-                        record.push_back(',');
-                        csvField(record, key.kind == ValueKind::Switch ? fileSwitch(k.path, k.listing, key)
-                                                                        : window.valueText(key));
-                    }
-                    record.append("\r\n");
-                }
-                first = false;
-                writeBytes(out, record);
-            },
-            [&](const std::string& dir) {
-                err << "loomwright-kits export: " << dir << ": cannot be read\n";
-                accessError = true;
-            });
-        if (!ok) {
-            err << "loomwright-kits export: " << root << ": no such folder\n";
-            accessError = true;
+    bool first = true;
+    const bool allRead = forEachKit("export", p.paths, [&](const KitFolder& k) {
+        kit::MemoryKit window;  // each kit opened alone in a fresh window
+        kit::KitReaderState state;
+        kit::SelectKitFolder(k.path, state, window);
+        auto value = [&](const KeyInfo& key) {
+            return key.kind == ValueKind::Switch ? fileSwitch(k.path, k.listing, key) : window.valueText(key);
+        };
+        record.clear();
+        if (json) {
+            record.append(first ? "\n  {" : ",\n  {").append("\"path\": ");
+            jsonString(record, k.relative);
+            for (const KeyInfo& key : kit::keyTable()) {
+                record.append(", ");
+                jsonString(record, key.key);
+                record.append(": ");
+                jsonString(record, value(key));
+            }
+            record.append("}");
+        } else {
+            csvField(record, k.relative);
+            for (const KeyInfo& key : kit::keyTable()) {
+                record.push_back(',');
+                csvField(record, value(key));
+            }
+            record.append("\r\n");
         }
-    }
+        first = false;
+        writeBytes(out, record);
+    }, err);
     if (json) out << (first ? "]\n" : "\n]\n");
-    return accessError ? 2 : 0;
+    return allRead ? 0 : 2;
 }
 
 // ---- set

@@ -113,6 +113,14 @@ public slots:
     void open(const QUrl& url) { opened << url; }
 };
 
+// Runs "检查更新" and waits until the dialog shows its text.
+bool runUpdateCheck(EditorFixture& f)
+{
+    QSignalSpy done(&f.editor->help, &help::HelpMenu::updateShown);
+    f.window().updateAction()->trigger();
+    return done.wait(10000);
+}
+
 QString captionOf(EditorFixture& f)
 {
     return f.editor->help.updateDialog() ? f.editor->help.updateDialog()->caption()->text() : QString("<no dialog>");
@@ -212,9 +220,7 @@ void HelpTest::refusedConnection()
     const QString base = QStringLiteral("http://127.0.0.1:%1").arg(probe.serverPort());
     probe.close();
     EditorFixture f(std::nullopt, base);
-    QSignalSpy done(&f.editor->help, &help::HelpMenu::updateShown);
-    f.window().updateAction()->trigger();
-    QVERIFY(done.wait(10000));
+    QVERIFY(runUpdateCheck(f));
     QCOMPARE(captionOf(f), QString("Lastet Version : "));
 }
 
@@ -223,9 +229,7 @@ void HelpTest::requestIsAPlainGet()
     TestServer server;
     server.body = "1.0";
     EditorFixture f(std::nullopt, server.base());
-    QSignalSpy done(&f.editor->help, &help::HelpMenu::updateShown);
-    f.window().updateAction()->trigger();
-    QVERIFY(done.wait(10000));
+    QVERIFY(runUpdateCheck(f));
     QVERIFY2(server.lastRequest.startsWith("GET /Apps/Ardelle%20Loomwright.txt HTTP/1.1\r\n"), server.lastRequest);
     QVERIFY(server.lastRequest.contains("\r\nUser-Agent: vb wininet\r\n"));
 }
@@ -256,12 +260,9 @@ void HelpTest::twoChecksOneDialog()
     TestServer server;
     server.body = "0.5";
     EditorFixture f(std::nullopt, server.base());
-    QSignalSpy done(&f.editor->help, &help::HelpMenu::updateShown);
-    f.window().updateAction()->trigger();
-    QVERIFY(done.wait(10000));
+    QVERIFY(runUpdateCheck(f));
     server.body = "0.6";
-    f.window().updateAction()->trigger();
-    QVERIFY(done.wait(10000));
+    QVERIFY(runUpdateCheck(f));
     QCOMPARE(f.window().findChildren<help::UpdateDialog*>().size(), 1);
     QCOMPARE(captionOf(f), QString("Lastet Version : 0.6"));
 }
@@ -271,9 +272,7 @@ void HelpTest::downloadAndClose()
     TestServer server;
     server.body = "0.5";
     EditorFixture f(std::nullopt, server.base());
-    QSignalSpy done(&f.editor->help, &help::HelpMenu::updateShown);
-    f.window().updateAction()->trigger();
-    QVERIFY(done.wait(10000));
+    QVERIFY(runUpdateCheck(f));
     help::UpdateDialog* dialog = f.editor->help.updateDialog();
     QCOMPARE(dialog->windowTitle(), QString("Ardelle Loomwright by Quellor"));
     QCOMPARE(dialog->size(), QSize(330, 73));
@@ -288,8 +287,7 @@ void HelpTest::downloadAndClose()
     QTest::mouseClick(close, Qt::LeftButton);
     QVERIFY(!dialog->isVisible());
     server.body = "0.7";
-    f.window().updateAction()->trigger();
-    QVERIFY(done.wait(10000));
+    QVERIFY(runUpdateCheck(f));
     QCOMPARE(f.editor->help.updateDialog(), dialog);  // the same dialog again
     QVERIFY(dialog->isVisible());
     QCOMPARE(captionOf(f), QString("Lastet Version : 0.7"));
@@ -300,14 +298,11 @@ void HelpTest::closeBoxUnloadsDialog()
     TestServer server;
     server.body = "0.5";
     EditorFixture f(std::nullopt, server.base());
-    QSignalSpy done(&f.editor->help, &help::HelpMenu::updateShown);
-    f.window().updateAction()->trigger();
-    QVERIFY(done.wait(10000));
+    QVERIFY(runUpdateCheck(f));
     QPointer<help::UpdateDialog> first = f.editor->help.updateDialog();
     first->close();
     QTRY_VERIFY(first.isNull());
-    f.window().updateAction()->trigger();
-    QVERIFY(done.wait(10000));
+    QVERIFY(runUpdateCheck(f));
     QVERIFY(f.editor->help.updateDialog());
     QCOMPARE(captionOf(f), QString("Lastet Version : 0.5"));
 }
