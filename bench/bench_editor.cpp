@@ -10,6 +10,7 @@
 #include <QElapsedTimer>
 #include <QFileSystemModel>
 #include <QImageReader>
+#include <QLabel>
 #include <QPainter>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -17,6 +18,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
 #include <functional>
@@ -82,13 +84,18 @@ bool bareAtomicWrite(const QString& path, const std::string& bytes)
 
 }  // namespace
 
-// Child modes for the start-up benchmark: a whole process that starts, shows
-// its window and ends as soon as the window has been painted.
+// Child modes for the start-up benchmark: a whole process that starts,
+// shows its window, prints the monotonic clock once the window has been
+// painted, and ends.
 int showAndQuit(QApplication& app, QWidget& window)
 {
     window.show();
     QTimer::singleShot(0, &app, [&] {
         waitShown(&window);
+        timespec now {};
+        ::clock_gettime(CLOCK_MONOTONIC, &now);
+        std::printf("%lld\n", static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec);
+        std::fflush(stdout);
         app.quit();
     });
     return app.exec();
@@ -98,9 +105,16 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     const QString mode = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
-    if (mode == "--bare-window") {
+    if (mode == "--bare-window" || mode == "--empty-window") {
+        // A window of the same size with one line of text in the same font:
+        // anything that shows text pays for starting the font system once.
+        QFont font(QStringLiteral("Arial"));
+        font.setPointSizeF(11.25);
+        QApplication::setFont(font);
         QWidget w;
+        w.setWindowTitle(QStringLiteral("Ardelle Loomwright by Quellor"));
         w.setFixedSize(713, 649 + 24);
+        if (mode == "--bare-window") (new QLabel(QStringLiteral("Ardelle Loomwright by Quellor"), &w))->move(8, 8);
         return showAndQuit(app, w);
     }
     if (mode == "--editor-window" && argc > 2) {
@@ -118,14 +132,26 @@ int main(int argc, char** argv)
 
     // Start-up of a whole process until the window is shown, against a
     // process that shows a bare window of the same size.
-    auto process = [&](const QStringList& args) {
-        QProcess p;
-        p.start(QCoreApplication::applicationFilePath(), args);
-        p.waitForFinished(60000);
+    auto untilShown = [&](const QStringList& args) {
+        std::vector<double> t;
+        for (int i = 0; i < 9; ++i) {
+            QProcess p;
+            timespec before {};
+            ::clock_gettime(CLOCK_MONOTONIC, &before);
+            p.start(QCoreApplication::applicationFilePath(), args);
+            p.waitForFinished(60000);
+            const long long shown = p.readAllStandardOutput().trimmed().toLongLong();
+            t.push_back((shown - (static_cast<long long>(before.tv_sec) * 1000000000LL + before.tv_nsec)) / 1e6);
+        }
+        std::sort(t.begin(), t.end());
+        return t[t.size() / 2];
     };
-    const double bare = medianMs(9, [&] { process({"--bare-window"}); });
-    const double start = medianMs(9, [&] { process({"--editor-window", folders.appFolder}); });
-    report("startup", start, bare);
+    const double bare = untilShown({"--bare-window"});
+    const double empty = untilShown({"--empty-window"});
+    const double start = untilShown({"--editor-window", folders.appFolder});
+    char startNote[64];
+    std::snprintf(startNote, sizeof startNote, " (a window without any text: %.2f ms)", empty);
+    report("startup", start, bare, startNote);
 
     // Selecting a kit whose kit.png is 1024 x 1024, against decoding it.
     const QByteArray png = kitPng();
