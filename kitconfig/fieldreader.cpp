@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <cstring>
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -114,38 +113,6 @@ bool readWholeFile(const std::string& path, std::string& out)
     }
     ::close(fd);
     return true;
-}
-
-MappedFile::MappedFile(const std::string& path)
-{
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return;
-    }
-    if (st.st_size > 0) {
-        void* m = ::mmap(nullptr, static_cast<std::size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
-        if (m != MAP_FAILED) {
-            ::madvise(m, static_cast<std::size_t>(st.st_size), MADV_SEQUENTIAL);
-            map_ = m;
-            size_ = static_cast<std::size_t>(st.st_size);
-            bytes_ = std::string_view(static_cast<const char*>(m), size_);
-            ok_ = true;
-        }
-    }
-    ::close(fd);
-    if (!ok_) {
-        // Empty files and files that cannot be mapped are read the plain way.
-        ok_ = readWholeFile(path, fallback_);
-        bytes_ = fallback_;
-    }
-}
-
-MappedFile::~MappedFile()
-{
-    if (map_) ::munmap(map_, size_);
 }
 
 }  // namespace kit

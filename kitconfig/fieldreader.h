@@ -37,23 +37,4 @@ std::size_t appendFieldsAsLines(std::string_view data, std::string& out);
 // Reads a whole file into `out`. False when it cannot be opened or read.
 bool readWholeFile(const std::string& path, std::string& out);
 
-// A regular file's bytes, mapped read-only for as long as the object lives
-// (large files are then read without first being copied).
-class MappedFile {
-public:
-    explicit MappedFile(const std::string& path);
-    ~MappedFile();
-    MappedFile(const MappedFile&) = delete;
-    MappedFile& operator=(const MappedFile&) = delete;
-    bool ok() const { return ok_; }
-    std::string_view bytes() const { return bytes_; }
-
-private:
-    bool ok_ = false;
-    void* map_ = nullptr;
-    std::size_t size_ = 0;
-    std::string_view bytes_;
-    std::string fallback_;
-};
-
 }  // namespace kit

@@ -18,9 +18,11 @@ bool LoadConfigBytes(std::string_view bytes, std::string& buffer)
 
 bool LoadConfigText(const std::string& configPath, std::string& buffer)
 {
-    const MappedFile file(configPath);
-    if (!file.ok()) return false;
-    return LoadConfigBytes(file.bytes(), buffer);
+    // Read with read(), not mapped: a file cut short by another program
+    // while it is read must not bring the editor down.
+    std::string bytes;
+    if (!readWholeFile(configPath, bytes)) return false;
+    return LoadConfigBytes(bytes, buffer);
 }
 
 std::size_t valueStart(std::string_view buffer, const KeyInfo& key)
