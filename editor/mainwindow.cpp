@@ -1,6 +1,7 @@
 #include "mainwindow.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QFile>
@@ -9,6 +10,7 @@
 #include <QLayout>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPainter>
 #include <QPushButton>
 
 #include "glyph.h"
@@ -22,17 +24,30 @@ namespace {
 
 const char* const kCaption = "Ardelle Loomwright by Quellor";
 
+// A separator line, painted as one flat colour.
+class Line : public QWidget {
+public:
+    Line(QColor colour, QWidget* parent) : QWidget(parent), colour_(colour)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setAttribute(Qt::WA_OpaquePaintEvent);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), colour_); }
+
+private:
+    QColor colour_;
+};
+
 // A one-pixel separator line from (x1, y1) to (x2, y2), in twips.
 void addLine(QWidget* parent, const char* name, int x1, int y1, int x2, int y2, const char* colour)
 {
-    auto* line = new QWidget(parent);
+    auto* line = new Line(QColor(colour), parent);
     line->setObjectName(name);
     const int left = twipsToPixels(std::min(x1, x2)), top = twipsToPixels(std::min(y1, y2));
     const int w = std::max(1, twipsToPixels(std::abs(x2 - x1))), h = std::max(1, twipsToPixels(std::abs(y2 - y1)));
     line->setGeometry(left, top, x1 == x2 ? 1 : w, y1 == y2 ? 1 : h);
-    line->setAttribute(Qt::WA_StyledBackground);
-    line->setStyleSheet(QStringLiteral("background-color: %1; border: none;").arg(colour));
-    line->setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 
 std::string localPath(const QString& path) { return QFile::encodeName(path).toStdString(); }
@@ -44,9 +59,11 @@ MainWindow::MainWindow(ProgramFolders folders, WindowServices services, QWidget*
 {
     // The 1024 x 1024 start-up logo takes longer to decode than the whole
     // window takes to build, so it is decoded on another core meanwhile.
-    logo_ = std::async(std::launch::async, [] {
+    const QSize shown = (QSizeF(twipsToPixels(6000), twipsToPixels(6000)) * qApp->devicePixelRatio()).toSize();
+    logo_ = std::async(std::launch::async, [shown] {
         QImageReader reader(QStringLiteral(":/art/logo.png"));
-        return reader.read();
+        const QImage logo = reader.read();
+        return std::make_pair(logo, logo.scaled(shown, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
     });
     setObjectName("Form1");
     setWindowTitle(QString::fromLatin1(kCaption));
@@ -141,7 +158,10 @@ void MainWindow::buildClientArea(const WindowServices& services)
 
 void MainWindow::load()
 {
-    if (logo_.valid()) preview_->setPicture(logo_.get());
+    if (logo_.valid()) {
+        const auto [logo, scaled] = logo_.get();
+        preview_->setPicture(logo, scaled);
+    }
     panel_->fillLists();
     timer_.start();
     switches_->applyStartState();

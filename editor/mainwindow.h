@@ -8,6 +8,7 @@
 
 #include <future>
 #include <string>
+#include <utility>
 
 #include "kitfolder.h"
 #include "widgets.h"
@@ -89,7 +90,7 @@ private:
     QAction* update_ = nullptr;
     QAction* about_ = nullptr;
     QTimer timer_;
-    std::future<QImage> logo_;  // decoded beside the building of the window
+    std::future<std::pair<QImage, QImage>> logo_;  // decoded and scaled beside the building of the window
     kit::KitReaderState reader_;
     std::string saveText_;
 };

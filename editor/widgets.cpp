@@ -128,10 +128,10 @@ bool AlphaImage::loadPicture(const QString& path)
     return true;
 }
 
-void AlphaImage::setPicture(const QImage& image)
+void AlphaImage::setPicture(const QImage& image, const QImage& scaled)
 {
     image_ = image;
-    scaled_ = QPixmap();
+    scaled_ = scaled.isNull() ? QPixmap() : QPixmap::fromImage(scaled);
     update();
 }
 
@@ -168,12 +168,12 @@ void AlphaImage::paintEvent(QPaintEvent*)
     if (opacity_ == 0 || image_.isNull() || width() <= 0 || height() <= 0) return;
     const qreal dpr = devicePixelRatioF();
     const QSize target = (QSizeF(size()) * dpr).toSize();
-    if (scaled_.isNull() || scaled_.size() != target) {
+    if (scaled_.isNull() || scaled_.size() != target || scaled_.devicePixelRatio() != dpr) {
         // Scaled once per size, at the screen's pixel density, so the
         // picture stays sharp on high-DPI screens.
         scaled_ = QPixmap::fromImage(image_.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
-        scaled_.setDevicePixelRatio(dpr);
     }
+    scaled_.setDevicePixelRatio(dpr);
     QPainter p(this);
     p.setOpacity(opacity_ / 100.0);
     p.drawPixmap(QPointF(0, 0), scaled_);

@@ -96,7 +96,9 @@ public:
     // Loads a picture file (PNG, whatever its name). A file that cannot be
     // loaded keeps the previous picture and returns false.
     bool loadPicture(const QString& path);
-    void setPicture(const QImage& image);
+    // `scaled`, when given, is the picture already scaled to the size it
+    // will be drawn at (in device pixels), made where time was cheaper.
+    void setPicture(const QImage& image, const QImage& scaled = QImage());
     const QImage& picture() const { return image_; }
     QString picturePath() const { return path_; }
 
