@@ -71,9 +71,10 @@ MainWindow::MainWindow(ProgramFolders folders, WindowServices services, QWidget*
     buildMenus();
     buildClientArea(services);
 
-    timer_.setObjectName("Timer1");
-    timer_.setInterval(10);
-    timer_.setSingleShot(true);
+    timer_ = new QTimer(this);
+    timer_->setObjectName("Timer1");
+    timer_->setInterval(10);
+    timer_->setSingleShot(true);
 }
 
 MainWindow::~MainWindow()
@@ -163,7 +164,7 @@ void MainWindow::load()
         preview_->setPicture(logo, scaled);
     }
     panel_->fillLists();
-    timer_.start();
+    timer_->start();
     switches_->applyStartState();
     glyph_->setOpacity(0);
     panel_->setEnabled(false);

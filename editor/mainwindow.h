@@ -47,7 +47,7 @@ public:
     AlphaImage* preview() const { return preview_; }
     AlphaImage* glyph() const { return glyph_; }
     QPushButton* saveButton() const { return save_; }
-    QTimer* settingsTimer() { return &timer_; }
+    QTimer* settingsTimer() const { return timer_; }
     QAction* openAction() const { return open_; }
     QAction* exitAction() const { return exit_; }
     QAction* updateAction() const { return update_; }
@@ -89,7 +89,7 @@ private:
     QAction* exit_ = nullptr;
     QAction* update_ = nullptr;
     QAction* about_ = nullptr;
-    QTimer timer_;
+    QTimer* timer_ = nullptr;  // Timer1: restores the GDB folder once, 10 ms after the start
     std::future<std::pair<QImage, QImage>> logo_;  // decoded and scaled beside the building of the window
     kit::KitReaderState reader_;
     std::string saveText_;

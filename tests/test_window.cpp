@@ -47,6 +47,7 @@ private slots:
     void openGdbGrowsEmptyLinesAcrossStarts();
     void failedSettingsWriteKeepsOldFile();
     void exitAndCloseEndTheProgram();
+    void timerRestoresOnceAfterStart();
     void treeListsFoldersOnDemand();
     void clickInTreeSelectsKit();
 };
@@ -65,6 +66,7 @@ void WindowTest::startState()
     QCOMPARE(w.preview()->picture().size(), QSize(1024, 1024));
     QCOMPARE(w.glyph()->picture().size(), QSize(128, 208));
     QVERIFY(w.settingsTimer()->isActive());
+    QCOMPARE(f.child<QTimer>("Timer1"), w.settingsTimer());
     QCOMPARE(w.settingsTimer()->interval(), 10);
     QCOMPARE(f.child<QLabel>("Label1")->text(), QString("v0.4"));
     for (int n = 1; n <= 7; ++n) QVERIFY(f.colourField(n)->text().isEmpty());
@@ -440,6 +442,19 @@ void WindowTest::exitAndCloseEndTheProgram()
         // A save is never made on the way out.
         QVERIFY(f.window().saveText().empty());
     }
+}
+
+void WindowTest::timerRestoresOnceAfterStart()
+{
+    TempTree gdb;
+    gdb.mkdir("GDB/uni");
+    EditorFixture f("'" + gdb.qpath("GDB").toLocal8Bit() + "/'\r\n");
+    QVERIFY(f.window().tree()->isHidden());  // not before the event loop runs
+    f.window().show();
+    QTRY_VERIFY(f.window().tree()->isVisible());
+    QCOMPARE(f.window().tree()->rootFolderPath(), gdb.qpath("GDB"));
+    QVERIFY(!f.window().settingsTimer()->isActive());
+    QCOMPARE(QByteArray::fromStdString(f.editor->gdb.settingsText()), "\r\n'" + gdb.qpath("GDB").toLocal8Bit() + "/'");
 }
 
 void WindowTest::treeListsFoldersOnDemand()
