@@ -1,6 +1,7 @@
-// libFuzzer target: the field reading, the reader and the template filling
-// on arbitrary bytes. Checks what must hold for any input.
+// libFuzzer target: the field reading, the reader, the template filling and
+// the tool's check on arbitrary bytes. Checks what must hold for any input.
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -8,6 +9,7 @@
 
 #include "fieldreader.h"
 #include "reader.h"
+#include "check.h"
 #include "writer.h"
 
 using namespace kit;
@@ -42,5 +44,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::string text = composeConfig(bytes, [&](const KeyInfo& k) { return savedValueText(kit, k); });
     if (text.size() < 2 || text.compare(text.size() - 2, 2, "\r\n") != 0) std::abort();
     if (fields > 0 && text.compare(0, 2, "\r\n") != 0) std::abort();
+
+    // The tool's check of the same bytes: findings in line order, none on a
+    // line past the end.
+    const auto findings = kitscli::checkConfig(bytes);
+    const size_t lines = static_cast<size_t>(std::count(bytes.begin(), bytes.end(), '\n')) +
+                         static_cast<size_t>(std::count(bytes.begin(), bytes.end(), '\r')) + 1;
+    for (size_t i = 0; i < findings.size(); ++i) {
+        if (findings[i].line > lines) std::abort();
+        if (i > 0 && findings[i].line < findings[i - 1].line) std::abort();
+    }
     return 0;
 }
