@@ -6,7 +6,9 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QLabel>
+#include <QFutureWatcher>
 #include <QImageReader>
+#include <QtConcurrent/QtConcurrentRun>
 #include <QLayout>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -58,13 +60,23 @@ MainWindow::MainWindow(ProgramFolders folders, WindowServices services, QWidget*
     : QMainWindow(parent), folders_(std::move(folders))
 {
     // The 1024 x 1024 start-up logo takes longer to decode than the whole
-    // window takes to build, so it is decoded on another core meanwhile.
+    // window takes to build and show, so it is decoded and scaled on another
+    // core and appears a moment after the window.
+    using Logo = std::pair<QImage, QImage>;
     const QSize shown = (QSizeF(twipsToPixels(6000), twipsToPixels(6000)) * qApp->devicePixelRatio()).toSize();
-    logo_ = std::async(std::launch::async, [shown] {
-        QImageReader reader(QStringLiteral(":/art/logo.png"));
-        const QImage logo = reader.read();
-        return std::make_pair(logo, logo.scaled(shown, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    auto* logo = new QFutureWatcher<Logo>(this);
+    connect(logo, &QFutureWatcher<Logo>::finished, this, [this, logo] {
+        const auto [image, scaled] = logo->result();
+        logo->deleteLater();
+        if (previewTaken_) return;  // a kit is shown already
+        preview_->setPicture(image, scaled);
+        emit logoShown();
     });
+    logo->setFuture(QtConcurrent::run([shown] {
+        QImageReader reader(QStringLiteral(":/art/logo.png"));
+        const QImage image = reader.read();
+        return Logo(image, image.scaled(shown, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    }));
     setObjectName("Form1");
     setWindowTitle(QString::fromLatin1(kCaption));
     setWindowIcon(QIcon(QStringLiteral(":/art/icon.png")));
@@ -77,10 +89,7 @@ MainWindow::MainWindow(ProgramFolders folders, WindowServices services, QWidget*
     timer_->setSingleShot(true);
 }
 
-MainWindow::~MainWindow()
-{
-    if (logo_.valid()) logo_.wait();
-}
+MainWindow::~MainWindow() = default;
 
 void MainWindow::buildMenus()
 {
@@ -159,10 +168,6 @@ void MainWindow::buildClientArea(const WindowServices& services)
 
 void MainWindow::load()
 {
-    if (logo_.valid()) {
-        const auto [logo, scaled] = logo_.get();
-        preview_->setPicture(logo, scaled);
-    }
     panel_->fillLists();
     timer_->start();
     switches_->applyStartState();
@@ -185,6 +190,7 @@ void MainWindow::folderSelected()
 
 void MainWindow::showKitPreview(kit::KitFolderKind kind, const QString& folder)
 {
+    previewTaken_ = true;
     const bool kitFolder = kind != kit::KitFolderKind::NoKit;
     panel_->setEnabled(kitFolder);
     save_->setEnabled(kitFolder);

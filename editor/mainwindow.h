@@ -6,7 +6,6 @@
 #include <QMainWindow>
 #include <QTimer>
 
-#include <future>
 #include <string>
 #include <utility>
 
@@ -41,6 +40,12 @@ public:
 
     // The load step: fills the lists and sets the start state.
     void load();
+
+signals:
+    // The start-up logo has been decoded and is shown (for scripts and tests).
+    void logoShown();
+
+public:
 
     KitPanel* panel() const { return panel_; }
     FolderTree* tree() const { return tree_; }
@@ -90,7 +95,7 @@ private:
     QAction* update_ = nullptr;
     QAction* about_ = nullptr;
     QTimer* timer_ = nullptr;  // Timer1: restores the GDB folder once, 10 ms after the start
-    std::future<std::pair<QImage, QImage>> logo_;  // decoded and scaled beside the building of the window
+    bool previewTaken_ = false;  // a folder selection has replaced the start-up logo
     kit::KitReaderState reader_;
     std::string saveText_;
 };

@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFontMetrics>
+#include <QtConcurrent/QtConcurrentRun>
 
 namespace loomwright {
 
@@ -36,6 +38,11 @@ std::unique_ptr<Editor> startEditor(const editor::ProgramFolders& folders, Edito
     QFont font(QStringLiteral("Arial"));
     font.setPointSizeF(11.25);
     QApplication::setFont(font);
+    // Finding a font with Chinese glyphs for the menu captions takes several
+    // milliseconds; another core looks it up while the widgets are made.
+    (void)QtConcurrent::run([font] {
+        QFontMetrics(font).horizontalAdvance(QStringLiteral("文件 帮助 打开 关闭 检查更新 关于"));
+    });
     applySkin(folders.tempFolder);
     auto editor = std::make_unique<Editor>(folders, std::move(services));
     editor->window.load();

@@ -34,6 +34,7 @@ private slots:
     void layoutInTwips();
     void selectionOutcomes_data();
     void selectionOutcomes();
+    void lateLogoNeverHidesAKit();
     void emptyConfigAfterKitRefills();
     void unreadablePictureKeepsPrevious();
     void editSaveSelectBack();
@@ -62,12 +63,11 @@ void WindowTest::startState()
     QVERIFY(!w.saveButton()->isEnabled());
     QCOMPARE(w.saveButton()->text(), QString("Save Changed"));
     QCOMPARE(w.glyph()->opacity(), 0);
-    QVERIFY(!w.preview()->picture().isNull());
-    QCOMPARE(w.preview()->picture().size(), QSize(1024, 1024));
-    QCOMPARE(w.glyph()->picture().size(), QSize(128, 208));
     QVERIFY(w.settingsTimer()->isActive());
     QCOMPARE(f.child<QTimer>("Timer1"), w.settingsTimer());
     QCOMPARE(w.settingsTimer()->interval(), 10);
+    QTRY_COMPARE(w.preview()->picture().size(), QSize(1024, 1024));
+    QCOMPARE(w.glyph()->picture().size(), QSize(128, 208));
     QCOMPARE(f.child<QLabel>("Label1")->text(), QString("v0.4"));
     for (int n = 1; n <= 7; ++n) QVERIFY(f.colourField(n)->text().isEmpty());
     QCOMPARE(w.font().family(), QString("Arial"));
@@ -216,6 +216,25 @@ void WindowTest::selectionOutcomes()
     QCOMPARE(f.box(13)->value(), 0);
 }
 
+void WindowTest::lateLogoNeverHidesAKit()
+{
+    // A kit selected before the start-up logo is ready keeps its picture.
+    EditorFixture f;
+    QImage red(32, 32, QImage::Format_ARGB32);
+    red.fill(Qt::red);
+    QByteArray png;
+    QBuffer buf(&png);
+    buf.open(QIODevice::WriteOnly);
+    red.save(&buf, "PNG");
+    f.data.write("GDB/a/kit.png", png);
+    f.window().tree()->setRootFolderPath(f.data.qpath("GDB"));
+    QSignalSpy logo(&f.window(), &editor::MainWindow::logoShown);
+    f.select(f.data.qpath("GDB/a"));
+    QTest::qWait(300);
+    QCOMPARE(f.window().preview()->picture().size(), QSize(32, 32));
+    QCOMPARE(logo.count(), 0);
+}
+
 void WindowTest::emptyConfigAfterKitRefills()
 {
     EditorFixture f;
@@ -235,10 +254,11 @@ void WindowTest::unreadablePictureKeepsPrevious()
     EditorFixture f;
     f.data.write("GDB/a/kit.png", "this is not a picture");
     f.window().tree()->setRootFolderPath(f.data.qpath("GDB"));
+    QTRY_VERIFY(!f.window().preview()->picture().isNull());  // the start-up logo
     const QString before = f.window().preview()->picturePath();
     f.select(f.data.qpath("GDB/a"));
     QCOMPARE(f.window().preview()->picturePath(), before);
-    QVERIFY(!f.window().preview()->picture().isNull());
+    QCOMPARE(f.window().preview()->picture().size(), QSize(1024, 1024));
     QVERIFY(f.window().saveButton()->isEnabled());
 }
 
