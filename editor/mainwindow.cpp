@@ -5,15 +5,15 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QFile>
-#include <QLabel>
 #include <QFutureWatcher>
 #include <QImageReader>
-#include <QtConcurrent/QtConcurrentRun>
+#include <QLabel>
 #include <QLayout>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include "glyph.h"
 #include "kitpanel.h"
@@ -59,6 +59,21 @@ std::string localPath(const QString& path) { return QFile::encodeName(path).toSt
 MainWindow::MainWindow(ProgramFolders folders, WindowServices services, QWidget* parent)
     : QMainWindow(parent), folders_(std::move(folders))
 {
+    startLogo();
+    setObjectName("Form1");
+    setWindowTitle(QString::fromLatin1(kCaption));
+    setWindowIcon(QIcon(QStringLiteral(":/art/icon.png")));
+    buildMenus();
+    buildClientArea(services);
+
+    timer_ = new QTimer(this);
+    timer_->setObjectName("Timer1");
+    timer_->setInterval(10);
+    timer_->setSingleShot(true);
+}
+
+void MainWindow::startLogo()
+{
     // The 1024 x 1024 start-up logo takes longer to decode than the whole
     // window takes to build and show, so it is decoded and scaled on another
     // core and appears a moment after the window.
@@ -77,16 +92,6 @@ MainWindow::MainWindow(ProgramFolders folders, WindowServices services, QWidget*
         const QImage image = reader.read();
         return Logo(image, image.scaled(shown, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
     }));
-    setObjectName("Form1");
-    setWindowTitle(QString::fromLatin1(kCaption));
-    setWindowIcon(QIcon(QStringLiteral(":/art/icon.png")));
-    buildMenus();
-    buildClientArea(services);
-
-    timer_ = new QTimer(this);
-    timer_->setObjectName("Timer1");
-    timer_->setInterval(10);
-    timer_->setSingleShot(true);
 }
 
 MainWindow::~MainWindow() = default;

@@ -76,6 +76,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    void startLogo();
     void buildMenus();
     void buildClientArea(const WindowServices& services);
     void showKitPreview(kit::KitFolderKind kind, const QString& folder);
