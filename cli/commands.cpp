@@ -117,6 +117,12 @@ int runShow(const std::vector<std::string>& dirs, std::ostream& out, std::ostrea
         err << "loomwright-kits show: no folder given (see 'loomwright-kits show --help')\n";
         return 2;
     }
+    for (const std::string& d : dirs) {
+        if (d.size() > 1 && d[0] == '-') {
+            err << "loomwright-kits show: unknown option '" << d << "' (see 'loomwright-kits show --help')\n";
+            return 2;
+        }
+    }
     kit::MemoryKit fields;
     kit::KitReaderState state;
     int status = 0;

@@ -120,6 +120,8 @@ void CliTest::usageErrors_data()
     QTest::newRow("no command") << QStringList{} << 2;
     QTest::newRow("unknown command") << QStringList{"frobnicate"} << 2;
     QTest::newRow("show without folder") << QStringList{"show"} << 2;
+    QTest::newRow("show unknown option") << QStringList{"show", "--all", "."} << 2;
+    QTest::newRow("set unknown option") << QStringList{"set", "--force", "collar=3", "--", "."} << 2;
     QTest::newRow("help") << QStringList{"--help"} << 0;
     QTest::newRow("show help") << QStringList{"show", "--help"} << 0;
     QTest::newRow("check help") << QStringList{"check", "--help"} << 0;
@@ -138,7 +140,7 @@ void CliTest::usageErrors()
     QFETCH(int, status);
     const Run r = kits(args);
     QCOMPARE(r.status, status);
-    if (status == 2) QCOMPARE(r.err.count('\n') >= 1, true);
+    if (status == 2) QVERIFY(r.err.count('\n') >= 1 && r.out.isEmpty());
     else QVERIFY(r.out.contains("example"));
 }
 
