@@ -8,6 +8,7 @@
 #include <QBuffer>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QFileSystemModel>
 #include <QImageReader>
 #include <QLabel>
@@ -72,6 +73,8 @@ QByteArray kitPng()
     return png;
 }
 
+// The plain durable replace of a file: write a temporary file, sync it,
+// rename it over the file, sync the folder.
 bool bareAtomicWrite(const QString& path, const std::string& bytes)
 {
     const QByteArray tmp = QFile::encodeName(path + ".bench");
@@ -79,7 +82,13 @@ bool bareAtomicWrite(const QString& path, const std::string& bytes)
     if (fd < 0) return false;
     const bool ok = ::write(fd, bytes.data(), bytes.size()) == ssize_t(bytes.size()) && ::fsync(fd) == 0;
     ::close(fd);
-    return ok && ::rename(tmp.constData(), QFile::encodeName(path).constData()) == 0;
+    if (!ok || ::rename(tmp.constData(), QFile::encodeName(path).constData()) != 0) return false;
+    const int dir = ::open(QFile::encodeName(QFileInfo(path).path()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+    return true;
 }
 
 }  // namespace

@@ -89,7 +89,7 @@ void MainWindow::startLogo()
     });
     logo->setFuture(QtConcurrent::run([shown] {
         QImageReader reader(QStringLiteral(":/art/logo.png"));
-        const QImage image = reader.read();
+        const QImage image = reader.read().convertToFormat(QImage::Format_ARGB32_Premultiplied);
         return Logo(image, image.scaled(shown, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
     }));
 }

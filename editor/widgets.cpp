@@ -130,7 +130,9 @@ bool AlphaImage::loadPicture(const QString& path)
 
 void AlphaImage::setPicture(const QImage& image, const QImage& scaled)
 {
-    image_ = image;
+    // Scaled and drawn premultiplied: Qt scales a straight-alpha picture
+    // several times slower, and converts it again to draw it.
+    image_ = image.hasAlphaChannel() ? image.convertToFormat(QImage::Format_ARGB32_Premultiplied) : image;
     scaled_ = scaled.isNull() ? QPixmap() : QPixmap::fromImage(scaled);
     update();
 }

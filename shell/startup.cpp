@@ -6,6 +6,10 @@
 #include <QFontMetrics>
 #include <QtConcurrent/QtConcurrentRun>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 namespace loomwright {
 
 editor::ProgramFolders programFolders(const QString& executableFolder)
@@ -32,6 +36,14 @@ Editor::Editor(const editor::ProgramFolders& folders, EditorServices services)
 
 std::unique_ptr<Editor> startEditor(const editor::ProgramFolders& folders, EditorServices services)
 {
+#ifdef __GLIBC__
+    // Kit pictures are decoded into blocks of several megabytes. Kept on the
+    // heap and reused, rather than mapped afresh from the system for every
+    // kit, they cost no page faults the next time: selecting a kit then
+    // costs about what decoding its picture costs.
+    mallopt(M_MMAP_THRESHOLD, 64 << 20);
+    mallopt(M_TRIM_THRESHOLD, 128 << 20);
+#endif
     // The window's font and skin are in place before the widgets exist, so
     // each widget takes its look once as it is made instead of being
     // restyled afterwards.
