@@ -278,7 +278,6 @@ void FolderModel::applyListing(Node* node, const QStringList& names)
         listed_.insert(node->path, node);
         if (watcher_.directories().size() < kMaxWatched) watcher_.addPath(node->path);
     }
-    emit folderListed(node->path);
 }
 
 void FolderModel::forget(Node* node)

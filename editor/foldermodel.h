@@ -44,10 +44,6 @@ public:
     // folders are left out.
     static QStringList listSubFolders(const QString& path);
 
-signals:
-    // The sub-folders of a folder have been listed (for scripts and tests).
-    void folderListed(const QString& path);
-
 private:
     struct Node;
     Node* nodeOf(const QModelIndex& index) const;

@@ -79,8 +79,6 @@ KitPanel::KitPanel(ColourChooser chooser, QWidget* parent)
             auto* picker = new ColourPicker(chooser, rows_);
             picker->setObjectName(QStringLiteral("ColorPicker%1").arg(key->fieldNumber));
             placeTwips(picker, 4740, top, 975, 375);
-            colourFields_[i] = field;
-            pickers_[i] = picker;
             textAdapters_[i] = std::make_unique<TextAdapter>(field);
             // A picked colour overwrites the row's text; nothing runs the
             // other way.
@@ -123,8 +121,6 @@ DropDownList* KitPanel::listOf(const KeyInfo& key) const
     return key.kind == ValueKind::List ? listsByNumber_[static_cast<std::size_t>(key.fieldNumber)] : nullptr;
 }
 
-QLineEdit* KitPanel::colourFieldOf(const KeyInfo& key) const { return colourFields_[indexOf(key)]; }
-ColourPicker* KitPanel::pickerOf(const KeyInfo& key) const { return pickers_[indexOf(key)]; }
 
 SwitchBox* KitPanel::box(int number) const
 {

@@ -27,13 +27,9 @@ public:
     void fillLists();
 
     DropDownList* listOf(const kit::KeyInfo& key) const;
-    QLineEdit* colourFieldOf(const kit::KeyInfo& key) const;
-    ColourPicker* pickerOf(const kit::KeyInfo& key) const;
     // The check box with the given number (1, 2, 8..19, 21, 23..33).
     SwitchBox* box(int number) const;
     DropDownList* list(int number) const;
-    QScrollBar* scrollBar() const { return scrollBar_; }
-    QGroupBox* rowPanel() const { return rows_; }
 
     // kit::KitFields
     kit::ListField& list(const kit::KeyInfo& key) override;
@@ -54,8 +50,6 @@ private:
     QScrollBar* scrollBar_;
     std::array<DropDownList*, 34> listsByNumber_{};
     std::array<SwitchBox*, 34> boxesByNumber_{};
-    std::array<QLineEdit*, kit::kKeyCount> colourFields_{};
-    std::array<ColourPicker*, kit::kKeyCount> pickers_{};
     std::array<std::unique_ptr<kit::ListField>, kit::kKeyCount> listAdapters_;
     std::array<std::unique_ptr<kit::TextField>, kit::kKeyCount> textAdapters_;
     std::array<std::unique_ptr<kit::SwitchField>, kit::kKeyCount> switchAdapters_;
