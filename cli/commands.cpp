@@ -4,10 +4,8 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstdio>
 #include <functional>
 #include <set>
-#include <sstream>
 
 #include "check.h"
 #include "fieldreader.h"
