@@ -3,6 +3,8 @@
 // the colour chooser standing in for their modal dialogs.
 
 #include <QApplication>
+#include <QBuffer>
+#include <QImage>
 #include <QComboBox>
 #include <QDirIterator>
 #include <QtTest>
@@ -13,6 +15,18 @@
 #include "kitpanel.h"
 #include "startup.h"
 #include "testutil.h"
+
+// A PNG file's bytes: a picture of one colour.
+inline QByteArray pngOfColour(int width, int height, Qt::GlobalColor colour)
+{
+    QImage picture(width, height, QImage::Format_ARGB32);
+    picture.fill(colour);
+    QByteArray png;
+    QBuffer buf(&png);
+    buf.open(QIODevice::WriteOnly);
+    picture.save(&buf, "PNG");
+    return png;
+}
 
 class EditorFixture {
 public:

@@ -186,12 +186,7 @@ void WindowTest::selectionOutcomes()
     QFETCH(QString, preview);
     QFETCH(QString, collar);
     EditorFixture f;
-    QImage picture(64, 64, QImage::Format_ARGB32);
-    picture.fill(Qt::red);
-    QByteArray png;
-    QBuffer buf(&png);
-    buf.open(QIODevice::WriteOnly);
-    picture.save(&buf, "PNG");
+    const QByteArray png = pngOfColour(64, 64, Qt::red);
     f.data.write("GDB/first/config.txt", "collar = 12\r\nshirt.color1 = 00FF00\r\n");
     f.data.write("GDB/first/kit.png", png);
     f.data.mkdir("GDB/k");
@@ -220,13 +215,7 @@ void WindowTest::lateLogoNeverHidesAKit()
 {
     // A kit selected before the start-up logo is ready keeps its picture.
     EditorFixture f;
-    QImage red(32, 32, QImage::Format_ARGB32);
-    red.fill(Qt::red);
-    QByteArray png;
-    QBuffer buf(&png);
-    buf.open(QIODevice::WriteOnly);
-    red.save(&buf, "PNG");
-    f.data.write("GDB/a/kit.png", png);
+    f.data.write("GDB/a/kit.png", pngOfColour(32, 32, Qt::red));
     f.window().tree()->setRootFolderPath(f.data.qpath("GDB"));
     QSignalSpy logo(&f.window(), &editor::MainWindow::logoShown);
     f.select(f.data.qpath("GDB/a"));
