@@ -3,10 +3,10 @@
 //   editor_screenshot PROGRAM_FOLDER KIT_FOLDER OUTPUT.png
 
 #include <QApplication>
-#include <QFileSystemModel>
 #include <QScreen>
 #include <QTimer>
 
+#include "foldermodel.h"
 #include "startup.h"
 
 int main(int argc, char** argv)
@@ -28,8 +28,7 @@ int main(int argc, char** argv)
 
     QTimer::singleShot(400, [&] {
         editor::FolderTree* tree = editor->window.tree();
-        auto* model = qobject_cast<QFileSystemModel*>(tree->model());
-        for (QModelIndex i = model->index(kit); i.isValid(); i = i.parent()) tree->expand(i);
+        for (QModelIndex i = tree->folderModel()->indexOf(kit); i.isValid(); i = i.parent()) tree->expand(i);
         if (!tree->selectFolder(kit)) qWarning("cannot select %s", qPrintable(kit));
         QTimer::singleShot(800, [&] {
             const QPixmap shot = editor->window.screen()->grabWindow(0);
