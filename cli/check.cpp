@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "fieldreader.h"
 #include "reader.h"
 
 namespace kitscli {
@@ -87,83 +88,167 @@ bool settingValue(std::string_view bytes, std::string_view key, std::string* val
     return false;
 }
 
+namespace {
+
+// One field of the file as the reader sees it, where it stands in the file
+// and in the reader's buffer.
+struct Field {
+    std::size_t fileOffset;
+    std::size_t bufferOffset;
+    std::string_view text;
+    bool quoted;
+};
+
+// The reader's buffer, built as the reader builds it, with its fields.
+struct ReaderView {
+    std::string buffer;
+    std::vector<Field> fields;
+
+    // The field a buffer position lies in (the line break before a field
+    // counts to that field); nullptr inside the header line.
+    const Field* fieldAt(std::size_t pos) const
+    {
+        auto it = std::upper_bound(fields.begin(), fields.end(), pos,
+                                   [](std::size_t p, const Field& f) { return p + 2 < f.bufferOffset; });
+        if (it == fields.begin()) return nullptr;
+        return &*(it - 1);
+    }
+};
+
+ReaderView readerView(std::string_view bytes)
+{
+    ReaderView v;
+    v.buffer.append(kit::kReaderHeader);
+    kit::FieldReader reader(bytes);
+    while (!reader.atEnd()) {
+        const std::string_view f = reader.next();
+        const std::size_t at = static_cast<std::size_t>(f.data() - bytes.data());
+        v.buffer.append(kit::kCrLf);
+        v.fields.push_back({at, v.buffer.size(), f, at > 0 && bytes[at - 1] == '"'});
+        v.buffer.append(f);
+    }
+    return v;
+}
+
+std::string_view trimmed(std::string_view s)
+{
+    while (!s.empty() && isBlank(s.front())) s.remove_prefix(1);
+    while (!s.empty() && isBlank(s.back())) s.remove_suffix(1);
+    return s;
+}
+
+// What a setting field seems to say: the text after '=' up to the line's
+// end (a comma does not end a value to a human eye), or inside the quotes.
+std::string apparentValue(std::string_view bytes, const Field& f, std::size_t keyAt, std::string_view key)
+{
+    const std::size_t eq = f.text.find('=', keyAt + key.size());
+    if (f.quoted) return std::string(trimmed(f.text.substr(eq + 1)));
+    std::size_t end = f.fileOffset + eq;
+    while (end < bytes.size() && bytes[end] != '\r' && bytes[end] != '\n') ++end;
+    return std::string(trimmed(bytes.substr(f.fileOffset + eq + 1, end - (f.fileOffset + eq + 1))));
+}
+
+std::string readText(const std::string& shown)
+{
+    return shown.empty() ? std::string("no value, so it keeps the previous kit's value") : quoted(shown);
+}
+
+}  // namespace
+
 std::vector<Finding> checkConfig(std::string_view bytes)
 {
     std::vector<Finding> findings;
     const std::vector<Line> lines = splitLines(bytes);
+    const ReaderView view = readerView(bytes);
+    auto fileLine = [&](std::size_t bufferPos) -> std::size_t {
+        const Field* f = view.fieldAt(bufferPos);
+        if (!f) return 0;
+        const std::size_t into = bufferPos > f->bufferOffset ? bufferPos - f->bufferOffset : 0;
+        return lineAt(lines, f->fileOffset + into);
+    };
 
-    // What a fresh window shows after reading this file alone.
+    // What a fresh window shows after reading this file alone: the very
+    // reader the editor runs.
     kit::MemoryKit window;
     std::string buffer;
     if (kit::LoadConfigBytes(bytes, buffer)) kit::ApplyConfigText(buffer, window);
 
     for (const KeyInfo& key : kit::keyTable()) {
-        std::vector<std::size_t> settings;  // indexes into lines
-        std::size_t keyAt = 0, firstKeyAt = 0;
-        for (std::size_t i = 0; i < lines.size(); ++i) {
-            if (isSettingOf(lines[i].text, key.key, &keyAt)) {
-                if (settings.empty()) firstKeyAt = lines[i].start + keyAt;
-                settings.push_back(i);
-            }
-        }
-        const std::size_t first = bytes.find(key.key);
         const std::string k = quoted(key.key);
-
+        // Setting fields: the key at the field's start, then blanks and '='.
+        std::vector<std::pair<const Field*, std::size_t>> settings;
+        for (const Field& f : view.fields) {
+            std::size_t at = 0;
+            if (isSettingOf(f.text, key.key, &at)) settings.push_back({&f, at});
+        }
+        if (key.kind == ValueKind::Switch) {
+            // The editor does not read switches; the writer and the tool do.
+            std::string value;
+            if (settingValue(bytes, key.key, &value) && value != "0" && value != "1")
+                findings.push_back({lineAt(lines, settings.empty() ? 0 : settings.front().first->fileOffset),
+                                    "switch " + quoted(value) + " of " + k + " is not 0 or 1"});
+            continue;
+        }
+        const std::size_t first = view.buffer.find(key.key);
+        if (first == std::string::npos) {
+            findings.push_back({0, k + " is missing: the editor keeps the previous kit's value"});
+            continue;
+        }
+        const std::string shown = window.valueText(key);
+        const bool tightInTightness = key.key == "tight" && view.buffer.compare(first, 9, "tightness") == 0;
         if (settings.empty()) {
-            if (key.kind == ValueKind::Switch) continue;  // the editor does not read switches
-            if (first == std::string_view::npos) {
-                findings.push_back({0, k + " is missing: the editor keeps the previous kit's value"});
-            } else if (key.key == "tight" && bytes.substr(first, 9) == "tightness") {
-                findings.push_back({lineAt(lines, first), "'tight' is missing: the editor keeps the previous kit's value"});
+            if (tightInTightness) {
+                findings.push_back({fileLine(first), "'tight' is missing: the editor keeps the previous kit's value"});
+                continue;
+            }
+            // A bare key (with at most '=' after it) sets nothing.
+            const Field* f = view.fieldAt(first);
+            const std::string_view rest =
+                f ? trimmed(std::string_view(view.buffer).substr(first + key.key.size(), f->bufferOffset + f->text.size() - first - key.key.size()))
+                  : std::string_view("x");
+            if (rest.empty() || rest == "=") {
+                findings.push_back({fileLine(first), k + " has no value here: the editor reads " + readText(shown)});
             } else {
-                findings.push_back({lineAt(lines, first), k + " stands only inside other text here, and the editor reads it from there"});
+                findings.push_back({fileLine(first), k + " stands only inside other text here, and the editor reads " +
+                                                         readText(shown) + " from there"});
             }
             continue;
         }
-        const std::size_t settingLine = settings.front() + 1;
+        const Field& setting = *settings.front().first;
+        const std::size_t settingLine = lineAt(lines, setting.fileOffset);
         for (std::size_t i = 1; i < settings.size(); ++i)
-            findings.push_back({settings[i] + 1, k + " is set again: only the first occurrence, line " +
-                                                     std::to_string(settingLine) + ", counts"});
+            findings.push_back({lineAt(lines, settings[i].first->fileOffset),
+                                k + " is set again: only the first occurrence, line " + std::to_string(settingLine) + ", counts"});
 
-        if (first != firstKeyAt) {
-            if (key.key == "tight" && bytes.substr(first, 9) == "tightness") {
-                findings.push_back({lineAt(lines, first), "'tightness' stands before 'tight': the editor does not read tight"});
+        const std::size_t keyPos = setting.bufferOffset + settings.front().second;
+        if (first != keyPos) {
+            if (tightInTightness) {
+                findings.push_back({fileLine(first), "'tightness' stands before 'tight': the editor does not read tight"});
             } else {
-                findings.push_back({lineAt(lines, first), k + " occurs first inside other text here: the editor reads "
-                                                          "that occurrence, not line " + std::to_string(settingLine)});
+                findings.push_back({fileLine(first), k + " occurs first inside other text here: the editor reads " +
+                                                         readText(shown) + " from there, not line " + std::to_string(settingLine)});
             }
             continue;
         }
 
-        const std::string_view line = lines[settings.front()].text;
-        const std::size_t afterKey = firstKeyAt - lines[settings.front()].start + key.key.size();
-        if (line.substr(afterKey, 3) != " = ") {
-            findings.push_back({settingLine, k + " needs one blank on each side of '=': the editor does not read it"});
+        const std::string value = apparentValue(bytes, setting, settings.front().second, key.key);
+        const bool spaced = view.buffer.compare(keyPos + key.key.size(), 3, " = ") == 0;
+        if (shown != value) {
+            if (value.empty()) {
+                findings.push_back({settingLine, k + " has no value here: the editor reads " + readText(shown)});
+            } else if (!spaced) {
+                findings.push_back({settingLine, k + " needs exactly ' = ' between key and value: the editor reads " +
+                                                     readText(shown)});
+            } else if (key.kind == ValueKind::List && shown.empty()) {
+                findings.push_back({settingLine, "value " + quoted(value) + " of " + k + " cannot be held (" + rangeText(key) +
+                                                     "): the editor keeps the previous kit's value"});
+            } else {
+                findings.push_back({settingLine, "value " + quoted(value) + " of " + k + " is read as " + readText(shown)});
+            }
             continue;
         }
-        std::string value;
-        settingValue(bytes, key.key, &value);
-        switch (key.kind) {
-        case ValueKind::List: {
-            const std::string shown = window.valueText(key);
-            if (shown == value) break;
-            if (shown.empty()) {
-                findings.push_back({settingLine, "value " + quoted(value) + " of " + k + " cannot be held (" +
-                                                     rangeText(key) + "): the editor keeps the previous kit's value"});
-            } else {
-                findings.push_back({settingLine, "value " + quoted(value) + " of " + k + " is read as " + quoted(shown)});
-            }
-            break;
-        }
-        case ValueKind::Colour:
-            if (!isSixHex(value))
-                findings.push_back({settingLine, "colour " + quoted(value) + " of " + k + " is not six hexadecimal digits"});
-            break;
-        case ValueKind::Switch:
-            if (value != "0" && value != "1")
-                findings.push_back({settingLine, "switch " + quoted(value) + " of " + k + " is not 0 or 1"});
-            break;
-        }
+        if (key.kind == ValueKind::Colour && !isSixHex(value))
+            findings.push_back({settingLine, "colour " + quoted(value) + " of " + k + " is not six hexadecimal digits"});
     }
 
     // Keys written with capital letters are no keys.

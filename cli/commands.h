@@ -1,6 +1,7 @@
 #pragma once
 // loomwright-kits: kit folders from the command line.
 
+#include <istream>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -9,6 +10,6 @@ namespace kitscli {
 
 // Runs the tool with its arguments (without the program name) and returns
 // the exit status: 0 done, 1 findings (check), 2 usage or access error.
-int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+int run(const std::vector<std::string>& args, std::istream& in, std::ostream& out, std::ostream& err);
 
 }  // namespace kitscli

@@ -1,12 +1,60 @@
 #include <iostream>
+#include <streambuf>
 
 #include "commands.h"
+#include "platform.h"
+
+namespace {
+
+// Standard output through the platform layer, so a failed write (a full
+// disk, a closed pipe) is noticed with its cause.
+class StdoutBuffer : public std::streambuf {
+public:
+    StdoutBuffer() { setp(buf_, buf_ + sizeof buf_); }
+    bool failed() const { return failed_; }
+    const std::string& reason() const { return reason_; }
+
+protected:
+    int_type overflow(int_type ch) override
+    {
+        if (sync() != 0) return traits_type::eof();
+        if (!traits_type::eq_int_type(ch, traits_type::eof())) {
+            *pptr() = traits_type::to_char_type(ch);
+            pbump(1);
+        }
+        return traits_type::not_eof(ch);
+    }
+    int sync() override
+    {
+        const std::size_t n = static_cast<std::size_t>(pptr() - pbase());
+        setp(buf_, buf_ + sizeof buf_);
+        if (n == 0 || failed_) return failed_ ? -1 : 0;
+        if (!kit::os::writeAll(kit::os::Stream::Out, std::string_view(buf_, n), &reason_)) {
+            failed_ = true;
+            return -1;
+        }
+        return 0;
+    }
+
+private:
+    char buf_[1 << 15];
+    bool failed_ = false;
+    std::string reason_;
+};
+
+}  // namespace
 
 int main(int argc, char** argv)
 {
     std::ios::sync_with_stdio(false);
+    StdoutBuffer buffer;
+    std::ostream out(&buffer);
     std::vector<std::string> args(argv + 1, argv + argc);
-    const int status = kitscli::run(args, std::cout, std::cerr);
-    std::cout.flush();
+    int status = kitscli::run(args, std::cin, out, std::cerr);
+    out.flush();
+    if (buffer.failed()) {
+        std::cerr << "loomwright-kits: cannot write to standard output: " << buffer.reason() << "\n";
+        status = 2;
+    }
     return status;
 }

@@ -1,115 +1,114 @@
 #include "walk.h"
 
-#include <dirent.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "kitfolder.h"
+#include "names.h"
+#include "platform.h"
 
 namespace kitscli {
 
-bool isFolder(const std::string& path)
-{
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
 namespace {
 
-struct Entries {
-    bool ok = false;
-    std::vector<std::string> folders;
-};
-
-// The sub-folders to walk into, in name order.
-Entries subFolders(const std::string& dir)
-{
-    Entries e;
-    DIR* d = ::opendir(dir.c_str());
-    if (!d) return e;
-    e.ok = true;
-    while (const dirent* ent = ::readdir(d)) {
-        if (ent->d_name[0] == '.') continue;
-        bool folder = ent->d_type == DT_DIR;
-        if (ent->d_type == DT_UNKNOWN) {
-            struct stat st {};
-            folder = ::lstat(kit::joinPath(dir, ent->d_name).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-        }
-        if (folder) e.folders.emplace_back(ent->d_name);
-    }
-    ::closedir(d);
-    std::sort(e.folders.begin(), e.folders.end());
-    return e;
-}
+using kit::os::FolderEntry;
 
 void walk(const std::string& dir, const std::string& relative, const std::function<void(const KitFolder&)>& kit,
-          const std::function<void(const std::string&)>& unreadable, std::size_t* count)
+          const std::function<void(const std::string&, const std::string&)>& unreadable, std::size_t* count)
 {
-    Entries e = subFolders(dir);
-    if (!e.ok) {
-        if (unreadable) unreadable(dir);
+    std::vector<FolderEntry> entries;
+    std::string why;
+    if (!kit::os::listFolder(dir, entries, &why)) {
+        if (unreadable) unreadable(dir, why);
         return;
     }
-    std::string listing = kit::ListKitFolder(dir);
-    if (kit::classifyListing(listing) != kit::KitFolderKind::NoKit) {
+    std::string listing = kit::ListKitFolder(entries);
+    bool oddConfig = false;  // a config.txt that is no regular file
+    std::vector<std::string> folders;
+    for (const FolderEntry& e : entries) {
+        if (e.name == "config.txt" && e.kind != FolderEntry::File && e.kind != FolderEntry::Folder) oddConfig = true;
+        if (e.name[0] == '.' || e.kind != FolderEntry::Folder || e.link) continue;
+        folders.push_back(e.name);
+    }
+    if (oddConfig || kit::classifyListing(listing) != kit::KitFolderKind::NoKit) {
         if (count) ++*count;
         if (kit) kit(KitFolder{dir, relative, std::move(listing)});
     }
-    for (const std::string& name : e.folders)
+    std::sort(folders.begin(), folders.end(), [](const std::string& a, const std::string& b) { return kit::naturalLess(a, b); });
+    for (const std::string& name : folders)
         walk(kit::joinPath(dir, name), relative == "." ? name : relative + "/" + name, kit, unreadable, count);
 }
 
+Progress* g_shown = nullptr;  // the progress whose line is on the terminal
+int g_active = 0;             // progresses running on the terminal
+
 }  // namespace
 
-bool walkKitFolders(const std::string& root, const std::function<void(const KitFolder&)>& kit,
-                    const std::function<void(const std::string&)>& unreadable)
+void walkKitFolders(const std::string& root, const std::function<void(const KitFolder&)>& kit,
+                    const std::function<void(const std::string&, const std::string&)>& unreadable)
 {
-    if (!isFolder(root) || ::access(root.c_str(), R_OK | X_OK) != 0) return false;
     walk(root, ".", kit, unreadable, nullptr);
-    return true;
 }
 
 std::size_t countKitFolders(const std::string& root)
 {
     std::size_t n = 0;
-    if (isFolder(root)) walk(root, ".", nullptr, nullptr, &n);
+    if (kit::os::folderProblem(root).empty()) walk(root, ".", nullptr, nullptr, &n);
     return n;
 }
 
-bool Progress::wanted() { return ::isatty(STDERR_FILENO) == 1; }
+bool Progress::wanted(bool quiet)
+{
+    if (quiet || !kit::os::isTerminal(kit::os::Stream::Err)) return false;
+    const char* term = std::getenv("TERM");
+    return !(term && std::strcmp(term, "dumb") == 0);
+}
 
-Progress::Progress(const char* verb, std::size_t total)
-    : verb_(verb), total_(total), active_(wanted()), start_(std::chrono::steady_clock::now()),
+bool Progress::interrupt()
+{
+    if (g_active == 0) return false;
+    if (!g_shown) return true;
+    std::fputs("\r\033[K", stderr);
+    std::fflush(stderr);
+    g_shown->shown_ = false;
+    g_shown = nullptr;
+    return true;
+}
+
+Progress::Progress(const char* verb, std::size_t total, bool quiet)
+    : verb_(verb), total_(total), active_(wanted(quiet)), start_(std::chrono::steady_clock::now()),
       last_(start_ - std::chrono::seconds(1))  // the first step shows at once
 {
+    if (active_) ++g_active;
 }
 
 Progress::~Progress()
 {
-    if (!active_) return;
-    std::fputs("\r\033[K", stderr);
-    std::fflush(stderr);
+    if (g_shown == this) interrupt();
+    if (active_) --g_active;
 }
 
 void Progress::step()
 {
     ++done_;
-    if (active_) draw(false);
+    if (!active_) return;
+    const auto now = std::chrono::steady_clock::now();
+    if (shown_ && now - last_ < std::chrono::milliseconds(100)) return;
+    last_ = now;
+    draw();
 }
 
-void Progress::draw(bool force)
+void Progress::draw()
 {
-    const auto now = std::chrono::steady_clock::now();
-    if (!force && now - last_ < std::chrono::milliseconds(100)) return;
-    last_ = now;
-    const double seconds = std::chrono::duration<double>(now - start_).count();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
     const double rate = seconds > 0 ? done_ / seconds : 0.0;
     std::fprintf(stderr, "\r\033[K%s: %zu / %zu kits, %.0f kits/s", verb_, done_, total_, rate);
     std::fflush(stderr);
+    shown_ = true;
+    g_shown = this;
 }
 
 }  // namespace kitscli

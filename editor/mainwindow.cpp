@@ -4,6 +4,8 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDir>
+#include <QTime>
 #include <QFile>
 #include <QFutureWatcher>
 #include <QImageReader>
@@ -18,6 +20,8 @@
 #include "glyph.h"
 #include "kitpanel.h"
 #include "switches.h"
+#include "fieldreader.h"
+#include "platform.h"
 #include "writer.h"
 
 namespace editor {
@@ -56,8 +60,16 @@ std::string localPath(const QString& path) { return QFile::encodeName(path).toSt
 
 }  // namespace
 
+OverwriteQuestion qtOverwriteQuestion()
+{
+    return [](QWidget* parent, const QString& message) {
+        return QMessageBox::question(parent, QString::fromLatin1(kCaption), message,
+                                     QMessageBox::Save | QMessageBox::Cancel, QMessageBox::Cancel) == QMessageBox::Save;
+    };
+}
+
 MainWindow::MainWindow(ProgramFolders folders, WindowServices services, QWidget* parent)
-    : QMainWindow(parent), folders_(std::move(folders))
+    : QMainWindow(parent), folders_(std::move(folders)), confirmOverwrite_(std::move(services.confirmOverwrite))
 {
     startLogo();
     setObjectName("Form1");
@@ -130,6 +142,14 @@ void MainWindow::buildClientArea(const WindowServices& services)
     placeTwips(tree_, 0, 0, 3975, 9370);
     tree_->hide();
     connect(tree_, &FolderTree::folderSelected, this, &MainWindow::folderSelected);
+    connect(tree_, &FolderTree::rootChanged, this, [this] {
+        const QString root = tree_->rootFolderPath().trimmed();
+        lockEditing(root.isEmpty() ? QString() : QStringLiteral("Showing %1").arg(QDir::toNativeSeparators(root)));
+    });
+    connect(tree_, &FolderTree::selectedFolderGone, this, [this](const QString& path) {
+        lockEditing(QStringLiteral("%1 was removed or renamed on disk: nothing is selected")
+                        .arg(QDir::toNativeSeparators(path)));
+    });
 
     preview_ = new AlphaImage(client_);
     preview_->setObjectName("Oriel_AlphaImage1");
@@ -161,6 +181,13 @@ void MainWindow::buildClientArea(const WindowServices& services)
     credit->setAlignment(Qt::AlignCenter);
     placeTwips(credit, 6960, 9360, 3735, 375);
 
+    // The status strip's middle segment, between the two dividers.
+    status_ = new QLabel(client_);
+    status_->setObjectName("StatusLabel");
+    status_->setTextFormat(Qt::PlainText);
+    status_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    placeTwips(status_, 900, 9360, 6000, 375);
+
     addLine(client_, "Line1", 0, 0, 11880, 0, "#000000");
     addLine(client_, "Line2", 3960, 0, 3960, 9360, "#000000");
     addLine(client_, "Line3", 0, 9360, 10680, 9360, "#000000");
@@ -186,11 +213,32 @@ QString MainWindow::selectedFolder() const
     return tree_->selectedFolderPath();
 }
 
+void MainWindow::setStatus(const QString& text, const QString& tip)
+{
+    // Elided to the segment; the whole text stays in the tooltip.
+    const QString shown = status_->fontMetrics().elidedText(text, Qt::ElideMiddle, status_->width());
+    status_->setText(shown);
+    status_->setToolTip(tip.isEmpty() && shown != text ? text : tip);
+}
+
+void MainWindow::lockEditing(const QString& why)
+{
+    panel_->setEnabled(false);
+    save_->setEnabled(false);
+    glyph_->setOpacity(0);
+    setStatus(why);
+}
+
 void MainWindow::folderSelected()
 {
     const QString folder = selectedFolder();
     const kit::KitFolderKind kind = kit::SelectKitFolder(localPath(folder), reader_, *panel_);
     showKitPreview(kind, folder);
+    if (!reader_.configProblem.empty()) {
+        setStatus(QStringLiteral("config.txt cannot be read: %1").arg(QString::fromLocal8Bit(reader_.configProblem.c_str())));
+    } else {
+        setStatus(QDir::toNativeSeparators(folder));
+    }
 }
 
 void MainWindow::showKitPreview(kit::KitFolderKind kind, const QString& folder)
@@ -219,14 +267,52 @@ void MainWindow::showKitPreview(kit::KitFolderKind kind, const QString& folder)
 bool MainWindow::saveChanged()
 {
     const QString folder = selectedFolder();
-    const kit::SaveResult result = folder.isEmpty()
-        ? kit::SaveResult{kit::SaveStatus::TargetUnwritable, "no folder is selected"}
-        : kit::SaveKitConfig(localPath(folders_.tempFolder + QStringLiteral("config.txt")), localPath(folder),
-                             *panel_, &saveText_);
-    if (result) return true;
+    if (folder.isEmpty()) return refuseSave(QStringLiteral("no folder is selected"));
+    const std::string local = localPath(folder);
 
-    const QString message = QStringLiteral("config.txt was not saved: %1.\nThe file on disk is unchanged.")
-                                .arg(QString::fromLocal8Bit(result.message.c_str()));
+    // Other programs (loomwright-kits set, a second editor) take the same
+    // lock; the window waits for it only a moment.
+    kit::os::FolderLock lock;
+    std::string why;
+    switch (lock.acquire(local, 250, &why)) {
+    case kit::os::FolderLock::Locked: break;
+    case kit::os::FolderLock::Busy: return refuseSave(QStringLiteral("the kit is busy: another program is saving it"));
+    case kit::os::FolderLock::Failed: return refuseSave(QString::fromLocal8Bit(why.c_str()));
+    }
+
+    // A config.txt that changed on disk since it was read is overwritten
+    // only when the user says so.
+    const std::string config = kit::joinPath(local, "config.txt");
+    const kit::os::FileStamp now = kit::os::stampOf(config);
+    bool changed = now != reader_.configStamp;
+    if (!changed && now.exists && reader_.configProblem.empty()) {
+        std::string bytes;
+        changed = kit::readWholeFile(config, bytes) && bytes != reader_.configBytes;
+    }
+    if (changed && confirmOverwrite_ &&
+        !confirmOverwrite_(this, QStringLiteral("config.txt in %1 changed on disk since it was read.\n"
+                                                "Overwrite it with the values shown?")
+                                     .arg(QDir::toNativeSeparators(folder)))) {
+        setStatus(QStringLiteral("Not saved: config.txt changed on disk"));
+        return false;
+    }
+
+    const kit::SaveResult result =
+        kit::SaveKitConfig(localPath(folders_.tempFolder + QStringLiteral("config.txt")), local, *panel_, &saveText_);
+    if (result) {
+        reader_.configStamp = kit::os::stampOf(config);
+        reader_.configBytes = saveText_;
+        reader_.configProblem.clear();
+        setStatus(QStringLiteral("Saved %1").arg(QTime::currentTime().toString(QStringLiteral("HH:mm:ss"))));
+        return true;
+    }
+    return refuseSave(QString::fromLocal8Bit(result.message.c_str()));
+}
+
+bool MainWindow::refuseSave(const QString& reason)
+{
+    setStatus(QStringLiteral("Not saved: %1").arg(reason));
+    const QString message = QStringLiteral("config.txt was not saved: %1.\nThe file on disk is unchanged.").arg(reason);
     auto* box = new QMessageBox(QMessageBox::Warning, QString::fromLatin1(kCaption), message, QMessageBox::Ok, this);
     box->setObjectName("SaveFailedBox");
     box->setAttribute(Qt::WA_DeleteOnClose);

@@ -6,6 +6,7 @@
 #include <QMainWindow>
 #include <QTimer>
 
+#include <functional>
 #include <string>
 #include <utility>
 
@@ -28,8 +29,14 @@ struct ProgramFolders {
     QString tempFolder;  // appFolder + "Temp/"
 };
 
+// Asks whether to overwrite a config.txt that changed on disk since it was
+// read; true to overwrite.
+using OverwriteQuestion = std::function<bool(QWidget* parent, const QString& message)>;
+OverwriteQuestion qtOverwriteQuestion();
+
 struct WindowServices {
     ColourChooser chooseColour = qtColourDialog();
+    OverwriteQuestion confirmOverwrite = qtOverwriteQuestion();
 };
 
 class MainWindow : public QMainWindow {
@@ -57,6 +64,7 @@ public:
     QAction* exitAction() const { return exit_; }
     QAction* updateAction() const { return update_; }
     QAction* aboutAction() const { return about_; }
+    QLabel* statusLabel() const { return status_; }
     const ProgramFolders& folders() const { return folders_; }
 
     // The hidden whole-text stores.
@@ -81,6 +89,9 @@ private:
     void buildClientArea(const WindowServices& services);
     void showKitPreview(kit::KitFolderKind kind, const QString& folder);
     QString selectedFolder() const;
+    void lockEditing(const QString& why);
+    void setStatus(const QString& text, const QString& tip = QString());
+    bool refuseSave(const QString& reason);
 
     ProgramFolders folders_;
     QWidget* client_ = nullptr;
@@ -95,6 +106,8 @@ private:
     QAction* exit_ = nullptr;
     QAction* update_ = nullptr;
     QAction* about_ = nullptr;
+    QLabel* status_ = nullptr;  // what happened, in the status strip's middle
+    OverwriteQuestion confirmOverwrite_;
     QTimer* timer_ = nullptr;  // Timer1: restores the GDB folder once, 10 ms after the start
     bool previewTaken_ = false;  // a folder selection has replaced the start-up logo
     kit::KitReaderState reader_;

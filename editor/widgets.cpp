@@ -1,7 +1,11 @@
 #include "widgets.h"
 
+#include "platform.h"
+
 #include <QColorDialog>
 #include <QDir>
+#include <QBuffer>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHeaderView>
@@ -119,7 +123,22 @@ AlphaImage::AlphaImage(QWidget* parent) : QWidget(parent)
 
 bool AlphaImage::loadPicture(const QString& path)
 {
-    QImageReader reader(path);
+    // Files on disk are read through the same safe path as config.txt (only
+    // a regular file, opened without blocking, at most 64 MiB) and decoded
+    // from memory; the program's own pictures come from its resources.
+    QByteArray bytes;
+    if (path.startsWith(QLatin1Char(':'))) {
+        QFile resource(path);
+        if (!resource.open(QIODevice::ReadOnly)) return false;
+        bytes = resource.readAll();
+    } else {
+        std::string data;
+        if (!kit::os::readFile(QFile::encodeName(path).toStdString(), kit::os::kPictureFileLimit, data)) return false;
+        bytes = QByteArray::fromStdString(data);
+    }
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
     reader.setDecideFormatFromContent(true);  // placeholders are PNGs with another ending
     QImage image;
     if (!reader.read(&image) || image.isNull()) return false;
@@ -209,6 +228,30 @@ void FolderTree::setRootFolderPath(const QString& path)
     }
     setCurrentIndex(QModelIndex());
     settingRoot_ = false;
+    emit rootChanged();
+}
+
+void FolderTree::rowsAboutToBeRemoved(const QModelIndex& parent, int start, int end)
+{
+    // When the selected folder (or one it lies in) goes from disk, nothing
+    // is selected in its place: a neighbour taking over the selection would
+    // be read and could be saved with the values of the folder that went.
+    bool gone = false;
+    for (QModelIndex i = currentIndex(); i.isValid(); i = i.parent()) {
+        if (i.parent() == parent && i.row() >= start && i.row() <= end) {
+            gone = true;
+            break;
+        }
+    }
+    QString path;
+    if (gone) {
+        path = selectedFolderPath();
+        settingRoot_ = true;
+        selectionModel()->clear();
+        settingRoot_ = false;
+    }
+    QTreeView::rowsAboutToBeRemoved(parent, start, end);
+    if (gone) emit selectedFolderGone(path);
 }
 
 QString FolderTree::selectedFolderPath() const

@@ -142,6 +142,14 @@ public:
 
 signals:
     void folderSelected();
+    // A new root folder is shown; nothing is selected.
+    void rootChanged();
+    // The selected folder was removed or renamed on disk; nothing is
+    // selected now.
+    void selectedFolderGone(const QString& path);
+
+protected:
+    void rowsAboutToBeRemoved(const QModelIndex& parent, int start, int end) override;
 
 private:
     FolderModel* model_;

@@ -1,11 +1,7 @@
 #include "fieldreader.h"
 
-#include <cerrno>
 #include <cstdint>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace kit {
 
@@ -88,31 +84,9 @@ std::size_t appendFieldsAsLines(std::string_view data, std::string& out)
     return count;
 }
 
-bool readWholeFile(const std::string& path, std::string& out)
+os::FileRead readWholeFile(const std::string& path, std::string& out)
 {
-    out.clear();
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return false;
-    }
-    if (st.st_size > 0) out.reserve(static_cast<std::size_t>(st.st_size));
-    char buf[1 << 16];
-    for (;;) {
-        const ssize_t got = ::read(fd, buf, sizeof buf);
-        if (got < 0) {
-            if (errno == EINTR) continue;
-            ::close(fd);
-            out.clear();
-            return false;
-        }
-        if (got == 0) break;
-        out.append(buf, static_cast<std::size_t>(got));
-    }
-    ::close(fd);
-    return true;
+    return os::readFile(path, os::kTextFileLimit, out);
 }
 
 }  // namespace kit

@@ -14,6 +14,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform.h"
+
 namespace kit {
 
 class FieldReader {
@@ -34,7 +36,8 @@ private:
 // Returns the number of fields read.
 std::size_t appendFieldsAsLines(std::string_view data, std::string& out);
 
-// Reads a whole file into `out`. False when it cannot be opened or read.
-bool readWholeFile(const std::string& path, std::string& out);
+// Reads a whole text file (config.txt, the template, setting.ini) into
+// `out`: only a regular file of at most 1 MiB, opened without blocking.
+os::FileRead readWholeFile(const std::string& path, std::string& out);
 
 }  // namespace kit

@@ -1,8 +1,5 @@
 #include "kitfolder.h"
 
-#include <dirent.h>
-#include <sys/stat.h>
-
 #include "reader.h"
 
 namespace kit {
@@ -15,23 +12,21 @@ std::string joinPath(const std::string& folder, std::string_view name)
     return path;
 }
 
-std::string ListKitFolder(const std::string& folder)
+std::string ListKitFolder(const std::vector<os::FolderEntry>& entries)
 {
     std::string listing;
-    DIR* dir = ::opendir(folder.c_str());
-    if (!dir) return listing;
-    while (const dirent* e = ::readdir(dir)) {
-        const char* name = e->d_name;
-        if (name[0] == '.') continue;  // hidden files, "." and ".."
-        bool isFile = e->d_type == DT_REG;
-        if (e->d_type == DT_UNKNOWN || e->d_type == DT_LNK) {
-            struct stat st {};
-            isFile = ::stat(joinPath(folder, name).c_str(), &st) == 0 && S_ISREG(st.st_mode);
-        }
-        if (isFile) listing.append(name);
+    for (const os::FolderEntry& e : entries) {
+        if (e.name[0] == '.') continue;  // hidden files
+        if (e.kind == os::FolderEntry::File) listing.append(e.name);
     }
-    ::closedir(dir);
     return listing;
+}
+
+std::string ListKitFolder(const std::string& folder)
+{
+    std::vector<os::FolderEntry> entries;
+    os::listFolder(folder, entries);
+    return ListKitFolder(entries);
 }
 
 KitFolderKind classifyListing(std::string_view listing)
@@ -45,10 +40,19 @@ KitFolderKind classifyListing(std::string_view listing)
 KitFolderKind SelectKitFolder(const std::string& folder, KitReaderState& state, KitFields& fields)
 {
     state.listing = ListKitFolder(folder);
-    if (state.listing.find("config.txt") != std::string::npos) {
-        // A listing that names config.txt only inside a longer name, or a file
-        // that cannot be read, counts as a folder without one.
-        LoadConfigText(joinPath(folder, "config.txt"), state.configBuffer);
+    state.configProblem.clear();
+    state.configBytes.clear();
+    const std::string config = joinPath(folder, "config.txt");
+    state.configStamp = os::stampOf(config);
+    // A listing that names config.txt only inside a longer name, or a file
+    // that cannot be read, counts as a folder without one. A config.txt that
+    // is no regular file is never listed, but is still noted as unreadable.
+    if (state.listing.find("config.txt") != std::string::npos || os::entryExists(config)) {
+        os::FileRead read;
+        LoadConfigText(config, state.configBuffer, &read, &state.configBytes);
+        // A sub-folder that happens to be called config.txt is no config file.
+        const bool folderNamedSo = read.status == os::FileRead::NotRegular && os::folderProblem(config).empty();
+        if (!read && read.status != os::FileRead::Missing && !folderNamedSo) state.configProblem = read.reason;
     }
     ApplyConfigText(state.configBuffer, fields);
     const KitFolderKind kind = classifyListing(state.listing);

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "fields.h"
+#include "platform.h"
 
 namespace kit {
 
@@ -17,9 +18,11 @@ enum class KitFolderKind {
 };
 
 // The folder's file names in enumeration order, joined with no separator.
-// Sub-folders and hidden files are left out; a folder that cannot be listed
-// gives the empty text.
+// Sub-folders, hidden files and anything that is not a regular file (after
+// following links) are left out; a folder that cannot be listed gives the
+// empty text.
 std::string ListKitFolder(const std::string& folder);
+std::string ListKitFolder(const std::vector<os::FolderEntry>& entries);
 
 KitFolderKind classifyListing(std::string_view listing);
 
@@ -31,6 +34,13 @@ std::string joinPath(const std::string& folder, std::string_view name);
 struct KitReaderState {
     std::string configBuffer;  // last config.txt read, behind the header line
     std::string listing;       // file names of the last selected folder
+
+    // Of the last selection: why a config.txt that stands in the folder could
+    // not be read (empty when it was read or there is none), and what the
+    // file was when it was read, so a save can tell whether it changed since.
+    std::string configProblem;
+    os::FileStamp configStamp;
+    std::string configBytes;
 };
 
 // Runs one folder selection against the fields and returns its outcome.

@@ -1,11 +1,5 @@
 #include "writer.h"
 
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <vector>
 
 #include "fieldreader.h"
@@ -46,26 +40,20 @@ void replaceInTemplatePieces(std::vector<Piece>& pieces, std::string_view placeh
     pieces.swap(out);
 }
 
-std::string errnoText(const char* what)
-{
-    return std::string(what) + ": " + std::strerror(errno);
-}
-
-mode_t newFileMode()
-{
-    const mode_t mask = ::umask(022);
-    ::umask(mask);
-    return 0666 & ~mask;
-}
-
 }  // namespace
 
-std::string composeConfig(std::string_view templateBytes, const std::function<std::string(const KeyInfo&)>& valueOf)
+std::string composeConfig(std::string_view templateBytes, const std::function<std::string(const KeyInfo&)>& valueOf,
+                          std::size_t* placeholdersFound)
 {
     std::string buffer;
     appendFieldsAsLines(templateBytes, buffer);
 
     std::vector<Piece> pieces;
+    if (placeholdersFound) {
+        *placeholdersFound = 0;
+        for (const KeyInfo& key : keyTable())
+            if (buffer.find(key.placeholder) != std::string::npos) ++*placeholdersFound;
+    }
     pieces.push_back({std::move(buffer), true});
     for (const KeyInfo& key : keyTable()) {
         std::string replacement(key.key);
@@ -90,16 +78,30 @@ std::string savedValueText(KitFields& fields, const KeyInfo& key)
     return v;
 }
 
+bool readTemplate(const std::string& templatePath, std::string& bytes, std::string* error)
+{
+    const os::FileRead r = readWholeFile(templatePath, bytes);
+    if (!r) {
+        if (error) *error = "cannot read the template " + templatePath + ": " + r.reason;
+        return false;
+    }
+    std::size_t found = 0;
+    composeConfig(bytes, [](const KeyInfo&) { return std::string(); }, &found);
+    if (found == 0) {
+        if (error) *error = "the template " + templatePath + " holds no placeholder";
+        return false;
+    }
+    return true;
+}
+
 SaveResult SaveKitConfig(const std::string& templatePath, const std::string& folder, KitFields& fields,
                          std::string* saveBuffer)
 {
-    std::string templateBytes;
-    if (!readWholeFile(templatePath, templateBytes)) {
-        return {SaveStatus::TemplateUnreadable, "cannot read the template " + templatePath};
-    }
+    std::string templateBytes, error;
+    if (!readTemplate(templatePath, templateBytes, &error)) return {SaveStatus::TemplateUnreadable, error};
     std::string text = composeConfig(templateBytes, [&](const KeyInfo& k) { return savedValueText(fields, k); });
 
-    std::string error;
+    os::removeStrayTemporaries(folder, "config.txt");
     if (!writeFileAtomically(joinPath(folder, "config.txt"), text, &error)) {
         return {SaveStatus::TargetUnwritable, error};
     }
@@ -112,69 +114,7 @@ SaveResult SaveKitConfig(const std::string& templatePath, const std::string& fol
 
 bool writeFileAtomically(const std::string& path, std::string_view bytes, std::string* error)
 {
-    auto fail = [&](std::string why) {
-        if (error) *error = std::move(why);
-        return false;
-    };
-
-    const std::size_t slash = path.rfind('/');
-    const std::string dir = slash == std::string::npos ? std::string(".") : path.substr(0, slash == 0 ? 1 : slash);
-    const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
-
-    mode_t mode = newFileMode();
-    struct stat st {};
-    if (::stat(path.c_str(), &st) == 0) {
-        if (S_ISDIR(st.st_mode)) return fail(path + " is a folder");
-        // A file the user may not write stays as it is, although the folder
-        // would let us replace it.
-        if (::access(path.c_str(), W_OK) != 0) return fail(errnoText(path.c_str()));
-        mode = st.st_mode & 07777;
-    }
-
-    // A hidden name, so a folder listing never shows the file in passing.
-    std::string tmp = dir + "/." + base + ".XXXXXX";
-    const int fd = ::mkostemp(tmp.data(), O_CLOEXEC);
-    if (fd < 0) return fail(errnoText(dir.c_str()));
-
-    auto abandon = [&](std::string why, bool closeFd) {
-        if (closeFd) ::close(fd);
-        ::unlink(tmp.c_str());
-        return fail(std::move(why));
-    };
-
-    if (::fchmod(fd, mode) != 0) return abandon(errnoText(tmp.c_str()), true);
-
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return abandon(errnoText(path.c_str()), true);
-        }
-        if (n == 0) {
-            errno = ENOSPC;
-            return abandon(errnoText(path.c_str()), true);
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    if (::fsync(fd) != 0) return abandon(errnoText(path.c_str()), true);
-    if (::close(fd) != 0) return abandon(errnoText(path.c_str()), false);
-
-    // The written size is checked once more on disk before it replaces the
-    // old file.
-    struct stat written {};
-    if (::stat(tmp.c_str(), &written) != 0 || static_cast<std::size_t>(written.st_size) != bytes.size()) {
-        return abandon(path + ": the file was not written whole", false);
-    }
-    if (::rename(tmp.c_str(), path.c_str()) != 0) return abandon(errnoText(path.c_str()), false);
-
-    const int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dfd >= 0) {
-        ::fsync(dfd);
-        ::close(dfd);
-    }
-    if (error) error->clear();
-    return true;
+    return os::replaceFile(path, bytes, error);
 }
 
 }  // namespace kit

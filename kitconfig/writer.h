@@ -11,19 +11,27 @@
 #include <string_view>
 
 #include "fields.h"
+#include "platform.h"
 
 namespace kit {
 
 // The file text for a template and the value text of each row (lists already
 // turned from empty into "0"). The text starts with CR LF, one line per
-// template field, and ends with CR LF.
+// template field, and ends with CR LF. `placeholdersFound`, when given,
+// receives how many of the keys' placeholders the template holds.
 std::string composeConfig(std::string_view templateBytes,
-                          const std::function<std::string(const KeyInfo&)>& valueOf);
+                          const std::function<std::string(const KeyInfo&)>& valueOf,
+                          std::size_t* placeholdersFound = nullptr);
+
+// Reads the template and checks that it can fill a config.txt: it must hold
+// at least one placeholder (an empty or foreign file would wipe every kit
+// saved with it). On failure `error` names the template and the cause.
+bool readTemplate(const std::string& templatePath, std::string& bytes, std::string* error);
 
 // The value text a row is saved with: an empty list is saved as "0".
 std::string savedValueText(KitFields& fields, const KeyInfo& key);
 
-enum class SaveStatus { Saved, TemplateUnreadable, TargetUnwritable };
+enum class SaveStatus { Saved, TemplateUnreadable, TargetUnwritable, Busy };
 
 struct SaveResult {
     SaveStatus status = SaveStatus::Saved;
@@ -34,14 +42,15 @@ struct SaveResult {
 // Saves the fields into `folder`/config.txt through the template at
 // `templatePath`. On success the empty lists are set to "0" (which is what was
 // written) and `saveBuffer`, if given, receives the text written. On failure
-// nothing is changed: neither the fields nor the old file.
+// nothing is changed: neither the fields nor the old file. Temporary files
+// an earlier save that was killed left in the folder are removed. The caller
+// holds the folder's lock (os::FolderLock) when other programs may save too.
 SaveResult SaveKitConfig(const std::string& templatePath, const std::string& folder, KitFields& fields,
                          std::string* saveBuffer = nullptr);
 
-// Replaces `path` by `bytes` in one step: the bytes go to a temporary file
-// in the same folder, are checked to be written whole and flushed to disk,
-// and the temporary file is then renamed over `path`. On any failure the old
-// file stays as it was, no temporary file remains, and `error` says why.
+// Replaces `path` by `bytes` in one step (os::replaceFile). On any failure
+// the old file stays as it was, no temporary file remains, and `error` says
+// why.
 bool writeFileAtomically(const std::string& path, std::string_view bytes, std::string* error = nullptr);
 
 }  // namespace kit

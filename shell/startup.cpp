@@ -6,6 +6,8 @@
 #include <QFontMetrics>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include "platform.h"
+
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
@@ -21,9 +23,12 @@ editor::ProgramFolders programFolders(const QString& executableFolder)
 
 bool applySkin(const QString& tempFolder)
 {
-    QFile skin(tempFolder + QStringLiteral("Skin.skn"));
-    if (!skin.open(QIODevice::ReadOnly)) return false;
-    qApp->setStyleSheet(QString::fromUtf8(skin.readAll()));
+    // Read like every other file: only a regular file, without blocking.
+    std::string skin;
+    if (!kit::os::readFile(QFile::encodeName(tempFolder + QStringLiteral("Skin.skn")).toStdString(),
+                           kit::os::kTextFileLimit, skin))
+        return false;
+    qApp->setStyleSheet(QString::fromUtf8(skin.data(), qsizetype(skin.size())));
     return true;
 }
 

@@ -1,0 +1,113 @@
+// loomwright-kits check: what the editor would read differently from what
+// each config.txt seems to say.
+
+#include "check.h"
+#include "common.h"
+#include "fieldreader.h"
+#include "platform.h"
+
+namespace kitscli {
+
+namespace {
+
+const CommandSpec kCheck{"check",
+    "usage: loomwright-kits check [--quiet] [--] PATH...\n"
+    "\n"
+    "Finds every kit folder at or below each PATH (a GDB folder, a kit folder or\n"
+    "a config.txt file; '-' reads paths from standard input, one per line) and\n"
+    "reports, for each config.txt, what the editor would read differently from\n"
+    "what the file seems to say, one line per finding as FILE:LINE: message\n"
+    "(LINE 0 for a missing key): missing keys, values cut or not held,\n"
+    "tightness before tight, keys with capital letters, settings without exactly\n"
+    "' = ', keys set twice or first found inside other text, colours that are not\n"
+    "six hexadecimal digits, switches that are not 0 or 1, and temporary files a\n"
+    "save that was cut short left behind. Each finding comes from what the\n"
+    "editor's own reader reads. Control characters in paths and values are shown\n"
+    "escaped. Ends with a summary line. --quiet turns the progress line off.\n"
+    "\n"
+    "Exit status: 0 nothing found; 1 findings; 2 a usage error, or a path or a\n"
+    "config.txt that cannot be read (each is named on stderr).\n"
+    "\n"
+    "example: loomwright-kits check sample/GDB\n",
+    false, false, true};
+
+struct Tally {
+    std::size_t kits = 0, files = 0, findings = 0;
+    bool accessError = false;
+};
+
+void checkFile(const std::string& file, Tally& t, Io& io)
+{
+    std::string bytes;
+    const kit::os::FileRead r = kit::readWholeFile(file, bytes);
+    if (!r) {
+        complain(io.err, "check", file + ": cannot be read: " + r.reason);
+        t.accessError = true;
+        return;
+    }
+    ++t.files;
+    std::string text;
+    for (const Finding& f : checkConfig(bytes)) {
+        ++t.findings;
+        text.append(printable(file)).append(":").append(std::to_string(f.line)).append(": ").append(printable(f.message)).push_back('\n');
+    }
+    emit(io.out, text);
+}
+
+void checkKit(const KitFolder& k, Tally& t, Io& io)
+{
+    ++t.kits;
+    std::string text;
+    for (const std::string& stray : kit::os::strayTemporaries(k.path, "config.txt")) {
+        ++t.findings;
+        text.append(printable(kit::joinPath(k.path, stray)))
+            .append(":0: temporary file left by a save that was cut short; the next save removes it\n");
+    }
+    emit(io.out, text);
+    const std::string file = kit::joinPath(k.path, "config.txt");
+    if (!kit::os::entryExists(file)) return;            // only a longer name holds it
+    if (kit::os::folderProblem(file).empty()) return;  // a folder called config.txt
+    checkFile(file, t, io);
+}
+
+}  // namespace
+
+int runCheck(const std::vector<std::string>& args, Io& io)
+{
+    Args a;
+    if (!parseArgs(kCheck, args, a, io.err)) return 2;
+    if (a.help) {
+        io.out << kCheck.help;
+        return 0;
+    }
+    const std::vector<std::string> paths = expandPaths(a.operands(), io.in);
+    if (paths.empty()) {
+        complain(io.err, "check", "no path given (see 'loomwright-kits check --help')");
+        return 2;
+    }
+    Tally t;
+    std::vector<std::string> folders;
+    for (const std::string& p : paths) {
+        if (kit::os::folderProblem(p).empty()) {
+            folders.push_back(p);
+        } else if (kit::os::entryExists(p) && kit::os::folderProblem(p) == "not a folder") {
+            // A file given by name: checked as a config.txt, whatever its name.
+            if (!folders.empty()) {
+                t.accessError = !forEachKit("check", folders, a.quiet, [&](const KitFolder& k) { checkKit(k, t, io); }, io.err) || t.accessError;
+                folders.clear();
+            }
+            checkFile(p, t, io);
+        } else {
+            folders.push_back(p);  // reported by the walk
+        }
+    }
+    if (!folders.empty())
+        t.accessError = !forEachKit("check", folders, a.quiet, [&](const KitFolder& k) { checkKit(k, t, io); }, io.err) || t.accessError;
+
+    io.out << "check: " << t.kits << (t.kits == 1 ? " kit, " : " kits, ") << t.files << (t.files == 1 ? " file, " : " files, ")
+           << t.findings << (t.findings == 1 ? " finding" : " findings") << "\n";
+    if (t.accessError) return 2;
+    return t.findings > 0 ? 1 : 0;
+}
+
+}  // namespace kitscli

@@ -1,0 +1,130 @@
+// loomwright-kits set: change values in kit folders through the editor's
+// own writer.
+
+#include "common.h"
+#include "platform.h"
+#include "writer.h"
+
+namespace kitscli {
+
+namespace {
+
+const CommandSpec kSet{"set",
+    "usage: loomwright-kits set [--dry-run] [--quiet] KEY=VALUE... -- DIR...\n"
+    "\n"
+    "For each kit folder on its own, as if opened alone in a fresh window: reads\n"
+    "it, applies the assignments and writes config.txt through the editor's\n"
+    "writer and template, replacing the file in one step. The folder is locked\n"
+    "from reading to writing, so saves that run at the same time never lose each\n"
+    "other's change. A list value must be one of the key's entries, a colour six\n"
+    "hexadecimal digits (written in upper case), a switch 0 or 1; anything else\n"
+    "stops before any file is written ('loomwright-kits keys' lists them all).\n"
+    "Switches keep the values the file holds (1 when it holds none) unless\n"
+    "assigned. A kit whose config.txt cannot be read is never written.\n"
+    "--dry-run prints a unified diff per file (usable with patch) and writes\n"
+    "nothing.\n"
+    "\n"
+    "Exit status: 0 every folder written; 2 a usage error, a value not allowed,\n"
+    "a template that cannot be used, or a folder that is missing, no kit folder,\n"
+    "unreadable or not written (each named on stderr; the other folders are\n"
+    "still done).\n"
+    "\n"
+    "example: loomwright-kits set collar=5 name.enable=0 -- \"sample/GDB/uni/Riverside FC/p1\"\n",
+    false, true, true};
+
+struct Assignment {
+    const kit::KeyInfo* key;
+    std::string value;
+};
+
+}  // namespace
+
+int runSet(const std::vector<std::string>& args, Io& io)
+{
+    Args a;
+    if (!parseArgs(kSet, args, a, io.err)) return 2;
+    if (a.help) {
+        io.out << kSet.help;
+        return 0;
+    }
+    std::vector<Assignment> assignments;
+    for (const std::string& text : a.before) {
+        const std::size_t eq = text.find('=');
+        const kit::KeyInfo* key = eq == std::string::npos ? nullptr : kit::findKey(text.substr(0, eq));
+        if (!key) {
+            complain(io.err, "set", "'" + text + "' is no KEY=VALUE of a known key (see 'loomwright-kits keys')");
+            return 2;
+        }
+        std::string value, message;
+        if (!normaliseValue(*key, std::string_view(text).substr(eq + 1), value, &message)) {
+            complain(io.err, "set", message);
+            return 2;
+        }
+        assignments.push_back({key, value});
+    }
+    const std::vector<std::string>& dirs = a.after;
+    if (assignments.empty() || dirs.empty()) {
+        complain(io.err, "set", "needs KEY=VALUE... -- DIR... (see 'loomwright-kits set --help')");
+        return 2;
+    }
+    const std::string tmpl = templatePath();
+    std::string templateBytes, error;
+    if (!kit::readTemplate(tmpl, templateBytes, &error)) {
+        complain(io.err, "set", error);
+        return 2;
+    }
+
+    int status = 0;
+    const bool escape = kit::os::isTerminal(kit::os::Stream::Out);
+    Progress progress("set", Progress::wanted(a.quiet) ? dirs.size() : 0, a.quiet);
+    for (const std::string& dir : dirs) {
+        progress.step();
+        if (const std::string problem = kit::os::folderProblem(dir); !problem.empty()) {
+            complain(io.err, "set", dir + ": " + problem);
+            status = 2;
+            continue;
+        }
+        kit::os::FolderLock lock;
+        std::string why;
+        if (!a.dryRun && lock.acquire(dir, -1, &why) != kit::os::FolderLock::Locked) {
+            complain(io.err, "set", why);
+            status = 2;
+            continue;
+        }
+        kit::MemoryKit window;
+        kit::KitReaderState state;
+        kit::KitFolderKind kind{};
+        if (!openKit("set", dir, state, window, io.err, &kind)) {
+            status = 2;
+            continue;
+        }
+        if (kind == kit::KitFolderKind::NoKit) {
+            complain(io.err, "set", dir + ": not a kit folder (no config.txt, kit.png, kit.dds or back.png)");
+            status = 2;
+            continue;
+        }
+        for (const kit::KeyInfo& key : kit::keyTable()) {
+            if (key.kind == kit::ValueKind::Switch) window.switchAt(key).setValue(fileSwitch(state.configBytes, key) == "0" ? 0 : 1);
+        }
+        for (const Assignment& as : assignments) {
+            if (as.key->kind == kit::ValueKind::List) window.list(*as.key).setText(as.value);
+            else if (as.key->kind == kit::ValueKind::Colour) window.colour(*as.key).setText(as.value);
+            else window.switchAt(*as.key).setValue(as.value == "1" ? 1 : 0);
+        }
+        const std::string file = kit::joinPath(dir, "config.txt");
+        if (a.dryRun) {
+            const std::string text =
+                kit::composeConfig(templateBytes, [&](const kit::KeyInfo& k) { return kit::savedValueText(window, k); });
+            emit(io.out, unifiedDiff(file, state.configBytes, text, escape));
+            continue;
+        }
+        const kit::SaveResult r = kit::SaveKitConfig(tmpl, dir, window);
+        if (!r) {
+            complain(io.err, "set", file + ": not written: " + r.message);
+            status = 2;
+        }
+    }
+    return status;
+}
+
+}  // namespace kitscli

@@ -1,0 +1,63 @@
+// loomwright-kits show: the values the editor shows for kit folders.
+
+#include "common.h"
+#include "platform.h"
+
+namespace kitscli {
+
+namespace {
+
+const CommandSpec kShow{"show",
+    "usage: loomwright-kits show [--] DIR...\n"
+    "\n"
+    "Selects each folder in turn, starting from a fresh window (all fields empty),\n"
+    "and after each prints one line per value key: the key, \" = \" and the text\n"
+    "the field then shows. Values carry over from one folder to the next, as they\n"
+    "do in the editor. Control characters in values are shown escaped (\\n, \\x1b).\n"
+    "\n"
+    "Exit status: 0 every folder shown; 2 a usage error, or a folder that is\n"
+    "missing or cannot be read, or whose config.txt cannot be read (it is named\n"
+    "on stderr and skipped).\n"
+    "\n"
+    "example: loomwright-kits show \"sample/GDB/uni/Riverside FC/p1\" \"sample/GDB/uni/Harbour Athletic/g1\"\n"};
+
+}  // namespace
+
+int runShow(const std::vector<std::string>& args, Io& io)
+{
+    Args a;
+    if (!parseArgs(kShow, args, a, io.err)) return 2;
+    if (a.help) {
+        io.out << kShow.help;
+        return 0;
+    }
+    const std::vector<std::string> dirs = a.operands();
+    if (dirs.empty()) {
+        complain(io.err, "show", "no folder given (see 'loomwright-kits show --help')");
+        return 2;
+    }
+    kit::MemoryKit fields;
+    kit::KitReaderState state;
+    int status = 0;
+    std::string text;
+    for (const std::string& dir : dirs) {
+        if (const std::string problem = kit::os::folderProblem(dir); !problem.empty()) {
+            complain(io.err, "show", dir + ": " + problem);
+            status = 2;
+            continue;
+        }
+        if (!openKit("show", dir, state, fields, io.err)) {
+            status = 2;
+            continue;
+        }
+        text.clear();
+        for (const kit::KeyInfo& key : kit::keyTable()) {
+            if (key.kind == kit::ValueKind::Switch) continue;
+            text.append(key.key).append(" = ").append(printable(fields.valueText(key))).push_back('\n');
+        }
+        emit(io.out, text);
+    }
+    return status;
+}
+
+}  // namespace kitscli

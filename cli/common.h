@@ -1,0 +1,114 @@
+#pragma once
+// What the commands of loomwright-kits share: argument handling, messages
+// that cannot be forged, the walk over kit folders and the template.
+
+#include <functional>
+#include <istream>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "fields.h"
+#include "kitfolder.h"
+#include "walk.h"
+
+namespace kitscli {
+
+// The streams a command works with.
+struct Io {
+    std::istream& in;
+    std::ostream& out;
+    std::ostream& err;
+};
+
+// A command's help text and the options it takes.
+struct CommandSpec {
+    const char* name;
+    const char* help;
+    bool format = false;  // --format csv|json
+    bool dryRun = false;  // --dry-run
+    bool quiet = false;   // --quiet
+    bool to = false;      // --to N
+    bool all = false;     // --all
+    bool into = false;    // --into GDB
+};
+
+struct Args {
+    bool help = false;
+    std::string format;  // empty unless given
+    bool dryRun = false, quiet = false, all = false;
+    std::string to, into;
+    std::vector<std::string> before;  // operands before "--"
+    std::vector<std::string> after;   // operands after "--"
+    bool sawDashes = false;
+    std::vector<std::string> operands() const;
+};
+
+// Parses the arguments after the command's name. Options stand anywhere
+// before "--"; "-" alone is an operand. False after a usage message on err.
+bool parseArgs(const CommandSpec& spec, const std::vector<std::string>& args, Args& parsed, std::ostream& err);
+
+// Prints "loomwright-kits COMMAND: " and the text, made printable, and a
+// line end. The progress line, if any, is cleared first.
+void complain(std::ostream& err, std::string_view command, std::string_view text);
+
+// Control characters shown as \n, \t, \x1b ..., so a folder name or a value
+// can neither start a line of its own nor drive the terminal.
+std::string printable(std::string_view s);
+
+void writeBytes(std::ostream& out, std::string_view s);
+// Writes results on standard output: the progress line is cleared first and
+// the text is flushed at once while a progress line is shown, so the two
+// never mix on one terminal.
+void emit(std::ostream& out, std::string_view s);
+
+// The template the editor saves with: Temp/config.txt beside the program,
+// else the installed data folder.
+std::string templatePath();
+// The folder of the program's data: Temp beside the executable, else
+// ../share/ardelle-loomwright relative to it. Empty when neither exists.
+std::string dataFolder();
+
+// Paths from the operands: "-" stands for the lines of standard input.
+std::vector<std::string> expandPaths(const std::vector<std::string>& operands, std::istream& in);
+
+// Runs `kit` for every kit folder at or below each path, with the progress
+// line; folders that cannot be read are reported and skipped. Returns false
+// when anything could not be read.
+bool forEachKit(const char* command, const std::vector<std::string>& paths, bool quiet,
+                const std::function<void(const KitFolder&)>& kit, std::ostream& err);
+
+// Opens a kit folder alone in a fresh window. When its config.txt stands
+// there but cannot be read, says so on err and returns false: the values
+// the window would show then are the previous kit's, not this one's.
+bool openKit(const char* command, const std::string& folder, kit::KitReaderState& state, kit::MemoryKit& window,
+             std::ostream& err, kit::KitFolderKind* kind = nullptr);
+
+// The switches as config.txt holds them: "0", "1", what else it says, or
+// empty when it holds none.
+std::string fileSwitch(std::string_view configBytes, const kit::KeyInfo& key);
+
+// Allowed values of a key, as `set` and `keys` describe them.
+std::string allowedValues(const kit::KeyInfo& key);
+// Checks one assignment's value and returns it as it is written (colours in
+// upper case). False with the message when it is not allowed.
+bool normaliseValue(const kit::KeyInfo& key, std::string_view value, std::string& normalised, std::string* message);
+
+// A unified diff of two texts, lines compared with their line ends so that
+// `patch` applies it to the CR LF file. `escape` shows control characters
+// inside lines escaped (for a terminal).
+std::string unifiedDiff(const std::string& path, std::string_view before, std::string_view after, bool escape);
+
+}  // namespace kitscli
+
+namespace kitscli {
+
+// The commands, each in a file of its own; `args` follow the command's name.
+int runShow(const std::vector<std::string>& args, Io& io);
+int runCheck(const std::vector<std::string>& args, Io& io);
+int runExport(const std::vector<std::string>& args, Io& io);
+int runSet(const std::vector<std::string>& args, Io& io);
+int runKeys(const std::vector<std::string>& args, Io& io);
+
+}  // namespace kitscli

@@ -1,0 +1,298 @@
+#include "formats.h"
+
+#include <cstdint>
+
+namespace kitscli {
+
+void csvField(std::string& out, std::string_view v)
+{
+    if (v.find_first_of(",\"\r\n") == std::string_view::npos) {
+        out.append(v);
+        return;
+    }
+    out.push_back('"');
+    for (char c : v) {
+        if (c == '"') out.push_back('"');
+        out.push_back(c);
+    }
+    out.push_back('"');
+}
+
+bool isValidUtf8(std::string_view s)
+{
+    std::size_t i = 0;
+    while (i < s.size()) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        std::size_t n;
+        std::uint32_t cp;
+        if (c >= 0xC2 && c <= 0xDF) n = 1, cp = c & 0x1F;
+        else if (c >= 0xE0 && c <= 0xEF) n = 2, cp = c & 0x0F;
+        else if (c >= 0xF0 && c <= 0xF4) n = 3, cp = c & 0x07;
+        else return false;
+        for (std::size_t k = 1; k <= n; ++k) {
+            if (i + k >= s.size()) return false;
+            const auto d = static_cast<unsigned char>(s[i + k]);
+            if ((d & 0xC0) != 0x80) return false;
+            cp = (cp << 6) | (d & 0x3F);
+        }
+        if ((n == 2 && cp < 0x800) || (n == 3 && (cp < 0x10000 || cp > 0x10FFFF)) || (cp >= 0xD800 && cp <= 0xDFFF))
+            return false;
+        i += n + 1;
+    }
+    return true;
+}
+
+void jsonString(std::string& out, std::string_view v, bool utf8Ok)
+{
+    static const char* hex = "0123456789abcdef";
+    const bool keepUtf8 = utf8Ok && isValidUtf8(v);
+    out.push_back('"');
+    for (char ch : v) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c == '"' || c == '\\') {
+            out.push_back('\\');
+            out.push_back(char(c));
+        } else if (c < 0x20 || c == 0x7f || (c >= 0x80 && !keepUtf8)) {
+            // Control characters, and 8-bit bytes as Latin-1 code points.
+            out.append("\\u00");
+            out.push_back(hex[c >> 4]);
+            out.push_back(hex[c & 15]);
+        } else {
+            out.push_back(char(c));
+        }
+    }
+    out.push_back('"');
+}
+
+bool parseCsv(std::string_view text, std::vector<CsvRecord>& records, std::string* error)
+{
+    records.clear();
+    std::size_t i = 0, line = 1;
+    if (text.substr(0, 3) == "\xEF\xBB\xBF") i = 3;
+    auto fail = [&](const std::string& why) {
+        if (error) *error = "line " + std::to_string(line) + ": " + why;
+        return false;
+    };
+    while (i < text.size()) {
+        CsvRecord rec{line, {}};
+        for (;;) {
+            std::string field;
+            if (i < text.size() && text[i] == '"') {
+                const std::size_t openLine = line;
+                ++i;
+                for (;;) {
+                    if (i >= text.size()) {
+                        line = openLine;
+                        return fail("a quoted field is never closed");
+                    }
+                    const char c = text[i++];
+                    if (c == '"') {
+                        if (i < text.size() && text[i] == '"') {
+                            field.push_back('"');
+                            ++i;
+                            continue;
+                        }
+                        break;
+                    }
+                    if (c == '\n' || (c == '\r' && !(i < text.size() && text[i] == '\n'))) ++line;
+                    field.push_back(c);
+                }
+                if (i < text.size() && text[i] != ',' && text[i] != '\r' && text[i] != '\n')
+                    return fail("text after the closing quote of a field");
+            } else {
+                while (i < text.size() && text[i] != ',' && text[i] != '\r' && text[i] != '\n') {
+                    if (text[i] == '"') return fail("a quote inside a field that is not quoted");
+                    field.push_back(text[i++]);
+                }
+            }
+            rec.fields.push_back(std::move(field));
+            if (i < text.size() && text[i] == ',') {
+                ++i;
+                continue;
+            }
+            break;
+        }
+        if (i < text.size() && text[i] == '\r') ++i;
+        if (i < text.size() && text[i] == '\n') ++i;
+        ++line;
+        // A blank line is no record.
+        if (!(rec.fields.size() == 1 && rec.fields[0].empty())) records.push_back(std::move(rec));
+    }
+    return true;
+}
+
+namespace {
+
+class JsonReader {
+public:
+    JsonReader(std::string_view t, std::string* error) : t_(t), error_(error) {}
+
+    bool records(std::vector<JsonRecord>& out)
+    {
+        out.clear();
+        skip();
+        if (!expect('[')) return false;
+        skip();
+        if (peek(']')) {
+            ++i_;
+            return end();
+        }
+        for (;;) {
+            skip();
+            JsonRecord rec{line_, {}};
+            if (!object(rec)) return false;
+            out.push_back(std::move(rec));
+            skip();
+            if (peek(',')) {
+                ++i_;
+                continue;
+            }
+            if (!expect(']')) return false;
+            return end();
+        }
+    }
+
+private:
+    bool fail(const std::string& why)
+    {
+        if (error_) *error_ = "line " + std::to_string(line_) + ": " + why;
+        return false;
+    }
+    bool peek(char c) const { return i_ < t_.size() && t_[i_] == c; }
+    bool expect(char c)
+    {
+        if (!peek(c)) return fail(std::string("expected '") + c + "'");
+        ++i_;
+        return true;
+    }
+    void skip()
+    {
+        while (i_ < t_.size() && (t_[i_] == ' ' || t_[i_] == '\t' || t_[i_] == '\r' || t_[i_] == '\n')) {
+            if (t_[i_] == '\n') ++line_;
+            ++i_;
+        }
+    }
+    bool end()
+    {
+        skip();
+        return i_ == t_.size() ? true : fail("text after the closing ']'");
+    }
+    bool object(JsonRecord& rec)
+    {
+        if (!expect('{')) return false;
+        skip();
+        if (peek('}')) {
+            ++i_;
+            return true;
+        }
+        for (;;) {
+            skip();
+            std::string name, value;
+            if (!string(name)) return false;
+            skip();
+            if (!expect(':')) return false;
+            skip();
+            if (!string(value)) return false;
+            rec.members.emplace_back(std::move(name), std::move(value));
+            skip();
+            if (peek(',')) {
+                ++i_;
+                continue;
+            }
+            return expect('}');
+        }
+    }
+    bool hex4(std::uint32_t& v)
+    {
+        if (i_ + 4 > t_.size()) return fail("a \\u escape is cut short");
+        v = 0;
+        for (int k = 0; k < 4; ++k) {
+            const char c = t_[i_++];
+            v <<= 4;
+            if (c >= '0' && c <= '9') v |= std::uint32_t(c - '0');
+            else if (c >= 'a' && c <= 'f') v |= std::uint32_t(c - 'a' + 10);
+            else if (c >= 'A' && c <= 'F') v |= std::uint32_t(c - 'A' + 10);
+            else return fail("a \\u escape holds no hexadecimal digits");
+        }
+        return true;
+    }
+    static void utf8(std::string& out, std::uint32_t cp)
+    {
+        if (cp < 0x800) {
+            out.push_back(char(0xC0 | (cp >> 6)));
+        } else if (cp < 0x10000) {
+            out.push_back(char(0xE0 | (cp >> 12)));
+            out.push_back(char(0x80 | ((cp >> 6) & 0x3F)));
+        } else {
+            out.push_back(char(0xF0 | (cp >> 18)));
+            out.push_back(char(0x80 | ((cp >> 12) & 0x3F)));
+            out.push_back(char(0x80 | ((cp >> 6) & 0x3F)));
+        }
+        out.push_back(char(0x80 | (cp & 0x3F)));
+    }
+    bool string(std::string& out)
+    {
+        if (!peek('"')) return fail("expected a string (values are written as strings)");
+        ++i_;
+        for (;;) {
+            if (i_ >= t_.size()) return fail("a string is never closed");
+            const char c = t_[i_++];
+            if (c == '"') return true;
+            if (static_cast<unsigned char>(c) < 0x20) return fail("a control character inside a string");
+            if (c != '\\') {
+                out.push_back(c);
+                continue;
+            }
+            if (i_ >= t_.size()) return fail("a string is never closed");
+            const char e = t_[i_++];
+            switch (e) {
+            case '"': out.push_back('"'); break;
+            case '\\': out.push_back('\\'); break;
+            case '/': out.push_back('/'); break;
+            case 'b': out.push_back('\b'); break;
+            case 'f': out.push_back('\f'); break;
+            case 'n': out.push_back('\n'); break;
+            case 'r': out.push_back('\r'); break;
+            case 't': out.push_back('\t'); break;
+            case 'u': {
+                std::uint32_t cp = 0;
+                if (!hex4(cp)) return false;
+                if (cp >= 0xD800 && cp <= 0xDBFF) {
+                    std::uint32_t lo = 0;
+                    if (i_ + 1 >= t_.size() || t_[i_] != '\\' || t_[i_ + 1] != 'u') return fail("a lone surrogate escape");
+                    i_ += 2;
+                    if (!hex4(lo)) return false;
+                    if (lo < 0xDC00 || lo > 0xDFFF) return fail("a lone surrogate escape");
+                    cp = 0x10000 + ((cp - 0xD800) << 10) + (lo - 0xDC00);
+                } else if (cp >= 0xDC00 && cp <= 0xDFFF) {
+                    return fail("a lone surrogate escape");
+                }
+                // Export writes each 8-bit byte as the code point of the
+                // same value.
+                if (cp <= 0xFF) out.push_back(char(cp));
+                else utf8(out, cp);
+                break;
+            }
+            default: return fail(std::string("an unknown escape \\") + e);
+            }
+        }
+    }
+
+    std::string_view t_;
+    std::string* error_;
+    std::size_t i_ = 0, line_ = 1;
+};
+
+}  // namespace
+
+bool parseJsonRecords(std::string_view text, std::vector<JsonRecord>& records, std::string* error)
+{
+    if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+    return JsonReader(text, error).records(records);
+}
+
+}  // namespace kitscli

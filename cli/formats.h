@@ -1,0 +1,43 @@
+#pragma once
+// The record formats of export (and import): CSV and JSON.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kitscli {
+
+// One CSV field (RFC 4180): quoted when it holds a comma, a quote, CR or LF.
+// The bytes are kept exactly as they are.
+void csvField(std::string& out, std::string_view v);
+
+// One JSON string. Control characters are escaped. With `utf8Ok`, text that
+// is valid UTF-8 keeps its characters (folder names); otherwise, and for any
+// text that is not valid UTF-8, each 8-bit byte becomes the Latin-1 code
+// point of the same value, so the output is always valid UTF-8.
+void jsonString(std::string& out, std::string_view v, bool utf8Ok);
+
+bool isValidUtf8(std::string_view s);
+
+// Reading back what the writers above produce.
+struct CsvRecord {
+    std::size_t line;  // line of the file the record starts on, 1-based
+    std::vector<std::string> fields;
+};
+// Parses CSV text (CR LF or LF, quoted fields with commas, quotes and line
+// breaks; a UTF-8 byte order mark at the start is skipped). False with a
+// message for a quote left open or text after a closing quote.
+bool parseCsv(std::string_view text, std::vector<CsvRecord>& records, std::string* error);
+
+// A JSON value, as far as export writes them: an array of objects whose
+// members are strings.
+struct JsonRecord {
+    std::size_t line;
+    std::vector<std::pair<std::string, std::string>> members;
+};
+// Parses an array of flat objects with string values. An escape of a code
+// point up to U+00FF gives that one byte (as export writes 8-bit bytes),
+// higher ones their UTF-8; raw bytes stay as they are. False with a message.
+bool parseJsonRecords(std::string_view text, std::vector<JsonRecord>& records, std::string* error);
+
+}  // namespace kitscli

@@ -1,0 +1,118 @@
+#pragma once
+// Everything the kit core and the command-line tool ask of the operating
+// system, behind one small interface: reading a file safely, listing a
+// folder, replacing a file in one step, locking a kit folder, the program's
+// own folder and the terminal. platform_posix.cpp implements it for Linux
+// and the other POSIX systems; nothing else in kitconfig/ or cli/ includes a
+// system header.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kit::os {
+
+// Files the program reads as text (config.txt, the template, setting.ini,
+// the skin) are at most this large; a real config.txt is about 1 KB.
+inline constexpr std::size_t kTextFileLimit = std::size_t(1) << 20;
+// Pictures are at most this large.
+inline constexpr std::size_t kPictureFileLimit = std::size_t(64) << 20;
+
+// The outcome of reading a file. `reason` names the real cause when the file
+// could not be read ("Permission denied", "not a regular file", ...).
+struct FileRead {
+    enum Status { Ok, Missing, NotRegular, TooLarge, Failed };
+    Status status = Ok;
+    std::string reason;
+    explicit operator bool() const { return status == Ok; }
+};
+
+// Reads a whole regular file of at most `limit` bytes into `out`. The file
+// is opened without blocking and read only when it is a regular file
+// (symbolic links are followed): a FIFO, socket or device never blocks the
+// caller, it is simply "not a regular file". On failure `out` is empty.
+FileRead readFile(const std::string& path, std::size_t limit, std::string& out);
+
+// True when anything at all stands at `path`, a dangling link included.
+bool entryExists(const std::string& path);
+
+// Empty when `path` is a folder that can be listed and entered; otherwise
+// the reason it cannot ("No such file or directory", "Permission denied",
+// "not a folder").
+std::string folderProblem(const std::string& path);
+
+struct FolderEntry {
+    enum Kind { File, Folder, Other };
+    std::string name;
+    Kind kind;          // File and Folder after following symbolic links
+    bool link = false;  // the entry itself is a symbolic link
+};
+
+// The entries of a folder in enumeration order, "." and ".." left out.
+// False (and `reason` set) when the folder cannot be listed.
+bool listFolder(const std::string& folder, std::vector<FolderEntry>& entries, std::string* reason = nullptr);
+
+// What stands at a path, for the "has config.txt changed" question: whether
+// it exists, its size and its modification time in nanoseconds.
+struct FileStamp {
+    bool exists = false;
+    std::uint64_t size = 0;
+    std::int64_t modifiedNs = 0;
+    bool operator==(const FileStamp&) const = default;
+};
+FileStamp stampOf(const std::string& path);
+
+// Replaces `path` by `bytes` in one step: the bytes go to a file in the same
+// folder that has no name while it is written where the file system allows
+// it (so a crash leaves nothing behind), are flushed to disk and checked to
+// be whole, and the file then takes the place of `path`. The old file's mode
+// is kept, and its owner and group when the program runs as root. A `path`
+// that is a symbolic link is replaced by a regular file, never written
+// through. On failure the old file stays as it was, no temporary file
+// remains, and `error` names the cause.
+bool replaceFile(const std::string& path, std::string_view bytes, std::string* error);
+
+// Temporary files a save to `folder`/`base` that was killed may have left
+// behind (".config.txt.XXXXXX").
+std::vector<std::string> strayTemporaries(const std::string& folder, std::string_view base);
+void removeStrayTemporaries(const std::string& folder, std::string_view base);
+
+// An exclusive advisory lock on a kit folder, held from reading its
+// config.txt to replacing it, so that two saves never lose each other's
+// change. Released when the object goes.
+class FolderLock {
+public:
+    FolderLock() = default;
+    ~FolderLock();
+    FolderLock(const FolderLock&) = delete;
+    FolderLock& operator=(const FolderLock&) = delete;
+
+    enum Result { Locked, Busy, Failed };
+    // Waits up to `waitMs` milliseconds (forever when negative) for the lock.
+    Result acquire(const std::string& folder, int waitMs, std::string* reason = nullptr);
+    void release();
+
+private:
+    std::intptr_t handle_ = -1;
+};
+
+// The folder of the running executable, without a trailing separator.
+std::string programFolder();
+
+// Standard streams.
+enum class Stream { Out = 1, Err = 2 };
+bool isTerminal(Stream s);
+// Writes all of `bytes` to the stream. False, with the cause in `reason`,
+// when the write failed (a full disk, a closed pipe).
+bool writeAll(Stream s, std::string_view bytes, std::string* reason = nullptr);
+
+// The text of an error number of the system.
+std::string errorText(int code);
+
+// The per-user data folder (XDG_DATA_HOME, or ~/.local/share); empty when
+// there is none.
+std::string userDataFolder();
+
+}  // namespace kit::os

@@ -1,0 +1,414 @@
+// The platform layer on Linux and the other POSIX systems.
+
+#include "platform.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <dirent.h>
+#include <fcntl.h>
+#include <random>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
+namespace kit::os {
+
+namespace {
+
+std::string parentOf(const std::string& path)
+{
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return path.substr(0, slash == 0 ? 1 : slash);
+}
+
+std::string baseOf(const std::string& path)
+{
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string joined(const std::string& folder, std::string_view name)
+{
+    std::string p = folder;
+    if (p.empty() || p.back() != '/') p.push_back('/');
+    p.append(name);
+    return p;
+}
+
+class Fd {
+public:
+    explicit Fd(int fd = -1) : fd_(fd) {}
+    ~Fd() { reset(); }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    int get() const { return fd_; }
+    bool valid() const { return fd_ >= 0; }
+    void reset(int fd = -1)
+    {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = fd;
+    }
+    int release()
+    {
+        const int f = fd_;
+        fd_ = -1;
+        return f;
+    }
+
+private:
+    int fd_;
+};
+
+bool isTempSuffix(std::string_view s)
+{
+    if (s.size() != 6) return false;
+    for (char c : s) {
+        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+        if (!ok) return false;
+    }
+    return true;
+}
+
+std::string randomSuffix()
+{
+    static const char set[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    static thread_local std::mt19937_64 rng(std::random_device{}() ^ static_cast<std::uint64_t>(::getpid()) << 20 ^
+                                            static_cast<std::uint64_t>(std::time(nullptr)));
+    std::string s(6, 'a');
+    for (char& c : s) c = set[rng() % (sizeof set - 1)];
+    return s;
+}
+
+mode_t newFileMode()
+{
+    const mode_t mask = ::umask(022);
+    ::umask(mask);
+    return 0666 & ~mask;
+}
+
+bool writeEverything(int fd, std::string_view bytes, int* err)
+{
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            *err = errno;
+            return false;
+        }
+        if (n == 0) {
+            *err = ENOSPC;
+            return false;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+}  // namespace
+
+std::string errorText(int code) { return std::strerror(code); }
+
+FileRead readFile(const std::string& path, std::size_t limit, std::string& out)
+{
+    out.clear();
+    // O_NONBLOCK: opening a FIFO for reading would otherwise wait for a
+    // writer. What the descriptor is gets checked before anything is read.
+    Fd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    if (!fd.valid()) {
+        const int e = errno;
+        if (e == ENOENT) {
+            struct stat ls {};
+            if (::lstat(path.c_str(), &ls) == 0) return {FileRead::Failed, "broken symbolic link"};
+            return {FileRead::Missing, errorText(e)};
+        }
+        return {FileRead::Failed, errorText(e)};
+    }
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0) return {FileRead::Failed, errorText(errno)};
+    if (!S_ISREG(st.st_mode)) return {FileRead::NotRegular, "not a regular file"};
+    if (st.st_size < 0 || static_cast<std::uint64_t>(st.st_size) > limit) {
+        return {FileRead::TooLarge, "too large (more than " + std::to_string(limit >> 10) + " KiB)"};
+    }
+    out.reserve(static_cast<std::size_t>(st.st_size));
+    char buf[1 << 16];
+    for (;;) {
+        const ssize_t got = ::read(fd.get(), buf, sizeof buf);
+        if (got < 0) {
+            if (errno == EINTR || errno == EAGAIN) continue;
+            const int e = errno;
+            out.clear();
+            return {FileRead::Failed, errorText(e)};
+        }
+        if (got == 0) break;
+        // A file that grows while it is read is still held to the bound.
+        if (out.size() + static_cast<std::size_t>(got) > limit) {
+            out.clear();
+            return {FileRead::TooLarge, "too large (more than " + std::to_string(limit >> 10) + " KiB)"};
+        }
+        out.append(buf, static_cast<std::size_t>(got));
+    }
+    return {};
+}
+
+bool entryExists(const std::string& path)
+{
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
+std::string folderProblem(const std::string& path)
+{
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return errorText(errno);
+    if (!S_ISDIR(st.st_mode)) return "not a folder";
+    if (::access(path.c_str(), R_OK | X_OK) != 0) return errorText(errno);
+    return {};
+}
+
+bool listFolder(const std::string& folder, std::vector<FolderEntry>& entries, std::string* reason)
+{
+    entries.clear();
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir) {
+        if (reason) *reason = errorText(errno);
+        return false;
+    }
+    while (const dirent* e = ::readdir(dir)) {
+        const char* name = e->d_name;
+        if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))) continue;
+        FolderEntry entry{name, FolderEntry::Other, false};
+        unsigned char type = e->d_type;
+        if (type == DT_LNK) entry.link = true;
+        if (type == DT_UNKNOWN || type == DT_LNK) {
+            // stat follows a link; it never opens the file, so a FIFO costs
+            // nothing here.
+            struct stat st {};
+            if (type == DT_UNKNOWN) {
+                struct stat ls {};
+                if (::lstat(joined(folder, name).c_str(), &ls) == 0 && S_ISLNK(ls.st_mode)) entry.link = true;
+            }
+            if (::stat(joined(folder, name).c_str(), &st) == 0) {
+                type = S_ISREG(st.st_mode) ? DT_REG : S_ISDIR(st.st_mode) ? DT_DIR : DT_FIFO;
+            }
+        }
+        if (type == DT_REG) entry.kind = FolderEntry::File;
+        else if (type == DT_DIR) entry.kind = FolderEntry::Folder;
+        entries.push_back(std::move(entry));
+    }
+    ::closedir(dir);
+    return true;
+}
+
+FileStamp stampOf(const std::string& path)
+{
+    FileStamp s;
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return s;
+    s.exists = true;
+    s.size = static_cast<std::uint64_t>(st.st_size);
+    s.modifiedNs = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    return s;
+}
+
+std::vector<std::string> strayTemporaries(const std::string& folder, std::string_view base)
+{
+    std::vector<std::string> found;
+    std::vector<FolderEntry> entries;
+    if (!listFolder(folder, entries)) return found;
+    const std::string prefix = "." + std::string(base) + ".";
+    for (const FolderEntry& e : entries) {
+        if (e.kind != FolderEntry::File || e.link) continue;
+        if (e.name.size() == prefix.size() + 6 && e.name.compare(0, prefix.size(), prefix) == 0 &&
+            isTempSuffix(std::string_view(e.name).substr(prefix.size()))) {
+            found.push_back(e.name);
+        }
+    }
+    return found;
+}
+
+void removeStrayTemporaries(const std::string& folder, std::string_view base)
+{
+    for (const std::string& name : strayTemporaries(folder, base)) ::unlink(joined(folder, name).c_str());
+}
+
+bool replaceFile(const std::string& path, std::string_view bytes, std::string* error)
+{
+    auto fail = [&](std::string why) {
+        if (error) *error = std::move(why);
+        return false;
+    };
+
+    const std::string dir = parentOf(path);
+    const std::string base = baseOf(path);
+
+    mode_t mode = newFileMode();
+    bool keepOwner = false;
+    uid_t uid = 0;
+    gid_t gid = 0;
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) == 0) {
+        if (S_ISDIR(st.st_mode)) return fail(path + " is a folder");
+        if (S_ISREG(st.st_mode)) {
+            // A file the user may not write stays as it is, although the
+            // folder would let us replace it.
+            if (::access(path.c_str(), W_OK) != 0) return fail(path + ": " + errorText(errno));
+            mode = st.st_mode & 07777;
+            keepOwner = ::geteuid() == 0;
+            uid = st.st_uid;
+            gid = st.st_gid;
+        }
+        // A symbolic link (or anything else) is replaced by a regular file
+        // with the default mode: nothing is written through it.
+    }
+
+    // The bytes into an open temporary file, flushed and checked whole.
+    // Returns the error text, empty on success.
+    auto fill = [&](int fd) -> std::string {
+        if (::fchmod(fd, mode) != 0) return path + ": " + errorText(errno);
+        if (keepOwner && ::fchown(fd, uid, gid) != 0) return path + ": " + errorText(errno);
+        int e = 0;
+        if (!writeEverything(fd, bytes, &e)) return path + ": " + errorText(e);
+        if (::fsync(fd) != 0) return path + ": " + errorText(errno);
+        struct stat written {};
+        if (::fstat(fd, &written) != 0) return path + ": " + errorText(errno);
+        if (static_cast<std::size_t>(written.st_size) != bytes.size()) return path + ": the file was not written whole";
+        return {};
+    };
+    // A hidden named temporary file, for file systems without unnamed ones.
+    Fd fd;
+    std::string tmp;
+    auto openNamed = [&]() -> std::string {
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            tmp = dir + "/." + base + "." + randomSuffix();
+            fd.reset(::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode));
+            if (fd.valid()) return {};
+            const int e = errno;
+            tmp.clear();
+            if (e != EEXIST) return dir + ": " + errorText(e);
+        }
+        return dir + ": no free temporary name";
+    };
+    auto abandon = [&](std::string why) {
+        fd.reset();
+        if (!tmp.empty()) ::unlink(tmp.c_str());
+        return fail(std::move(why));
+    };
+
+    // First choice: a file with no name until it is whole, so a save killed
+    // half way leaves nothing behind.
+    fd.reset(::open(dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode));
+    bool named = false;
+    if (fd.valid()) {
+        if (std::string why = fill(fd.get()); !why.empty()) return abandon(why);
+        // Give the whole file a hidden name, then move it into place.
+        const std::string self = "/proc/self/fd/" + std::to_string(fd.get());
+        for (int attempt = 0; attempt < 100 && !named; ++attempt) {
+            tmp = dir + "/." + base + "." + randomSuffix();
+            if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, tmp.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+                named = true;
+                break;
+            }
+            const int le = errno;
+            tmp.clear();
+            if (le == EEXIST) continue;
+            if (!entryExists(dir)) return abandon(dir + ": " + errorText(le));
+            break;  // no /proc, or no links here: written again below
+        }
+        if (!named) fd.reset();
+    } else {
+        const int e = errno;
+        // Folder missing or not writable: say so. Other errors mean the file
+        // system has no unnamed files.
+        if (e == ENOENT || e == EACCES || e == EPERM || e == EROFS || e == ENOSPC || e == EDQUOT || e == ENOTDIR)
+            return fail(dir + ": " + errorText(e));
+    }
+    if (!named) {
+        if (std::string why = openNamed(); !why.empty()) return fail(why);
+        if (std::string why = fill(fd.get()); !why.empty()) return abandon(why);
+    }
+    if (::close(fd.release()) != 0) return abandon(path + ": " + errorText(errno));
+    if (::rename(tmp.c_str(), path.c_str()) != 0) return abandon(path + ": " + errorText(errno));
+
+    Fd dfd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dfd.valid()) ::fsync(dfd.get());
+    if (error) error->clear();
+    return true;
+}
+
+FolderLock::~FolderLock() { release(); }
+
+void FolderLock::release()
+{
+    if (handle_ >= 0) ::close(static_cast<int>(handle_));
+    handle_ = -1;
+}
+
+FolderLock::Result FolderLock::acquire(const std::string& folder, int waitMs, std::string* reason)
+{
+    release();
+    Fd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!fd.valid()) {
+        if (reason) *reason = folder + ": " + errorText(errno);
+        return Failed;
+    }
+    if (waitMs < 0) {
+        while (::flock(fd.get(), LOCK_EX) != 0) {
+            if (errno == EINTR) continue;
+            if (reason) *reason = folder + ": " + errorText(errno);
+            return Failed;
+        }
+        handle_ = fd.release();
+        return Locked;
+    }
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+    for (;;) {
+        if (::flock(fd.get(), LOCK_EX | LOCK_NB) == 0) {
+            handle_ = fd.release();
+            return Locked;
+        }
+        if (errno != EWOULDBLOCK && errno != EINTR) {
+            if (reason) *reason = folder + ": " + errorText(errno);
+            return Failed;
+        }
+        if (std::chrono::steady_clock::now() >= until) {
+            if (reason) *reason = folder + ": another program is saving this kit";
+            return Busy;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+std::string programFolder()
+{
+    char buf[4096];
+    const ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
+    if (n <= 0) return ".";
+    std::string path(buf, static_cast<std::size_t>(n));
+    return parentOf(path);
+}
+
+bool isTerminal(Stream s) { return ::isatty(static_cast<int>(s)) == 1; }
+
+bool writeAll(Stream s, std::string_view bytes, std::string* reason)
+{
+    int e = 0;
+    if (writeEverything(static_cast<int>(s), bytes, &e)) return true;
+    if (reason) *reason = errorText(e);
+    return false;
+}
+
+std::string userDataFolder()
+{
+    if (const char* x = std::getenv("XDG_DATA_HOME"); x && x[0] == '/') return x;
+    if (const char* h = std::getenv("HOME"); h && h[0]) return std::string(h) + "/.local/share";
+    return {};
+}
+
+}  // namespace kit::os
