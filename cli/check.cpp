@@ -232,11 +232,15 @@ std::vector<Finding> checkConfig(std::string_view bytes)
         }
 
         const std::string value = apparentValue(bytes, setting, settings.front().second, key.key);
-        const bool spaced = view.buffer.compare(keyPos + key.key.size(), 3, " = ") == 0;
+        const std::size_t after = keyPos + key.key.size() + 3;
+        const bool spaced = view.buffer.compare(keyPos + key.key.size(), 3, " = ") == 0 &&
+                            !(after < view.buffer.size() && isBlank(view.buffer[after]));
+        if (value.empty()) {
+            findings.push_back({settingLine, k + " has no value here: the editor reads " + readText(shown)});
+            continue;
+        }
         if (shown != value) {
-            if (value.empty()) {
-                findings.push_back({settingLine, k + " has no value here: the editor reads " + readText(shown)});
-            } else if (!spaced) {
+            if (!spaced) {
                 findings.push_back({settingLine, k + " needs exactly ' = ' between key and value: the editor reads " +
                                                      readText(shown)});
             } else if (key.kind == ValueKind::List && shown.empty()) {

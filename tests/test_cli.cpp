@@ -5,6 +5,8 @@
 #include <QJsonObject>
 #include <QtTest>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "testutil.h"
@@ -17,20 +19,49 @@ struct Run {
     QByteArray out, err;
 };
 
-Run kits(const QStringList& args, bool asNobody = false)
+// The tool copied with its Temp folder into a folder every user can reach,
+// for the runs as user nobody.
+QString g_openTool;
+
+struct RunOptions {
+    bool asNobody = false;
+    QString program = KITS_TOOL;
+    QByteArray input;
+    QString stdoutFile;
+    int waitMs = 60000;  // a hang fails the test after this long
+};
+
+Run kits(const QStringList& args, const RunOptions& o)
 {
     QProcess p;
-    if (asNobody && ::geteuid() == 0)
-        p.start("setpriv", QStringList{"--reuid=65534", "--regid=65534", "--clear-groups", KITS_TOOL} + args);
+    if (!o.stdoutFile.isEmpty()) p.setStandardOutputFile(o.stdoutFile);
+    const QString program = o.asNobody && o.program == KITS_TOOL ? g_openTool : o.program;
+    if (o.asNobody && ::geteuid() == 0)
+        p.start("setpriv", QStringList{"--reuid=65534", "--regid=65534", "--clear-groups", program} + args);
     else
-        p.start(KITS_TOOL, args);
+        p.start(program, args);
+    p.write(o.input);
+    p.closeWriteChannel();
     Run r;
-    if (!p.waitForFinished(60000)) return r;
+    if (!p.waitForFinished(o.waitMs)) {
+        p.kill();
+        p.waitForFinished(1000);
+        return r;
+    }
     r.status = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
     r.out = p.readAllStandardOutput();
     r.err = p.readAllStandardError();
     return r;
 }
+
+Run kits(const QStringList& args, bool asNobody = false)
+{
+    RunOptions o;
+    o.asNobody = asNobody;
+    return kits(args, o);
+}
+
+bool canRunAsNobody() { return ::geteuid() != 0 || !QStandardPaths::findExecutable("setpriv").isEmpty(); }
 
 QByteArray line(const QByteArray& out, const QByteArray& key, int block = 0)
 {
@@ -48,7 +79,27 @@ QByteArray line(const QByteArray& out, const QByteArray& key, int block = 0)
 
 class CliTest : public QObject {
     Q_OBJECT
+    OpenFolder open_;
 private slots:
+    void initTestCase();
+    void specialConfigNeverHangs_data();
+    void specialConfigNeverHangs();
+    void checkReportsEveryUnreadableConfig_data();
+    void checkReportsEveryUnreadableConfig();
+    void unreadableConfigIsNeverWiped();
+    void unusableTemplateRefused_data();
+    void unusableTemplateRefused();
+    void oversizedConfigRefusedQuickly();
+    void failedOutputIsAnError_data();
+    void failedOutputIsAnError();
+    void folderErrorsNameTheCause();
+    void outputCannotBeForged();
+    void jsonKeepsUtf8Paths();
+    void concurrentSetsKeepBothChanges();
+    void strayTemporaryFilesListedAndRemoved();
+    void setOnFoldersThatAreNoKits();
+    void exportQuotesLineBreaksInNames();
+    void checkTakesFilesAndStandardInput();
     void showPrintsAllKeysInTableOrder();
     void showCarriesOverLikeTheWindow();
     void showMissingFolder();
@@ -68,6 +119,329 @@ private slots:
     void setReadOnlyFolderReportedOthersDone();
     void progressOnlyOnATerminal();
 };
+
+void CliTest::initTestCase()
+{
+    g_openTool = open_.copyProgram(KITS_TOOL, LOOMWRIGHT_BUILD_DIR "/Temp");
+    QVERIFY(QFileInfo(g_openTool).isExecutable());
+}
+
+void CliTest::specialConfigNeverHangs_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::newRow("check") << QStringList{"check"};
+    QTest::newRow("show") << QStringList{"show"};
+    QTest::newRow("export") << QStringList{"export"};
+    QTest::newRow("export json") << QStringList{"export", "--format=json"};
+    QTest::newRow("set") << QStringList{"set", "collar=3", "--"};
+    QTest::newRow("set dry run") << QStringList{"set", "--dry-run", "collar=3", "--"};
+}
+
+void CliTest::specialConfigNeverHangs()
+{
+    // A FIFO named config.txt beside a file whose name holds "config.txt":
+    // opening it blocking would wait for a writer for ever.
+    QFETCH(QStringList, args);
+    TempTree tree;
+    tree.write("GDB/a/config.txt", "collar = 12\r\n");
+    tree.write("GDB/b/oldconfig.txt", "collar = 3\r\n");
+    QVERIFY(::mkfifo(tree.path("GDB/b/config.txt").c_str(), 0644) == 0);
+    const bool walks = args.first() == "check" || args.first() == "export";
+    RunOptions o;
+    o.waitMs = 10000;
+    const Run r = kits(args + (walks ? QStringList{tree.qpath("GDB")} : QStringList{tree.qpath("GDB/a"), tree.qpath("GDB/b")}), o);
+    QCOMPARE(r.status, 2);
+    QVERIFY2(r.err.contains("b/config.txt: cannot be read: not a regular file"), r.err.constData());
+    QCOMPARE(r.err.count('\n'), 1);
+    QCOMPARE(tree.entries("GDB/b"), (QStringList{"config.txt", "oldconfig.txt"}));
+    QVERIFY(QFileInfo(tree.qpath("GDB/b/config.txt")).isFile() == false);
+    if (args.first() == "set" && args[1] != "--dry-run") QVERIFY(tree.read("GDB/a/config.txt").contains("\r\ncollar = 3\r\n"));
+    if (args.first() == "show") QCOMPARE(r.out.count('\n'), 33);  // a alone
+}
+
+void CliTest::checkReportsEveryUnreadableConfig_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QByteArray>("reason");
+    QTest::newRow("fifo") << "fifo" << QByteArray("not a regular file");
+    QTest::newRow("dangling link") << "dangling" << QByteArray("broken symbolic link");
+    QTest::newRow("link to a device") << "device" << QByteArray("not a regular file");
+    QTest::newRow("no read permission") << "0200" << QByteArray("Permission denied");
+}
+
+void CliTest::checkReportsEveryUnreadableConfig()
+{
+    QFETCH(QString, kind);
+    QFETCH(QByteArray, reason);
+    TempTree tree;
+    tree.write("GDB/k/kit.png", "x");
+    const std::string config = tree.path("GDB/k/config.txt");
+    if (kind == "fifo") QVERIFY(::mkfifo(config.c_str(), 0644) == 0);
+    if (kind == "dangling") QVERIFY(::symlink("gone.txt", config.c_str()) == 0);
+    if (kind == "device") QVERIFY(::symlink("/dev/zero", config.c_str()) == 0);
+    const bool nobody = kind == "0200";
+    if (nobody) {
+        if (!canRunAsNobody()) QSKIP("setpriv is not installed");
+        tree.write("GDB/k/config.txt", "collar = 5\r\n");
+        QFile::setPermissions(tree.qpath(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ExeOther | QFile::ReadOther);
+        QFile::setPermissions(tree.qpath("GDB/k/config.txt"), QFile::WriteOwner);
+    }
+    RunOptions o;
+    o.asNobody = nobody;
+    o.waitMs = 10000;
+    const Run r = kits({"check", tree.qpath("GDB")}, o);
+    QCOMPARE(r.status, 2);
+    QVERIFY2(r.err.contains("k/config.txt: cannot be read: " + reason), r.err.constData());
+    QVERIFY2(r.out.endsWith("check: 1 kit, 0 files, 0 findings\n"), r.out.constData());
+}
+
+void CliTest::unreadableConfigIsNeverWiped()
+{
+    // A config.txt its reader may not read: no command passes blank values
+    // off as the kit's, and set never writes over it.
+    if (!canRunAsNobody()) QSKIP("setpriv is not installed");
+    TempTree tree;
+    const QByteArray before = "collar = 12\r\nshirt.color1 = ABCDEF\r\n";
+    tree.write("GDB/k/config.txt", before);
+    QFile::setPermissions(tree.qpath(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ExeOther | QFile::ReadOther);
+    for (const char* d : {"GDB", "GDB/k"})
+        QFile::setPermissions(tree.qpath(d), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther |
+                                                 QFile::WriteOther | QFile::ExeOther);
+    QFile::setPermissions(tree.qpath("GDB/k/config.txt"), QFile::WriteOwner | QFile::WriteOther);
+    for (const QStringList& args : {QStringList{"set", "collar=5", "--"}, QStringList{"set", "--dry-run", "collar=5", "--"},
+                                    QStringList{"show"}, QStringList{"export"}}) {
+        const Run r = kits(args + QStringList{tree.qpath(args.first() == "export" ? "GDB" : "GDB/k")}, true);
+        QCOMPARE(r.status, 2);
+        QVERIFY2(r.err.contains("k/config.txt: cannot be read: Permission denied"), r.err.constData());
+        QVERIFY(!r.out.contains("collar ="));
+    }
+    QFile::setPermissions(tree.qpath("GDB/k/config.txt"), QFile::ReadOwner | QFile::WriteOwner);
+    QCOMPARE(tree.read("GDB/k/config.txt"), before);
+    QCOMPARE(tree.entries("GDB/k"), QStringList{"config.txt"});
+}
+
+void CliTest::unusableTemplateRefused_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QByteArray>("message");
+    QTest::newRow("empty") << "empty" << QByteArray("holds no placeholder");
+    QTest::newRow("no placeholder") << "text" << QByteArray("holds no placeholder");
+    QTest::newRow("fifo") << "fifo" << QByteArray("cannot read the template");
+    QTest::newRow("too large") << "large" << QByteArray("too large");
+}
+
+void CliTest::unusableTemplateRefused()
+{
+    QFETCH(QString, kind);
+    QFETCH(QByteArray, message);
+    OpenFolder copy;
+    RunOptions o;
+    o.program = copy.copyProgram(KITS_TOOL, LOOMWRIGHT_BUILD_DIR "/Temp");
+    o.waitMs = 10000;
+    const QString tmpl = copy.path("Temp/config.txt");
+    QFile::remove(tmpl);
+    QFile f(tmpl);
+    if (kind == "fifo") {
+        QVERIFY(::mkfifo(QFile::encodeName(tmpl).constData(), 0644) == 0);
+    } else {
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        if (kind == "text") f.write("just some text\r\n");
+        if (kind == "large") f.write(QByteArray((1 << 20) + 1, 'x') + "\r\n%collar%\r\n");
+        f.close();
+    }
+    TempTree tree;
+    const QByteArray before = "collar = 12\r\n";
+    tree.write("GDB/k/config.txt", before);
+    const Run r = kits({"set", "collar=5", "--", tree.qpath("GDB/k")}, o);
+    QCOMPARE(r.status, 2);
+    QVERIFY2(r.err.contains(message) && r.err.contains(QFile::encodeName(tmpl)), r.err.constData());
+    QCOMPARE(tree.read("GDB/k/config.txt"), before);
+}
+
+void CliTest::oversizedConfigRefusedQuickly()
+{
+    // A sparse 2 GB config.txt is refused by its size, never read.
+    TempTree tree;
+    tree.write("GDB/k/kit.png", "x");
+    QFile big(tree.qpath("GDB/k/config.txt"));
+    QVERIFY(big.open(QIODevice::WriteOnly));
+    QVERIFY(big.resize(qint64(2) << 30));
+    big.close();
+    RunOptions o;
+    o.waitMs = 20000;
+    for (const QStringList& args : {QStringList{"check", tree.qpath("GDB")}, QStringList{"show", tree.qpath("GDB/k")},
+                                    QStringList{"export", tree.qpath("GDB")}}) {
+        const Run r = kits(args, o);
+        QCOMPARE(r.status, 2);
+        QVERIFY2(r.err.contains("config.txt: cannot be read: too large"), r.err.constData());
+    }
+}
+
+void CliTest::failedOutputIsAnError_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::newRow("export") << QStringList{"export"};
+    QTest::newRow("show") << QStringList{"show"};
+    QTest::newRow("check") << QStringList{"check"};
+}
+
+void CliTest::failedOutputIsAnError()
+{
+    if (!QFileInfo::exists("/dev/full")) QSKIP("no /dev/full here");
+    QFETCH(QStringList, args);
+    TempTree tree;
+    tree.write("GDB/k/config.txt", "collar = 12\r\n");
+    RunOptions o;
+    o.stdoutFile = "/dev/full";
+    const Run r = kits(args + QStringList{tree.qpath(args.first() == "show" ? "GDB/k" : "GDB")}, o);
+    QCOMPARE(r.status, 2);
+    QVERIFY2(r.err.contains("cannot write to standard output: No space left on device"), r.err.constData());
+}
+
+void CliTest::folderErrorsNameTheCause()
+{
+    TempTree tree;
+    Run r = kits({"show", tree.qpath("nope")});
+    QCOMPARE(r.status, 2);
+    QVERIFY2(r.err.contains("nope: No such file or directory"), r.err.constData());
+    if (!canRunAsNobody()) return;
+    tree.write("GDB/shut/k/config.txt", "collar = 1\r\n");
+    QFile::setPermissions(tree.qpath(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ExeOther | QFile::ReadOther);
+    QFile::setPermissions(tree.qpath("GDB"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ExeOther | QFile::ReadOther);
+    QFile::setPermissions(tree.qpath("GDB/shut"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    for (const QStringList& args : {QStringList{"show", tree.qpath("GDB/shut")}, QStringList{"check", tree.qpath("GDB/shut")},
+                                    QStringList{"set", "collar=2", "--", tree.qpath("GDB/shut")}}) {
+        r = kits(args, true);
+        QCOMPARE(r.status, 2);
+        QVERIFY2(r.err.contains("shut: Permission denied"), r.err.constData());
+        QVERIFY(!r.err.contains("no such folder"));
+    }
+    QFile::setPermissions(tree.qpath("GDB/shut"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ExeOther | QFile::ReadOther);
+}
+
+void CliTest::outputCannotBeForged()
+{
+    TempTree tree;
+    const QString forged = QString::fromLatin1("k\nforged.txt:7: injected");
+    tree.write("GDB/" + forged + "/config.txt", "collar = 99\r\n");
+    tree.write("GDB/e/config.txt", "shirt.color1 = \x1b[2J\x07\r\ncollar = 5\r\n");
+    const Run r = kits({"check", tree.qpath("GDB")});
+    QCOMPARE(r.status, 1);
+    const QByteArray prefix = tree.qpath("GDB/").toLocal8Bit();
+    for (const QByteArray& l : r.out.split('\n'))
+        if (!l.isEmpty() && !l.startsWith("check: ")) QVERIFY2(l.startsWith(prefix), l.constData());
+    QVERIFY(r.out.contains("k\\nforged.txt:7: injected/config.txt:1: value '99'"));
+    QVERIFY(!r.out.contains('\x1b'));
+    QVERIFY(r.out.contains("\\x1b[2J\\x07"));
+
+    const Run shown = kits({"show", tree.qpath("GDB/e"), tree.qpath("GDB/nope\x1b]0;title\x07")});
+    QVERIFY(!shown.out.contains('\x1b') && !shown.err.contains('\x1b') && !shown.err.contains('\x07'));
+    QVERIFY(shown.out.contains("shirt.color1 = \\x1b[2J\\x07"));
+    QCOMPARE(shown.err.count('\n'), 1);
+}
+
+void CliTest::jsonKeepsUtf8Paths()
+{
+    TempTree tree;
+    tree.write(QString::fromUtf8("GDB/Atlético/config.txt"), "collar = 3\r\n");
+    const std::string latin1 = tree.path("GDB") + "/Caf\xe9";
+    QVERIFY(::mkdir(latin1.c_str(), 0755) == 0);
+    const int fd = ::open((latin1 + "/kit.png").c_str(), O_WRONLY | O_CREAT, 0644);
+    QVERIFY(fd >= 0);
+    ::close(fd);
+    const Run r = kits({"export", "--format", "json", tree.qpath("GDB")});
+    QCOMPARE(r.status, 0);
+    QJsonParseError e;
+    const QJsonDocument doc = QJsonDocument::fromJson(r.out, &e);
+    QVERIFY2(e.error == QJsonParseError::NoError, r.out.constData());
+    QCOMPARE(doc.array().at(0).toObject().value("path").toString(), QString::fromUtf8("Atlético"));
+    // Not UTF-8: each byte as the Latin-1 character of the same value.
+    QCOMPARE(doc.array().at(1).toObject().value("path").toString(), QString::fromLatin1("Caf\xe9"));
+    // CSV keeps the exact bytes.
+    const Run csv = kits({"export", tree.qpath("GDB")});
+    QVERIFY(csv.out.contains("\nAtl\xc3\xa9tico,"));
+    QVERIFY(csv.out.contains("\nCaf\xe9,"));
+}
+
+void CliTest::concurrentSetsKeepBothChanges()
+{
+    // Two set runs on one folder at the same moment: the folder lock keeps
+    // both changes, every time.
+    TempTree tree;
+    int lost = 0;
+    for (int trial = 0; trial < 100; ++trial) {
+        tree.write("GDB/k/config.txt", "collar = 1\r\nname.y = 1\r\n");
+        QProcess a, b;
+        a.start(KITS_TOOL, {"set", "collar=5", "--", tree.qpath("GDB/k")});
+        b.start(KITS_TOOL, {"set", "name.y=9", "--", tree.qpath("GDB/k")});
+        QVERIFY(a.waitForFinished(10000) && b.waitForFinished(10000));
+        QCOMPARE(a.exitCode() + b.exitCode(), 0);
+        const QByteArray now = tree.read("GDB/k/config.txt");
+        if (!now.contains("\r\ncollar = 5\r\n") || !now.contains("\r\nname.y = 9\r\n")) ++lost;
+    }
+    QCOMPARE(lost, 0);
+    QCOMPARE(tree.entries("GDB/k"), QStringList{"config.txt"});
+}
+
+void CliTest::strayTemporaryFilesListedAndRemoved()
+{
+    TempTree tree;
+    tree.write("GDB/k/config.txt", "collar = 1\r\n");
+    tree.write("GDB/k/.config.txt.Ab12Cd", "collar = 4\r\n");  // left by a save that was killed
+    tree.write("GDB/k/.config.txt.keep", "x");                  // not ours
+    Run r = kits({"check", tree.qpath("GDB")});
+    QVERIFY2(r.out.contains(tree.qpath("GDB/k/.config.txt.Ab12Cd").toLocal8Bit() + ":0: temporary file left by a save"),
+             r.out.constData());
+    QCOMPARE(kits({"set", "collar=2", "--", tree.qpath("GDB/k")}).status, 0);
+    QCOMPARE(tree.entries("GDB/k"), (QStringList{".config.txt.keep", "config.txt"}));
+}
+
+void CliTest::setOnFoldersThatAreNoKits()
+{
+    TempTree tree;
+    tree.write("GDB/notes/readme.txt", "x");
+    tree.write("GDB/a/config.txt", "collar = 1\r\n");
+    Run r = kits({"set", "collar=3", "--", tree.qpath("GDB/notes"), tree.qpath("GDB/a")});
+    QCOMPARE(r.status, 2);
+    QVERIFY2(r.err.contains("notes: not a kit folder"), r.err.constData());
+    QCOMPARE(tree.entries("GDB/notes"), QStringList{"readme.txt"});
+    QVERIFY(tree.read("GDB/a/config.txt").contains("\r\ncollar = 3\r\n"));
+    r = kits({"set", "collar=4", "--", tree.qpath("GDB/missing"), tree.qpath("GDB/a")});
+    QCOMPARE(r.status, 2);
+    QVERIFY2(r.err.contains("missing: No such file or directory"), r.err.constData());
+    QVERIFY(!tree.exists("GDB/missing"));
+    QVERIFY(tree.read("GDB/a/config.txt").contains("\r\ncollar = 4\r\n"));
+}
+
+void CliTest::exportQuotesLineBreaksInNames()
+{
+    TempTree tree;
+    tree.write("GDB/a\nb/config.txt", "collar = 1\r\n");
+    tree.write("GDB/c\rd/config.txt", "collar = 2\r\n");
+    const Run r = kits({"export", tree.qpath("GDB")});
+    QCOMPARE(r.status, 0);
+    const QByteArray body = r.out.mid(r.out.indexOf("\r\n") + 2);
+    QVERIFY2(body.startsWith("\"a\nb\",,,1,"), body.constData());
+    QVERIFY2(body.contains("\r\n\"c\rd\",,,2,"), body.constData());
+    QCOMPARE(body.count("\r\n"), 2);  // one record per kit
+}
+
+void CliTest::checkTakesFilesAndStandardInput()
+{
+    TempTree tree;
+    tree.write("GDB/a/config.txt", "collar = 05\r\n");
+    tree.write("GDB/b/config.txt", "collar = x\r\n");
+    tree.write("loose.txt", "collar = 99\r\n");
+    Run r = kits({"check", tree.qpath("loose.txt")});
+    QCOMPARE(r.status, 1);
+    QVERIFY(r.out.contains("loose.txt:1: value '99' of 'collar' is read as '9'"));
+    RunOptions o;
+    o.input = (tree.qpath("GDB/b") + "\n" + tree.qpath("GDB/a/config.txt") + "\n").toLocal8Bit();
+    r = kits({"check", "-"}, o);
+    QCOMPARE(r.status, 1);
+    QVERIFY(r.out.indexOf("b/config.txt:1:") < r.out.indexOf("a/config.txt:1:"));
+    QVERIFY(r.out.contains("a/config.txt:1: value '05'"));
+}
 
 void CliTest::showPrintsAllKeysInTableOrder()
 {
@@ -156,8 +530,16 @@ void CliTest::checkFindings_data()
     QTest::newRow("letter") << QByteArray("collar = x\r\n") << QByteArray("1: value 'x' of 'collar' cannot be held");
     QTest::newRow("tightness first") << QByteArray("tightness = 3\r\ntight = 1\r\n") << QByteArray("1: 'tightness' stands before 'tight'");
     QTest::newRow("capital letters") << QByteArray("sleeve.Left.Short.x = 3\r\n") << QByteArray("1: 'sleeve.Left.Short.x' has capital letters");
-    QTest::newRow("no blanks") << QByteArray("a\r\ncollar=5\r\n") << QByteArray("2: 'collar' needs one blank on each side of '='");
-    QTest::newRow("two blanks") << QByteArray("collar  =  5\r\n") << QByteArray("1: 'collar' needs one blank");
+    QTest::newRow("no blanks") << QByteArray("a\r\ncollar=5\r\n") << QByteArray("2: 'collar' needs exactly ' = ' between key and value: the editor reads no value");
+    QTest::newRow("two blanks before") << QByteArray("collar  =  5\r\n") << QByteArray("1: 'collar' needs exactly ' = '");
+    QTest::newRow("two blanks after") << QByteArray("collar =  7\r\n") << QByteArray("1: 'collar' needs exactly ' = ' between key and value");
+    QTest::newRow("tab after =") << QByteArray("collar =\t7\r\n") << QByteArray("!collar'");
+    QTest::newRow("bare key at the end") << QByteArray("collar = 5\r\nshirt.model") << QByteArray("2: 'shirt.model' has no value here: the editor reads no value");
+    QTest::newRow("key and = at the end") << QByteArray("collar = 5\r\nshirt.model =") << QByteArray("2: 'shirt.model' has no value here");
+    QTest::newRow("quoted setting line") << QByteArray("\"collar = 5\"\r\n") << QByteArray("!collar'");
+    QTest::newRow("comma cuts a value") << QByteArray("name.y = 4, 5\r\n") << QByteArray("1: value '4, 5' of 'name.y' is read as '4'");
+    QTest::newRow("key in a comment first") << QByteArray("# the collar = 3 here\r\ncollar = 7\r\n") << QByteArray("1: 'collar' occurs first inside other text here: the editor reads '3' from there, not line 2");
+    QTest::newRow("key only inside text") << QByteArray("# no collar here\r\n") << QByteArray("1: 'collar' stands only inside other text here");
     QTest::newRow("set twice") << QByteArray("collar = 5\r\ncollar = 6\r\n") << QByteArray("2: 'collar' is set again: only the first occurrence, line 1, counts");
     QTest::newRow("first inside comment") << QByteArray("# collar = 3\r\ncollar = 7\r\n") << QByteArray("1: 'collar' occurs first inside other text");
     QTest::newRow("colour short") << QByteArray("shirt.color1 = F0\r\n") << QByteArray("1: colour 'F0' of 'shirt.color1' is not six hexadecimal digits");
@@ -168,6 +550,8 @@ void CliTest::checkFindings_data()
 
 void CliTest::checkFindings()
 {
+    // `finding` is one expected line after "FILE:", or, after "!", a text no
+    // finding may hold (the editor reads what the line seems to say).
     QFETCH(QByteArray, file);
     QFETCH(QByteArray, finding);
     TempTree tree;
@@ -175,12 +559,13 @@ void CliTest::checkFindings()
     const Run r = kits({"check", tree.qpath("GDB")});
     QCOMPARE(r.status, 1);
     const QByteArray prefix = tree.qpath("GDB/k/config.txt").toLocal8Bit() + ":";
+    const bool absent = finding.startsWith('!');
     bool found = false;
     for (const QByteArray& l : r.out.split('\n')) {
         if (!l.isEmpty() && !l.startsWith("check: ")) QVERIFY2(l.startsWith(prefix), l.constData());
-        found = found || l.startsWith(prefix + finding);
+        found = found || (absent ? l.contains(finding.mid(1)) : l.startsWith(prefix + finding));
     }
-    QVERIFY2(found, r.out.constData());
+    QVERIFY2(found != absent, r.out.constData());
 }
 
 void CliTest::checkQuietOnWrittenFile()
@@ -313,7 +698,7 @@ void CliTest::setRoundTripThroughShow()
     for (const QString& kitFolder : {QString("GDB/a"), QString("GDB/b")}) {
         const Run shown = kits({"show", tree.qpath(kitFolder)});
         QVERIFY(shown.out.contains("\ncollar = 75\n"));
-        QVERIFY(shown.out.contains("\nteam.color1 = c01C28\n"));
+        QVERIFY(shown.out.contains("\nteam.color1 = C01C28\n"));  // written in upper case, as the picker does
     }
     QVERIFY(kits({"show", tree.qpath("GDB/a")}).out.contains("\nname.y = 2\n"));
 }
@@ -326,10 +711,21 @@ void CliTest::setDryRunWritesNothing()
     const Run r = kits({"set", "--dry-run", "collar=3", "--", tree.qpath("GDB/a")});
     QCOMPARE(r.status, 0);
     QCOMPARE(tree.read("GDB/a/config.txt"), before);
-    QVERIFY(r.out.startsWith(tree.qpath("GDB/a/config.txt").toLocal8Bit() + "\n"));
-    QVERIFY(r.out.contains("\n-collar = 12\n"));
-    QVERIFY(r.out.contains("\n+collar = 3\n"));
-    QVERIFY(!r.out.contains("name.y = 2\n"));  // unchanged lines are not listed
+    const QByteArray file = tree.qpath("GDB/a/config.txt").toLocal8Bit();
+    QVERIFY2(r.out.startsWith("--- a/" + file + "\n+++ b/" + file + "\n@@ -1,"), r.out.constData());
+    QVERIFY(r.out.contains("\n-collar = 12\r\n"));
+    QVERIFY(r.out.contains("\n+collar = 3\r\n"));
+    // The diff applies with patch and gives what set writes.
+    if (QStandardPaths::findExecutable("patch").isEmpty()) return;
+    tree.write("copy/config.txt", before);
+    QProcess patch;
+    patch.start("patch", {"-s", tree.qpath("copy/config.txt")});
+    patch.write(r.out);
+    patch.closeWriteChannel();
+    QVERIFY(patch.waitForFinished(10000));
+    QCOMPARE(patch.exitCode(), 0);
+    QCOMPARE(kits({"set", "collar=3", "--", tree.qpath("GDB/a")}).status, 0);
+    QCOMPARE(tree.read("copy/config.txt"), tree.read("GDB/a/config.txt"));
 }
 
 void CliTest::setReadOnlyFolderReportedOthersDone()

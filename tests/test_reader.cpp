@@ -5,6 +5,9 @@
 
 #include <fstream>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "fieldreader.h"
 #include "kitfolder.h"
 #include "reader.h"
@@ -31,7 +34,10 @@ private slots:
     void folderOutcomes();
     void listingSkipsFoldersAndHiddenFiles();
     void unreadableConfigCountsAsMissing();
-    void hugeGarbageFileReads();
+    void specialConfigFilesNeverBlock_data();
+    void specialConfigFilesNeverBlock();
+    void textFilesUpToTheBoundAreRead();
+    void longInputReadsInOnePass();
 };
 
 void ReaderTest::fieldReading_data()
@@ -54,6 +60,11 @@ void ReaderTest::fieldReading_data()
     QTest::newRow("lone line end") << QByteArray("\r\n") << QByteArray("");
     QTest::newRow("8-bit bytes kept") << QByteArray("\xe9\xff\x01\r\n") << QByteArray("\xe9\xff\x01");
     QTest::newRow("nul bytes kept") << QByteArray("a\0b\r\n", 5) << QByteArray("a\0b", 3);
+    // Fields longer than the eight bytes scanned at a time.
+    QTest::newRow("long field then crlf") << QByteArray("abcdefg\r\nh\r\n") << QByteArray("abcdefg|h");
+    QTest::newRow("long fields with cr alone") << QByteArray("abcdefg\rhijklmno\r") << QByteArray("abcdefg|hijklmno");
+    QTest::newRow("long fields with lf alone") << QByteArray("abcdefghij\nklmnopqrstu\n") << QByteArray("abcdefghij|klmnopqrstu");
+    QTest::newRow("comma after eight bytes") << QByteArray("abcdefghi,j") << QByteArray("abcdefghi|j");
 }
 
 void ReaderTest::fieldReading()
@@ -263,6 +274,11 @@ void ReaderTest::folderOutcomes_data()
     QTest::newRow("old_kit.png") << QStringList{"old_kit.png"} << pic;
     QTest::newRow("sub-folder kit.png") << QStringList{"kit.png/"} << none;
     QTest::newRow("hidden .kit.png") << QStringList{".kit.png"} << none;
+    // "name@target": a symbolic link; "name|": a FIFO.
+    QTest::newRow("kit.png links to a shared picture") << QStringList{"kit.png@../shared.png"} << pic;
+    QTest::newRow("kit.png a dangling link") << QStringList{"kit.png@../gone.png"} << none;
+    QTest::newRow("kit.png a FIFO") << QStringList{"kit.png|"} << none;
+    QTest::newRow("config.txt a FIFO") << QStringList{"config.txt|", "kit.dds"} << other;
 }
 
 void ReaderTest::folderOutcomes()
@@ -271,13 +287,16 @@ void ReaderTest::folderOutcomes()
     QFETCH(int, kind);
     TempTree tree;
     tree.mkdir("k");
+    tree.write("shared.png", "x");
     for (const QString& f : files) {
         if (f.endsWith('/')) tree.mkdir("k/" + f.chopped(1));
+        else if (f.endsWith('|')) QVERIFY(::mkfifo(tree.path("k/" + f.chopped(1)).c_str(), 0644) == 0);
+        else if (f.contains('@')) QVERIFY(::symlink(f.section('@', 1).toLocal8Bit().constData(), tree.path("k/" + f.section('@', 0, 0)).c_str()) == 0);
         else tree.write("k/" + f, "collar = 4\r\n");
     }
     MemoryKit fields;
     KitReaderState state;
-    QCOMPARE(int(SelectKitFolder(tree.path("k"), state, fields)), kind);
+    QVERIFY(finishesWithin(10, [&] { QCOMPARE(int(SelectKitFolder(tree.path("k"), state, fields)), kind); }));
 }
 
 void ReaderTest::listingSkipsFoldersAndHiddenFiles()
@@ -315,11 +334,72 @@ void ReaderTest::unreadableConfigCountsAsMissing()
     QCOMPARE(fields.valueText(*findKey("collar")), std::string("12"));
 }
 
-void ReaderTest::hugeGarbageFileReads()
+void ReaderTest::specialConfigFilesNeverBlock_data()
 {
-    // 50 MB of one long line with NUL bytes and 8-bit bytes, with a setting
-    // at its very end: read whole, without a crash, the setting found.
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("problem");
+    QTest::newRow("fifo") << "fifo" << "not a regular file";
+    QTest::newRow("link to a fifo") << "fifolink" << "not a regular file";
+    QTest::newRow("link to a device") << "device" << "not a regular file";
+    QTest::newRow("dangling link") << "dangling" << "broken symbolic link";
+    QTest::newRow("a folder") << "folder" << "";
+    QTest::newRow("one byte over 1 MiB") << "over" << "too large (more than 1024 KiB)";
+    QTest::newRow("sparse 2 GB") << "sparse" << "too large (more than 1024 KiB)";
+}
+
+void ReaderTest::specialConfigFilesNeverBlock()
+{
+    // Whatever stands at config.txt, selecting the folder returns at once;
+    // what is no readable regular file of at most 1 MiB is as if the folder
+    // had no config.txt: the buffer and the fields keep what they held.
+    QFETCH(QString, kind);
+    QFETCH(QString, problem);
     TempTree tree;
+    tree.write("a/config.txt", "collar = 12\r\n");
+    tree.write("b/oldconfig.txt", "collar = 3\r\n");
+    tree.write("b/kit.png", "x");
+    const std::string config = tree.path("b/config.txt");
+    if (kind == "fifo") QVERIFY(::mkfifo(config.c_str(), 0644) == 0);
+    if (kind == "fifolink") {
+        QVERIFY(::mkfifo(tree.path("pipe").c_str(), 0644) == 0);
+        QVERIFY(::symlink(tree.path("pipe").c_str(), config.c_str()) == 0);
+    }
+    if (kind == "device") QVERIFY(::symlink("/dev/zero", config.c_str()) == 0);
+    if (kind == "dangling") QVERIFY(::symlink("nothing", config.c_str()) == 0);
+    if (kind == "folder") tree.mkdir("b/config.txt");
+    if (kind == "over") tree.write("b/config.txt", "collar = 5\r\n" + QByteArray((1 << 20) - 11, 'x'));
+    if (kind == "sparse") {
+        QFile f(tree.qpath("b/config.txt"));
+        QVERIFY(f.open(QIODevice::WriteOnly) && f.resize(qint64(2) << 30));
+    }
+    MemoryKit fields;
+    KitReaderState state;
+    SelectKitFolder(tree.path("a"), state, fields);
+    const std::string before = state.configBuffer;
+    QVERIFY(finishesWithin(10, [&] { SelectKitFolder(tree.path("b"), state, fields); }));
+    QCOMPARE(state.configProblem, problem.toStdString());
+    QCOMPARE(state.configBuffer, before);
+    QCOMPARE(fields.valueText(*findKey("collar")), std::string("12"));
+}
+
+void ReaderTest::textFilesUpToTheBoundAreRead()
+{
+    // Exactly 1 MiB is read; the setting at its very end is found.
+    TempTree tree;
+    QByteArray bytes(1 << 20, 'q');
+    bytes.replace(bytes.size() - 12, 12, "\r\ncollar = 7");
+    tree.write("k/config.txt", bytes);
+    MemoryKit fields;
+    KitReaderState state;
+    SelectKitFolder(tree.path("k"), state, fields);
+    QCOMPARE(state.configProblem, std::string());
+    QCOMPARE(fields.valueText(*findKey("collar")), std::string("7"));
+}
+
+void ReaderTest::longInputReadsInOnePass()
+{
+    // The in-memory reader on 50 MB of one long line with NUL bytes and
+    // 8-bit bytes, a setting at its very end: read whole, the setting found.
     std::string big(50u << 20, '\0');
     uint32_t x = 12345;
     for (char& c : big) {
@@ -327,14 +407,14 @@ void ReaderTest::hugeGarbageFileReads()
         c = static_cast<char>((x >> 16) & 0xff);
         if (c == '\r' || c == '\n' || c == ',' || c == '"') c = 'q';
     }
-    big += "collar = 42";
-    tree.write("k/config.txt", QByteArray::fromStdString(big));
+    big += "\r\ncollar = 42";
     MemoryKit fields;
-    KitReaderState state;
+    std::string buffer;
     QElapsedTimer timer;
     timer.start();
-    SelectKitFolder(tree.path("k"), state, fields);
-    qInfo("50 MB config.txt selected in %lld ms", timer.elapsed());
+    QVERIFY(LoadConfigBytes(big, buffer));
+    ApplyConfigText(buffer, fields);
+    qInfo("50 MB read in memory in %lld ms", timer.elapsed());
     QCOMPARE(fields.valueText(*findKey("collar")), std::string("42"));
 }
 

@@ -7,8 +7,13 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <chrono>
+#include <functional>
+#include <future>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <thread>
 
 inline std::string_view toView(const QByteArray& b)
 {
@@ -45,6 +50,54 @@ public:
         QStringList list = QDir(dir_.filePath(rel)).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
         list.sort(Qt::CaseSensitive);
         return list;
+    }
+
+private:
+    QTemporaryDir dir_;
+};
+
+// Runs `work` on a thread of its own and waits at most `seconds` for it, so
+// that a read that blocks fails the test instead of stalling the run. A
+// thread that never returns is left behind; the test process ends anyway.
+inline bool finishesWithin(double seconds, std::function<void()> work)
+{
+    auto done = std::make_shared<std::promise<void>>();
+    std::future<void> f = done->get_future();
+    std::thread([done, work = std::move(work)] {
+        work();
+        done->set_value();
+    }).detach();
+    return f.wait_for(std::chrono::duration<double>(seconds)) == std::future_status::ready;
+}
+
+// A folder every user can enter and read, for what a process run as another
+// user needs (the program, its Temp folder, the fixtures): the checkout and
+// the build may lie where only their owner can go.
+class OpenFolder {
+public:
+    OpenFolder()
+    {
+        dir_.setAutoRemove(true);
+        QFile::setPermissions(dir_.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup |
+                                               QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther);
+    }
+    QString path(const QString& rel = QString()) const { return rel.isEmpty() ? dir_.path() : dir_.filePath(rel); }
+    // Copies a program and the build's Temp folder beside it; returns the
+    // program's new path.
+    QString copyProgram(const QString& program, const QString& tempFolder) const
+    {
+        const QString to = path(QFileInfo(program).fileName());
+        QFile::copy(program, to);
+        QFile::setPermissions(to, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther |
+                                      QFile::ReadGroup | QFile::ExeGroup);
+        QDir().mkpath(path("Temp"));
+        QFile::setPermissions(path("Temp"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup |
+                                                QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther);
+        for (const QString& f : QDir(tempFolder).entryList(QDir::Files)) {
+            QFile::copy(tempFolder + "/" + f, path("Temp/" + f));
+            QFile::setPermissions(path("Temp/" + f), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther | QFile::ReadGroup);
+        }
+        return to;
     }
 
 private:
