@@ -284,11 +284,13 @@ bool MainWindow::saveChanged()
     // only when the user says so.
     const std::string config = kit::joinPath(local, "config.txt");
     const kit::os::FileStamp now = kit::os::stampOf(config);
-    bool changed = now != reader_.configStamp;
-    if (!changed && now.exists && reader_.configProblem.empty()) {
-        std::string bytes;
-        changed = kit::readWholeFile(config, bytes) && bytes != reader_.configBytes;
-    }
+    std::string bytes;
+    const kit::os::FileRead current = kit::readWholeFile(config, bytes);
+    // A config.txt that stands there but cannot be read is never written
+    // over: the values shown are not its own.
+    if (!current && current.status != kit::os::FileRead::Missing && kit::os::folderProblem(config) != "")
+        return refuseSave(QStringLiteral("config.txt cannot be read: %1").arg(QString::fromLocal8Bit(current.reason.c_str())));
+    const bool changed = now != reader_.configStamp || (current && bytes != reader_.configBytes);
     if (changed && confirmOverwrite_ &&
         !confirmOverwrite_(this, QStringLiteral("config.txt in %1 changed on disk since it was read.\n"
                                                 "Overwrite it with the values shown?")

@@ -32,7 +32,8 @@ class EditorFixture {
 public:
     // `settings`: the bytes of setting.ini, or nothing for no file at all.
     explicit EditorFixture(std::optional<QByteArray> settings = std::nullopt,
-                           const QString& updateBase = QStringLiteral("http://127.0.0.1:9"))
+                           const QString& updateBase = QStringLiteral("http://127.0.0.1:9"),
+                           const std::function<void(TempTree& app)>& beforeStart = {})
     {
         QDirIterator it(QStringLiteral(LOOMWRIGHT_BUILD_DIR "/Temp"));
         while (it.hasNext()) {
@@ -44,12 +45,17 @@ public:
             }
         }
         if (settings) app.write("prog/setting.ini", *settings);
+        if (beforeStart) beforeStart(app);
         loomwright::EditorServices services;
         services.chooseFolder = [this](QWidget*, const QString& title) {
             lastChooserTitle = title;
             return chosenFolder;
         };
         services.window.chooseColour = [this](const QColor&, QWidget*) { return pickedColour; };
+        services.window.confirmOverwrite = [this](QWidget*, const QString& message) {
+            overwriteQuestions << message;
+            return overwriteAnswer;
+        };
         services.addresses = {updateBase, QStringLiteral("kits@example.org"),
                               QStringLiteral("http://www.example.org")};
         editor = loomwright::startEditor(loomwright::programFolders(app.qpath("prog")), services);
@@ -85,4 +91,6 @@ public:
     QString chosenFolder;
     QString lastChooserTitle;
     std::optional<QColor> pickedColour;
+    QStringList overwriteQuestions;  // asked before overwriting a changed config.txt
+    bool overwriteAnswer = true;
 };

@@ -1,10 +1,12 @@
-/* Preloaded into a test process: writes to files (not to the standard
- * streams) run short once ENOSPC_SHIM_LIMIT bytes have been written in all,
- * and then fail with ENOSPC, as on a disk that has just run full. */
+/* Preloaded into a test process to make the disk misbehave. With
+ * ENOSPC_SHIM_LIMIT set, writes to files (not to the standard streams) run
+ * short once that many bytes have been written in all, and then fail with
+ * ENOSPC, as on a disk that has just run full. */
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <errno.h>
 #include <stdlib.h>
+#include <string.h>
 #include <unistd.h>
 
 static size_t written_total;
@@ -13,8 +15,8 @@ ssize_t write(int fd, const void *buf, size_t count)
 {
     static ssize_t (*real_write)(int, const void *, size_t);
     if (!real_write) real_write = (ssize_t (*)(int, const void *, size_t))dlsym(RTLD_NEXT, "write");
-    if (fd <= 2) return real_write(fd, buf, count);
     const char *limit_text = getenv("ENOSPC_SHIM_LIMIT");
+    if (fd <= 2 || !limit_text) return real_write(fd, buf, count);
     size_t limit = limit_text ? (size_t)strtoul(limit_text, NULL, 10) : 0;
     if (written_total >= limit) {
         errno = ENOSPC;
@@ -24,4 +26,23 @@ ssize_t write(int fd, const void *buf, size_t count)
     ssize_t n = real_write(fd, buf, count);
     if (n > 0) written_total += (size_t)n;
     return n;
+}
+
+/* FSYNC_SHIM=eio makes fsync of files fail with EIO, as a disk that cannot
+ * keep the data does; FSYNC_SHIM=hang makes it wait for ever, so a test can
+ * kill the process in the middle of a save. */
+int fsync(int fd)
+{
+    static int (*real_fsync)(int);
+    if (!real_fsync) real_fsync = (int (*)(int))dlsym(RTLD_NEXT, "fsync");
+    const char *mode = getenv("FSYNC_SHIM");
+    if (mode && strcmp(mode, "eio") == 0) {
+        errno = EIO;
+        return -1;
+    }
+    if (mode && strcmp(mode, "hang") == 0) {
+        write(2, "in fsync\n", 9);
+        for (;;) pause();
+    }
+    return real_fsync(fd);
 }

@@ -235,6 +235,7 @@ void EditingTest::glyphSameSizeTwiceStays()
     EditorFixture::pick(f.list(13), "13");
     const QRectF first(g->leftTw(), g->topTw(), g->widthTw(), g->heightTw());
     EditorFixture::pick(f.list(13), "13");
+    QCOMPARE(g->leftTw(), 7091.0f);  // whole-number centre, halved as integers
     QVERIFY(qAbs(g->leftTw() - first.left()) <= 1.0f);
     QVERIFY(qAbs(g->topTw() - first.top()) <= 1.0f);
     QVERIFY(qAbs(g->widthTw() - first.width()) < 0.01);
@@ -286,6 +287,7 @@ void EditingTest::scrolling_data()
     QTest::addColumn<int>("topPixels");
     QTest::newRow("0") << 0 << 0;
     QTest::newRow("1") << 1 << -9;
+    QTest::newRow("4 rounds, not truncates") << 4 << -37;  // -552 twips = -36.8 px
     QTest::newRow("40") << 40 << -368;
     QTest::newRow("100") << 100 << -920;  // -13800 twips
 }

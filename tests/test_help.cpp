@@ -135,6 +135,7 @@ private slots:
     void cleanup();
     void updateCheck_data();
     void updateCheck();
+    void endlessBodyStopsAtTheCap();
     void refusedConnection();
     void requestIsAPlainGet();
     void windowGoesOnWhileChecking();
@@ -211,6 +212,23 @@ void HelpTest::updateCheck()
         QCOMPARE(text, QString::fromLatin1(shown));
     }
     QVERIFY(f.editor->help.updateDialog()->isVisible());
+}
+
+void HelpTest::endlessBodyStopsAtTheCap()
+{
+    // The fetch ends as soon as 64 KiB have arrived, long before the
+    // deadline, and shows exactly that much.
+    TestServer server;
+    server.mode = TestServer::Mode::Endless;
+    EditorFixture f(std::nullopt, server.base());
+    f.editor->help.setDeadlineMs(8000);
+    QSignalSpy done(&f.editor->help, &help::HelpMenu::updateShown);
+    QElapsedTimer clock;
+    clock.start();
+    f.window().updateAction()->trigger();
+    QVERIFY(done.wait(10000));
+    QVERIFY2(clock.elapsed() < 3000, qPrintable(QString::number(clock.elapsed())));
+    QCOMPARE(captionOf(f), QStringLiteral("Lastet Version : ") + QString(65536, 'e'));
 }
 
 void HelpTest::refusedConnection()

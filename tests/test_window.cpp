@@ -12,7 +12,10 @@
 
 #include "editorfixture.h"
 #include "foldermodel.h"
+#include "platform.h"
 #include "writer.h"
+
+#include <sys/stat.h>
 
 using editor::AlphaImage;
 
@@ -51,6 +54,12 @@ private slots:
     void timerRestoresOnceAfterStart();
     void treeListsFoldersOnDemand();
     void clickInTreeSelectsKit();
+    void selectedFolderGoneSelectsNothing();
+    void openGdbSelectsNothing();
+    void changedOnDiskAsksBeforeOverwriting();
+    void busyKitIsNotSaved();
+    void specialFilesNeverFreezeTheWindow_data();
+    void specialFilesNeverFreezeTheWindow();
 };
 
 void WindowTest::startState()
@@ -342,6 +351,8 @@ void WindowTest::restore_data()
     QTest::newRow("no apostrophe") << QByteArray("<GDB>/\r\n") << false << " ";
     QTest::newRow("two apostrophes together") << QByteArray("''\r\n") << false << " ";
     QTest::newRow("empty file") << QByteArray("") << false << " ";
+    // The folder ends at the next apostrophe, not the last one.
+    QTest::newRow("apostrophe on a later line") << QByteArray("'<GDB>/'\r\nit's mine\r\n") << true << "<GDB>";
 }
 
 void WindowTest::restore()
@@ -520,6 +531,134 @@ void WindowTest::clickInTreeSelectsKit()
     QCOMPARE(tree->selectedFolderPath(), f.data.qpath("GDB/a"));
     QCOMPARE(f.list(8)->value(), QString("9"));
     QVERIFY(f.window().saveButton()->isEnabled());
+}
+
+void WindowTest::selectedFolderGoneSelectsNothing()
+{
+    // The selected kit's folder goes from disk: no neighbour is selected and
+    // read in its place, so no other kit can be saved with its values.
+    EditorFixture f;
+    f.data.write("GDB/a/config.txt", kKitConfig);
+    f.data.write("GDB/b/config.txt", "collar = 5\r\n");
+    f.data.write("GDB/b/kit.png", pngOfColour(4, 4, Qt::red));
+    f.window().tree()->setRootFolderPath(f.data.qpath("GDB"));
+    QVERIFY(f.select(f.data.qpath("GDB/b")));
+    QSignalSpy selected(f.window().tree(), &editor::FolderTree::folderSelected);
+    QVERIFY(QDir(f.data.qpath("GDB/b")).removeRecursively());
+    QTRY_VERIFY_WITH_TIMEOUT(!f.window().tree()->folderModel()->indexOf(f.data.qpath("GDB/b")).isValid(), 10000);
+    QCOMPARE(selected.count(), 0);
+    QCOMPARE(f.window().tree()->selectedFolderPath(), QString());
+    QVERIFY(!f.window().saveButton()->isEnabled());
+    QVERIFY(!f.window().panel()->isEnabled());
+    const QString status = f.window().statusLabel()->text() + f.window().statusLabel()->toolTip();
+    QVERIFY2(status.contains("removed or renamed"), qPrintable(status));
+    QVERIFY(!f.window().saveChanged());
+    QCOMPARE(f.data.read("GDB/a/config.txt"), kKitConfig);
+}
+
+void WindowTest::openGdbSelectsNothing()
+{
+    EditorFixture f;
+    f.data.write("GDB/a/config.txt", kKitConfig);
+    f.data.mkdir("other/GDB/x");
+    f.window().tree()->setRootFolderPath(f.data.qpath("GDB"));
+    QVERIFY(f.select(f.data.qpath("GDB/a")));
+    QVERIFY(f.window().saveButton()->isEnabled());
+    f.chosenFolder = f.data.qpath("other/GDB");
+    f.window().openAction()->trigger();
+    QCOMPARE(f.window().tree()->rootFolderPath(), f.data.qpath("other/GDB"));
+    QCOMPARE(f.window().tree()->selectedFolderPath(), QString());
+    QVERIFY(!f.window().saveButton()->isEnabled());
+    QVERIFY(!f.window().panel()->isEnabled());
+}
+
+void WindowTest::changedOnDiskAsksBeforeOverwriting()
+{
+    EditorFixture f;
+    f.data.write("GDB/a/config.txt", kKitConfig);
+    f.window().tree()->setRootFolderPath(f.data.qpath("GDB"));
+    QVERIFY(f.select(f.data.qpath("GDB/a")));
+    // Unchanged: saved without a question, and saved again likewise.
+    QVERIFY(f.window().saveChanged());
+    QVERIFY(f.window().saveChanged());
+    QCOMPARE(f.overwriteQuestions.size(), 0);
+    // Changed by another program (same size, so the content tells).
+    QByteArray other = f.data.read("GDB/a/config.txt");
+    other.replace("collar = 7", "collar = 8");
+    f.data.write("GDB/a/config.txt", other);
+    f.overwriteAnswer = false;
+    QVERIFY(!f.window().saveChanged());
+    QCOMPARE(f.overwriteQuestions.size(), 1);
+    QCOMPARE(f.data.read("GDB/a/config.txt"), other);
+    QVERIFY(f.window().statusLabel()->text().contains("changed on disk"));
+    f.overwriteAnswer = true;
+    QVERIFY(f.window().saveChanged());
+    QCOMPARE(f.overwriteQuestions.size(), 2);
+    QVERIFY(f.data.read("GDB/a/config.txt").contains("\r\ncollar = 7\r\n"));
+    // A config.txt that appeared since the folder was read counts as changed.
+    f.data.write("GDB/b/kit.png", "x");
+    QTRY_VERIFY_WITH_TIMEOUT(f.select(f.data.qpath("GDB/b")), 10000);
+    f.data.write("GDB/b/config.txt", "collar = 1\r\n");
+    f.overwriteAnswer = false;
+    QVERIFY(!f.window().saveChanged());
+    QCOMPARE(f.data.read("GDB/b/config.txt"), QByteArray("collar = 1\r\n"));
+}
+
+void WindowTest::busyKitIsNotSaved()
+{
+    // Another program holds the kit folder's lock: the window waits only a
+    // moment, then says the kit is busy and leaves the file alone.
+    EditorFixture f;
+    f.data.write("GDB/a/config.txt", kKitConfig);
+    f.window().tree()->setRootFolderPath(f.data.qpath("GDB"));
+    QVERIFY(f.select(f.data.qpath("GDB/a")));
+    kit::os::FolderLock other;
+    QCOMPARE(other.acquire(f.data.path("GDB/a"), 0), kit::os::FolderLock::Locked);
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY(!f.window().saveChanged());
+    QVERIFY(clock.elapsed() < 2000);
+    QVERIFY2(f.window().statusLabel()->text().contains("busy"), qPrintable(f.window().statusLabel()->text()));
+    QCOMPARE(f.data.read("GDB/a/config.txt"), kKitConfig);
+    other.release();
+    QVERIFY(f.window().saveChanged());
+}
+
+void WindowTest::specialFilesNeverFreezeTheWindow_data()
+{
+    QTest::addColumn<QString>("fifo");
+    QTest::newRow("kit.png beside mykit.png") << "GDB/b/kit.png";
+    QTest::newRow("config.txt beside oldconfig.txt") << "GDB/b/config.txt";
+    QTest::newRow("setting.ini") << "prog/setting.ini";
+    QTest::newRow("skin") << "prog/Temp/Skin.skn";
+    QTest::newRow("template when saving") << "prog/Temp/config.txt";
+    QTest::newRow("placeholder picture") << "prog/Temp/No Kit.dle";
+}
+
+void WindowTest::specialFilesNeverFreezeTheWindow()
+{
+    // A FIFO wherever the window reads a file: opened without blocking and
+    // refused, as a file that cannot be read.
+    QFETCH(QString, fifo);
+    Watchdog watchdog(60, "a FIFO froze the window");
+    auto makeFifo = [&](TempTree& tree, const QString& rel) {
+        QFile::remove(tree.qpath(rel));
+        QVERIFY(::mkfifo(tree.path(rel).c_str(), 0644) == 0);
+    };
+    EditorFixture f(std::nullopt, QStringLiteral("http://127.0.0.1:9"), [&](TempTree& app) {
+        if (fifo.startsWith("prog/")) makeFifo(app, fifo);
+    });
+    f.data.write("GDB/a/config.txt", kKitConfig);
+    f.data.write("GDB/b/mykit.png", "x");
+    f.data.write("GDB/b/oldconfig.txt", "collar = 3\r\n");
+    if (fifo.startsWith("GDB/")) makeFifo(f.data, fifo);
+    f.restore();
+    f.window().tree()->setRootFolderPath(f.data.qpath("GDB"));
+    QVERIFY(f.select(f.data.qpath("GDB/a")));
+    QVERIFY(f.select(f.data.qpath("GDB/b")));
+    QCOMPARE(f.list(8)->value(), QString("7"));  // kept from a: b's config.txt is no file
+    const bool saved = f.window().saveChanged();
+    QCOMPARE(saved, fifo != "prog/Temp/config.txt" && fifo != "GDB/b/config.txt");
 }
 
 QTEST_MAIN(WindowTest)

@@ -3,6 +3,8 @@
 
 #include <QtTest>
 
+#include <csignal>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "kitfolder.h"
@@ -21,13 +23,18 @@ QString shippedTemplate()
 
 const QByteArray kOldFile = "\r\ncollar = 9\r\n# keep me byte for byte\r\n";
 
+// The probe and the template copied where user nobody can reach them.
+QString g_openProbe, g_openTemplate;
+
 // Runs the save probe, optionally as the unprivileged user or with the shim.
 int runProbe(const QStringList& args, const QProcessEnvironment& env, bool asNobody, QByteArray* err = nullptr)
 {
     QProcess p;
     p.setProcessEnvironment(env);
     if (asNobody) {
-        p.start("setpriv", QStringList{"--reuid=65534", "--regid=65534", "--clear-groups", SAVE_PROBE} + args);
+        QStringList a = args;
+        if (!a.isEmpty() && a[0] == shippedTemplate()) a[0] = g_openTemplate;
+        p.start("setpriv", QStringList{"--reuid=65534", "--regid=65534", "--clear-groups", g_openProbe} + a);
     } else {
         p.start(SAVE_PROBE, args);
     }
@@ -40,7 +47,13 @@ int runProbe(const QStringList& args, const QProcessEnvironment& env, bool asNob
 
 class WriterTest : public QObject {
     Q_OBJECT
+    OpenFolder open_;
 private slots:
+    void initTestCase();
+    void fsyncFailureKeepsOldFile();
+    void killedSaveLeavesNothing();
+    void symbolicLinkReplacedNotFollowed();
+    void ownerKeptForRoot();
     void compose_data();
     void compose();
     void shippedTemplateMeetsItsRules();
@@ -56,6 +69,82 @@ private slots:
     void readOnlyFolderAsUser();
     void keepsFileMode();
 };
+
+void WriterTest::initTestCase()
+{
+    g_openProbe = open_.copyProgram(SAVE_PROBE, QStringLiteral(LOOMWRIGHT_SOURCE_DIR "/Temp"));
+    g_openTemplate = open_.path("Temp/config.txt");
+}
+
+void WriterTest::fsyncFailureKeepsOldFile()
+{
+    // The data never reached the disk: the save says so and the old file
+    // stays, with no temporary file beside it.
+    TempTree tree;
+    tree.write("kit/config.txt", kOldFile);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("LD_PRELOAD", ENOSPC_SHIM);
+    env.insert("FSYNC_SHIM", "eio");
+    QByteArray err;
+    QCOMPARE(runProbe({shippedTemplate(), tree.qpath("kit")}, env, false, &err), 1);
+    QVERIFY2(err.contains("Input/output error"), err.constData());
+    QCOMPARE(tree.read("kit/config.txt"), kOldFile);
+    QCOMPARE(tree.entries("kit"), QStringList{"config.txt"});
+}
+
+void WriterTest::killedSaveLeavesNothing()
+{
+    // Killed while its data is being flushed: the file being written has no
+    // name yet, so nothing is left behind, and the old file is whole.
+    TempTree tree;
+    tree.write("kit/config.txt", kOldFile);
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("LD_PRELOAD", ENOSPC_SHIM);
+    env.insert("FSYNC_SHIM", "hang");
+    p.setProcessEnvironment(env);
+    p.start(SAVE_PROBE, {shippedTemplate(), tree.qpath("kit")});
+    QVERIFY(p.waitForStarted(10000));
+    QByteArray err;
+    for (int i = 0; i < 100 && !err.contains("in fsync"); ++i) {
+        p.waitForReadyRead(100);
+        err += p.readAllStandardError();
+    }
+    QVERIFY2(err.contains("in fsync"), err.constData());
+    ::kill(static_cast<pid_t>(p.processId()), SIGKILL);
+    QVERIFY(p.waitForFinished(10000));
+    QCOMPARE(tree.read("kit/config.txt"), kOldFile);
+    QCOMPARE(tree.entries("kit"), QStringList{"config.txt"});
+}
+
+void WriterTest::symbolicLinkReplacedNotFollowed()
+{
+    // A config.txt that links elsewhere is replaced by a regular file; the
+    // file it pointed to stays as it was.
+    TempTree tree;
+    tree.write("elsewhere.txt", kOldFile);
+    tree.mkdir("kit");
+    QVERIFY(::symlink(tree.path("elsewhere.txt").c_str(), tree.path("kit/config.txt").c_str()) == 0);
+    MemoryKit fields;
+    QVERIFY(SaveKitConfig(shippedTemplate().toStdString(), tree.path("kit"), fields));
+    QVERIFY(!QFileInfo(tree.qpath("kit/config.txt")).isSymLink());
+    QVERIFY(tree.read("kit/config.txt").contains("\r\ncollar = 0\r\n"));
+    QCOMPARE(tree.read("elsewhere.txt"), kOldFile);
+}
+
+void WriterTest::ownerKeptForRoot()
+{
+    if (::geteuid() != 0) QSKIP("only root can give a file to another owner");
+    TempTree tree;
+    tree.write("kit/config.txt", kOldFile);
+    QVERIFY(::chown(tree.path("kit/config.txt").c_str(), 65534, 65534) == 0);
+    MemoryKit fields;
+    QVERIFY(SaveKitConfig(shippedTemplate().toStdString(), tree.path("kit"), fields));
+    struct stat st {};
+    QVERIFY(::stat(tree.path("kit/config.txt").c_str(), &st) == 0);
+    QCOMPARE(int(st.st_uid), 65534);
+    QCOMPARE(int(st.st_gid), 65534);
+}
 
 void WriterTest::compose_data()
 {
@@ -194,6 +283,8 @@ void WriterTest::failedSaveKeepsOldFile_data()
     QTest::newRow("template missing") << "template";
     QTest::newRow("folder removed") << "removed";
     QTest::newRow("config.txt is a folder") << "dir";
+    QTest::newRow("template empty") << "empty template";
+    QTest::newRow("template without placeholder") << "text template";
 }
 
 void WriterTest::failedSaveKeepsOldFile()
@@ -204,6 +295,10 @@ void WriterTest::failedSaveKeepsOldFile()
     QString templ = shippedTemplate();
     std::string folder = tree.path("kit");
     if (failure == "template") templ = tree.qpath("no-such-template.txt");
+    if (failure.endsWith("template") && failure != "template") {
+        templ = tree.qpath("template.txt");
+        tree.write("template.txt", failure == "empty template" ? QByteArray() : QByteArray("# only a comment\r\n"));
+    }
     if (failure == "removed") folder = tree.path("gone");
     if (failure == "dir") {
         tree.mkdir("dirkit/config.txt");
@@ -214,6 +309,8 @@ void WriterTest::failedSaveKeepsOldFile()
     const SaveResult r = SaveKitConfig(templ.toStdString(), folder, fields, &fil1);
     QVERIFY(!r);
     QVERIFY(!r.message.empty());
+    if (failure == "removed") QVERIFY2(r.message.find("No such file or directory") != std::string::npos, r.message.c_str());
+    if (failure.endsWith(" template")) QVERIFY2(r.message.find("holds no placeholder") != std::string::npos, r.message.c_str());
     QCOMPARE(tree.read("kit/config.txt"), kOldFile);
     QCOMPARE(tree.entries("kit"), QStringList{"config.txt"});
     QCOMPARE(fields.valueText(*findKey("collar")), std::string(""));  // the window stays as it was

@@ -8,6 +8,10 @@
 #include <QTemporaryDir>
 
 #include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
 #include <functional>
 #include <future>
 #include <memory>
@@ -69,6 +73,37 @@ inline bool finishesWithin(double seconds, std::function<void()> work)
     }).detach();
     return f.wait_for(std::chrono::duration<double>(seconds)) == std::future_status::ready;
 }
+
+// Ends the test process with a message when it is still running after
+// `seconds`, for code that must run on the GUI thread and could block it.
+class Watchdog {
+public:
+    explicit Watchdog(double seconds, const char* what)
+    {
+        auto state = state_;
+        std::thread([state, seconds, what] {
+            std::unique_lock<std::mutex> lock(state->m);
+            if (!state->cv.wait_for(lock, std::chrono::duration<double>(seconds), [&] { return state->done; })) {
+                std::fprintf(stderr, "FAIL: still blocked after %.0f s: %s\n", seconds, what);
+                std::_Exit(3);
+            }
+        }).detach();
+    }
+    ~Watchdog()
+    {
+        std::lock_guard<std::mutex> lock(state_->m);
+        state_->done = true;
+        state_->cv.notify_all();
+    }
+
+private:
+    struct State {
+        std::mutex m;
+        std::condition_variable cv;
+        bool done = false;
+    };
+    std::shared_ptr<State> state_ = std::make_shared<State>();
+};
 
 // A folder every user can enter and read, for what a process run as another
 // user needs (the program, its Temp folder, the fixtures): the checkout and
