@@ -122,6 +122,8 @@ ReaderView readerView(std::string_view bytes)
     kit::FieldReader reader(bytes);
     while (!reader.atEnd()) {
         const std::string_view f = reader.next();
+        // Every field is a view into the bytes (an empty one at the end points
+        // just past them).
         const std::size_t at = static_cast<std::size_t>(f.data() - bytes.data());
         v.buffer.append(kit::kCrLf);
         v.fields.push_back({at, v.buffer.size(), f, at > 0 && bytes[at - 1] == '"'});

@@ -50,7 +50,7 @@ std::string_view FieldReader::next()
 {
     const std::size_t n = data_.size();
     while (pos_ < n && isBlank(data_[pos_])) ++pos_;
-    if (pos_ >= n) return {};
+    if (pos_ >= n) return data_.substr(n);  // blanks only: an empty field at the end
 
     if (data_[pos_] == '"') {
         const std::size_t start = pos_ + 1;

@@ -5,12 +5,18 @@
 
 namespace shell {
 
-std::string readSettingsText(const std::string& path)
+std::string readSettingsTextFromBytes(std::string_view bytes)
 {
-    std::string bytes, text;
-    if (!kit::readWholeFile(path, bytes)) return text;
+    std::string text;
     kit::appendFieldsAsLines(bytes, text);
     return text;
+}
+
+std::string readSettingsText(const std::string& path)
+{
+    std::string bytes;
+    if (!kit::readWholeFile(path, bytes)) return {};
+    return readSettingsTextFromBytes(bytes);
 }
 
 std::optional<std::string> savedRootFolder(const std::string& text)

@@ -5,12 +5,15 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace shell {
 
 // The settings text of the file at `path`; empty when it is missing or
 // cannot be read.
 std::string readSettingsText(const std::string& path);
+// The same from the file's bytes.
+std::string readSettingsTextFromBytes(std::string_view bytes);
 
 // The folder saved in the settings text without its last character (the
 // separator it was saved with); nothing when the text holds no two

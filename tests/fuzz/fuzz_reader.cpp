@@ -1,5 +1,7 @@
-// libFuzzer target: the field reading, the reader, the template filling and
-// the tool's check on arbitrary bytes. Checks what must hold for any input.
+// libFuzzer target: the field reading, the reader, the template filling, the
+// tool's check, its CSV and JSON writing and reading, its value checking,
+// setting.ini reading and rewriting and the folder listing's classification,
+// on arbitrary bytes. Checks what must hold for any input.
 
 #include <algorithm>
 #include <cstdint>
@@ -10,6 +12,10 @@
 #include "fieldreader.h"
 #include "reader.h"
 #include "check.h"
+#include "common.h"
+#include "formats.h"
+#include "kitfolder.h"
+#include "settings.h"
 #include "writer.h"
 
 using namespace kit;
@@ -54,5 +60,63 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (findings[i].line > lines) std::abort();
         if (i > 0 && findings[i].line < findings[i - 1].line) std::abort();
     }
+
+    // CSV and JSON: whatever the bytes, each format reads back exactly what
+    // it wrote; reading the raw bytes as either format never fails badly.
+    std::vector<std::string> parts;
+    for (std::size_t from = 0;;) {
+        const std::size_t at = bytes.find('\x1f', from);
+        parts.emplace_back(bytes.substr(from, at == std::string_view::npos ? std::string_view::npos : at - from));
+        if (at == std::string_view::npos) break;
+        from = at + 1;
+    }
+    std::string csv = "h";
+    for (std::size_t i = 1; i < parts.size(); ++i) csv.append(",h");
+    csv.append("\r\n");
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        if (i) csv.push_back(',');
+        kitscli::csvField(csv, parts[i]);
+    }
+    csv.append("\r\n");
+    std::vector<kitscli::CsvRecord> records;
+    if (!kitscli::parseCsv(csv, records, nullptr) || records.size() != (parts.size() == 1 && parts[0].empty() ? 1u : 2u))
+        std::abort();
+    if (records.size() == 2 && records[1].fields != parts) std::abort();
+    for (bool utf8 : {false, true}) {
+        std::string json = "[{\"v\": ";
+        kitscli::jsonString(json, bytes, utf8);
+        json.append("}]");
+        std::vector<kitscli::JsonRecord> objects;
+        if (!kitscli::parseJsonRecords(json, objects, nullptr) || objects.size() != 1 || objects[0].members.size() != 1 ||
+            objects[0].members[0].second != bytes)
+            std::abort();
+        if (!kitscli::isValidUtf8(json)) std::abort();
+    }
+    kitscli::parseCsv(bytes, records, nullptr);
+    std::vector<kitscli::JsonRecord> objects;
+    kitscli::parseJsonRecords(bytes, objects, nullptr);
+
+    // set's value checking: what it accepts is a value the key can hold.
+    for (const KeyInfo& k : keyTable()) {
+        std::string v;
+        if (!kitscli::normaliseValue(k, bytes, v, nullptr)) continue;
+        if (k.kind == ValueKind::List && !k.isEntry(v)) std::abort();
+        if (k.kind == ValueKind::Colour && v.size() != 6) std::abort();
+        if (k.kind == ValueKind::Switch && v != "0" && v != "1") std::abort();
+    }
+
+    // setting.ini: read, then rewritten with a folder, gives that folder back.
+    const std::string settings = shell::readSettingsTextFromBytes(bytes);
+    shell::savedRootFolder(settings);
+    if (!parts.empty() && parts[0].find('\'') == std::string::npos) {
+        const std::string rewritten = shell::settingsTextWithFolder(settings, parts[0]);
+        const auto back = shell::savedRootFolder(rewritten);
+        if (!back || *back != parts[0]) std::abort();
+    }
+
+    // The listing's classification: a kit picture exactly when "kit.png"
+    // stands in it.
+    const KitFolderKind kind = classifyListing(bytes);
+    if ((kind == KitFolderKind::KitPicture) != (bytes.find("kit.png") != std::string_view::npos)) std::abort();
     return 0;
 }

@@ -7,9 +7,13 @@ src="$here/../../kitconfig"
 out="${1:-$here/../../build/fuzz}"
 mkdir -p "$out/corpus"
 cp "$here"/seeds/* "$out/corpus/" 2>/dev/null || true
+cli="$here/../../cli"
+shell="$here/../../shell"
 clang++ -std=c++20 -O1 -g -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all \
-  -I"$src" -I"$here/../../cli" "$here/fuzz_reader.cpp" "$here/../../cli/check.cpp" "$src"/keytable.cpp "$src"/fields.cpp "$src"/fieldreader.cpp \
-  "$src"/reader.cpp "$src"/kitfolder.cpp "$src"/writer.cpp -o "$out/fuzz_reader"
+  -I"$src" -I"$cli" -I"$shell" "$here/fuzz_reader.cpp" "$cli"/check.cpp "$cli"/common.cpp "$cli"/walk.cpp \
+  "$cli"/formats.cpp "$shell"/settings.cpp "$src"/keytable.cpp "$src"/fields.cpp "$src"/fieldreader.cpp \
+  "$src"/reader.cpp "$src"/kitfolder.cpp "$src"/writer.cpp "$src"/names.cpp "$src"/platform_posix.cpp \
+  -o "$out/fuzz_reader"
 "$out/fuzz_reader" -max_total_time="${FUZZ_SECONDS:-20}" -max_len=4096 -print_final_stats=1 \
   "$out/corpus" 2>"$out/fuzz.log" || { tail -40 "$out/fuzz.log"; exit 1; }
 runs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$out/fuzz.log" | grep -o '[0-9]*$')
