@@ -168,7 +168,11 @@ int main(int argc, char** argv)
         p.fillPath(tri, QColor(0x1d, 0x35, 0x57));
         p.end();
         save(arrow, src + "/editor/art/arrow.png");
+        // The scroll bar's up arrow: the same, upside down.
+        save(arrow.mirrored(false, true), src + "/editor/art/arrow_up.png");
     }
+    // The desktop's icons for the installed program.
+    for (int size : {48, 128, 256}) save(logo(size), src + QStringLiteral("/packaging/icons/%1.png").arg(size));
     save(placeholder(512, "No kit picture", "this kit folder has no kit.png", QColor(0xb0, 0xbe, 0xc5)),
          src + "/Temp/No Kit.dle");
     save(placeholder(512, "Choose a kit", "select a kit folder in the tree", QColor(0x45, 0x7b, 0x9d)),
