@@ -232,7 +232,7 @@ int main(int argc, char** argv)
         tree->setRootFolderPath(big);
         tree->show();
         tick.start();
-        while (tree->model()->rowCount(tree->rootIndex()) < 10000 && clock.elapsed() < 60000) {
+        while (tree->model()->rowCount(tree->model()->index(0, 0)) < 10000 && clock.elapsed() < 60000) {
             QCoreApplication::processEvents(QEventLoop::AllEvents);
             longestStall = std::max(longestStall, tick.nsecsElapsed() / 1e6);
             tick.restart();

@@ -11,8 +11,10 @@
 #include <algorithm>
 #include <string>
 #include <string_view>
-#include <dirent.h>
-#include <sys/stat.h>
+
+#include "kitfolder.h"
+#include "names.h"
+#include "platform.h"
 
 namespace editor {
 
@@ -22,45 +24,9 @@ namespace {
 // many opened folders, so a huge GDB cannot use up the system's watches.
 constexpr int kMaxWatched = 1000;
 
-// Names in the order people expect: runs of digits compare as numbers
-// ("kit2" before "kit10"). Works on keys already folded to lower case.
-int naturalCompare(std::string_view a, std::string_view b)
-{
-    auto digit = [](char c) { return c >= '0' && c <= '9'; };
-    std::size_t i = 0, j = 0;
-    while (i < a.size() && j < b.size()) {
-        if (digit(a[i]) && digit(b[j])) {
-            std::size_t ei = i, ej = j;
-            while (ei < a.size() && digit(a[ei])) ++ei;
-            while (ej < b.size() && digit(b[ej])) ++ej;
-            std::size_t si = i, sj = j;
-            while (si + 1 < ei && a[si] == '0') ++si;
-            while (sj + 1 < ej && b[sj] == '0') ++sj;
-            if (ei - si != ej - sj) return ei - si < ej - sj ? -1 : 1;
-            if (const int c = a.substr(si, ei - si).compare(b.substr(sj, ej - sj)); c != 0) return c;
-            i = ei;
-            j = ej;
-            continue;
-        }
-        if (a[i] != b[j]) return static_cast<unsigned char>(a[i]) < static_cast<unsigned char>(b[j]) ? -1 : 1;
-        ++i;
-        ++j;
-    }
-    return (a.size() - i) == (b.size() - j) ? 0 : (a.size() - i) < (b.size() - j) ? -1 : 1;
-}
-
-std::string sortKey(const QString& name)
-{
-    std::string key = QFile::encodeName(name).toStdString();
-    for (char& c : key)
-        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-    return key;
-}
-
 bool naturalLess(const QString& a, const QString& b)
 {
-    const int c = naturalCompare(sortKey(a), sortKey(b));
-    return c != 0 ? c < 0 : a < b;
+    return kit::naturalLess(QFile::encodeName(a).toStdString(), QFile::encodeName(b).toStdString());
 }
 
 }  // namespace
@@ -73,6 +39,7 @@ struct FolderModel::Node {
     Node* parent = nullptr;
     int row = 0;
     State state = State::Unlisted;
+    bool mayHaveChildren = true;  // until listed: what the parent's listing saw
     std::vector<std::unique_ptr<Node>> children;
 };
 
@@ -84,39 +51,48 @@ FolderModel::FolderModel(QObject* parent)
 
 FolderModel::~FolderModel() = default;
 
-QStringList FolderModel::listSubFolders(const QString& path)
+FolderModel::Listing FolderModel::listSubFolders(const QString& path)
 {
-    // Sorted on byte keys (ASCII letters folded to lower case), which costs
-    // far less than comparing QStrings character by character.
+    // Sorted on byte keys, which costs far less than comparing QStrings
+    // character by character.
     struct Entry {
         std::string key;
-        QString name;
+        SubFolder folder;
     };
-    std::vector<Entry> entries;
-    const QByteArray dir = QFile::encodeName(path);
-    DIR* d = ::opendir(dir.constData());
-    if (!d) return {};
-    while (const dirent* e = ::readdir(d)) {
-        if (e->d_name[0] == '.') continue;
-        bool folder = e->d_type == DT_DIR;
-        if (e->d_type == DT_UNKNOWN || e->d_type == DT_LNK) {
-            struct stat st {};
-            folder = ::stat((dir + '/' + e->d_name).constData(), &st) == 0 && S_ISDIR(st.st_mode);
+    auto folders = [](const std::string& dir, std::vector<std::string>* names) {
+        std::vector<kit::os::FolderEntry> entries;
+        bool any = false;
+        if (!kit::os::listFolder(dir, entries)) return false;
+        for (const kit::os::FolderEntry& e : entries) {
+            if (e.name[0] == '.' || e.kind != kit::os::FolderEntry::Folder) continue;
+            any = true;
+            if (!names) break;
+            names->push_back(e.name);
         }
-        if (!folder) continue;
-        std::string key(e->d_name);
-        for (char& c : key)
-            if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-        entries.push_back({std::move(key), QFile::decodeName(e->d_name)});
+        return any;
+    };
+    const std::string dir = QFile::encodeName(path).toStdString();
+    std::vector<std::string> names;
+    folders(dir, &names);
+    std::vector<Entry> entries;
+    entries.reserve(names.size());
+    for (std::string& name : names) {
+        // One more listing per folder, here on the worker thread, tells
+        // whether it holds folders itself.
+        const bool sub = folders(kit::joinPath(dir, name), nullptr);
+        entries.push_back({name, {QFile::decodeName(QByteArray::fromStdString(name)), sub}});
     }
-    ::closedir(d);
-    std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
-        const int c = naturalCompare(a.key, b.key);
-        return c != 0 ? c < 0 : a.name < b.name;
-    });
+    std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return kit::naturalLess(a.key, b.key); });
+    Listing listing;
+    listing.reserve(qsizetype(entries.size()));
+    for (Entry& e : entries) listing << std::move(e.folder);
+    return listing;
+}
+
+QStringList FolderModel::namesOf(const Listing& listing)
+{
     QStringList names;
-    names.reserve(qsizetype(entries.size()));
-    for (Entry& e : entries) names << std::move(e.name);
+    for (const SubFolder& f : listing) names << f.name;
     return names;
 }
 
@@ -126,13 +102,20 @@ void FolderModel::setRootFolder(const QString& path)
     for (const QString& p : watcher_.directories()) watcher_.removePath(p);
     nodes_.clear();
     listed_.clear();
-    root_.reset();
+    top_.reset();
+    root_ = nullptr;
     if (!path.isEmpty()) {
-        root_ = std::make_unique<Node>();
+        top_ = std::make_unique<Node>();
+        top_->state = Node::State::Listed;
+        const QString clean = QDir::cleanPath(path);
+        const QString name = clean == QStringLiteral("/") ? clean : clean.section(u'/', -1);
+        top_->children.push_back(std::make_unique<Node>());
+        root_ = top_->children.front().get();
         root_->id = nextId_++;
-        root_->path = QDir::cleanPath(path);
-        root_->name = root_->path;
-        nodes_[root_->id] = root_.get();
+        root_->path = clean;
+        root_->name = name;
+        root_->parent = top_.get();
+        nodes_[root_->id] = root_;
     }
     endResetModel();
 }
@@ -141,13 +124,13 @@ QString FolderModel::rootFolder() const { return root_ ? root_->path : QString()
 
 FolderModel::Node* FolderModel::nodeOf(const QModelIndex& index) const
 {
-    if (!index.isValid()) return root_.get();
+    if (!index.isValid()) return top_.get();
     return static_cast<Node*>(index.internalPointer());
 }
 
 QModelIndex FolderModel::indexOfNode(Node* node) const
 {
-    if (!node || node == root_.get()) return {};
+    if (!node || node == top_.get()) return {};
     return createIndex(node->row, 0, node);
 }
 
@@ -191,8 +174,8 @@ bool FolderModel::hasChildren(const QModelIndex& parent) const
 {
     const Node* p = nodeOf(parent);
     if (!p) return false;
-    // Until a folder has been listed it may hold sub-folders.
-    return p->state != Node::State::Listed || !p->children.empty();
+    // Until a folder has been listed, its parent's listing tells.
+    return p->state != Node::State::Listed ? p->mayHaveChildren : !p->children.empty();
 }
 
 bool FolderModel::canFetchMore(const QModelIndex& parent) const
@@ -210,8 +193,8 @@ void FolderModel::startListing(Node* node)
 {
     if (node->state == Node::State::Unlisted) node->state = Node::State::Listing;
     const quint64 id = node->id;
-    auto* watcher = new QFutureWatcher<QStringList>(this);
-    connect(watcher, &QFutureWatcher<QStringList>::finished, this, [this, watcher, id] {
+    auto* watcher = new QFutureWatcher<Listing>(this);
+    connect(watcher, &QFutureWatcher<Listing>::finished, this, [this, watcher, id] {
         watcher->deleteLater();
         const auto it = nodes_.find(id);
         if (it != nodes_.end()) applyListing(it->second, watcher->result());
@@ -219,25 +202,31 @@ void FolderModel::startListing(Node* node)
     watcher->setFuture(QtConcurrent::run(&FolderModel::listSubFolders, node->path));
 }
 
-void FolderModel::applyListing(Node* node, const QStringList& names)
+std::unique_ptr<FolderModel::Node> FolderModel::makeChild(Node* parent, const SubFolder& folder)
+{
+    auto child = std::make_unique<Node>();
+    child->id = nextId_++;
+    child->name = folder.name;
+    child->path = parent->path == QStringLiteral("/") ? u'/' + folder.name : parent->path + u'/' + folder.name;
+    child->parent = parent;
+    child->mayHaveChildren = folder.hasSubFolders;
+    nodes_[child->id] = child.get();
+    return child;
+}
+
+void FolderModel::applyListing(Node* node, const Listing& listing)
 {
     const QModelIndex parentIndex = indexOfNode(node);
     const bool first = node->state != Node::State::Listed;
     node->state = Node::State::Listed;
 
     if (first && node->children.empty()) {
-        if (!names.isEmpty()) {
-            beginInsertRows(parentIndex, 0, int(names.size()) - 1);
-            node->children.reserve(std::size_t(names.size()));
-            for (const QString& name : names) {
-                auto child = std::make_unique<Node>();
-                child->id = nextId_++;
-                child->name = name;
-                child->path = node->path + u'/' + name;
-                child->parent = node;
-                child->row = int(node->children.size());
-                nodes_[child->id] = child.get();
-                node->children.push_back(std::move(child));
+        if (!listing.isEmpty()) {
+            beginInsertRows(parentIndex, 0, int(listing.size()) - 1);
+            node->children.reserve(std::size_t(listing.size()));
+            for (const SubFolder& f : listing) {
+                node->children.push_back(makeChild(node, f));
+                node->children.back()->row = int(node->children.size()) - 1;
             }
             endInsertRows();
         } else {
@@ -246,30 +235,33 @@ void FolderModel::applyListing(Node* node, const QStringList& names)
         }
     } else {
         // Listed again after a change on disk: remove what went, insert what came.
-        QSet<QString> wanted(names.begin(), names.end());
+        QHash<QString, bool> wanted;
+        for (const SubFolder& f : listing) wanted.insert(f.name, f.hasSubFolders);
         for (int row = int(node->children.size()) - 1; row >= 0; --row) {
-            if (wanted.contains(node->children[std::size_t(row)]->name)) continue;
+            Node* child = node->children[std::size_t(row)].get();
+            if (const auto it = wanted.constFind(child->name); it != wanted.constEnd()) {
+                if (child->state != Node::State::Listed && child->mayHaveChildren != it.value()) {
+                    child->mayHaveChildren = it.value();
+                    const QModelIndex i = indexOfNode(child);
+                    emit dataChanged(i, i);
+                }
+                continue;
+            }
             beginRemoveRows(parentIndex, row, row);
-            forget(node->children[std::size_t(row)].get());
+            forget(child);
             node->children.erase(node->children.begin() + row);
             for (std::size_t r = std::size_t(row); r < node->children.size(); ++r) node->children[r]->row = int(r);
             endRemoveRows();
         }
         QSet<QString> have;
         for (const auto& c : node->children) have.insert(c->name);
-        for (const QString& name : names) {
-            if (have.contains(name)) continue;
-            const auto at = std::lower_bound(node->children.begin(), node->children.end(), name,
+        for (const SubFolder& f : listing) {
+            if (have.contains(f.name)) continue;
+            const auto at = std::lower_bound(node->children.begin(), node->children.end(), f.name,
                                              [](const std::unique_ptr<Node>& c, const QString& n) { return naturalLess(c->name, n); });
             const int row = int(at - node->children.begin());
             beginInsertRows(parentIndex, row, row);
-            auto child = std::make_unique<Node>();
-            child->id = nextId_++;
-            child->name = name;
-            child->path = node->path + u'/' + name;
-            child->parent = node;
-            nodes_[child->id] = child.get();
-            node->children.insert(node->children.begin() + row, std::move(child));
+            node->children.insert(node->children.begin() + row, makeChild(node, f));
             for (std::size_t r = std::size_t(row); r < node->children.size(); ++r) node->children[r]->row = int(r);
             endInsertRows();
         }
@@ -296,9 +288,11 @@ QModelIndex FolderModel::indexOf(const QString& path)
 {
     if (!root_) return {};
     const QString clean = QDir::cleanPath(path);
-    if (!clean.startsWith(root_->path + u'/')) return {};
-    Node* node = root_.get();
-    for (const QString& part : clean.mid(root_->path.size() + 1).split(u'/', Qt::SkipEmptyParts)) {
+    if (clean == root_->path) return indexOfNode(root_);
+    const QString prefix = root_->path.endsWith(u'/') ? root_->path : root_->path + u'/';
+    if (!clean.startsWith(prefix)) return {};
+    Node* node = root_;
+    for (const QString& part : clean.mid(prefix.size()).split(u'/', Qt::SkipEmptyParts)) {
         if (node->state != Node::State::Listed) applyListing(node, listSubFolders(node->path));
         const auto it = std::find_if(node->children.begin(), node->children.end(),
                                      [&](const std::unique_ptr<Node>& c) { return c->name == part; });

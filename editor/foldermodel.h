@@ -22,13 +22,14 @@ public:
     explicit FolderModel(QObject* parent = nullptr);
     ~FolderModel() override;
 
-    // Shows the sub-folders of `path`; an empty path shows nothing.
+    // Shows `path` as the one top row, with its sub-folders below it; an
+    // empty path shows nothing.
     void setRootFolder(const QString& path);
     QString rootFolder() const;
 
     QString filePath(const QModelIndex& index) const;
-    // The index of a folder below the root, listing the folders on the way
-    // there at once; invalid when there is no such folder.
+    // The index of the root folder or a folder below it, listing the folders
+    // on the way there at once; invalid when there is no such folder.
     QModelIndex indexOf(const QString& path);
 
     QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
@@ -40,20 +41,29 @@ public:
     bool canFetchMore(const QModelIndex& parent) const override;
     void fetchMore(const QModelIndex& parent) override;
 
-    // Sub-folder names of `path` in the order the tree shows them; hidden
-    // folders are left out.
-    static QStringList listSubFolders(const QString& path);
+    // Sub-folders of `path` in the order the tree shows them; hidden folders
+    // are left out. Each tells whether it holds folders of its own, so that
+    // folders without any show no expand mark before they are opened.
+    struct SubFolder {
+        QString name;
+        bool hasSubFolders = false;
+    };
+    using Listing = QList<SubFolder>;
+    static Listing listSubFolders(const QString& path);
+    static QStringList namesOf(const Listing& listing);
 
 private:
     struct Node;
     Node* nodeOf(const QModelIndex& index) const;
     QModelIndex indexOfNode(Node* node) const;
     void startListing(Node* node);
-    void applyListing(Node* node, const QStringList& names);
+    void applyListing(Node* node, const Listing& listing);
+    std::unique_ptr<Node> makeChild(Node* parent, const SubFolder& folder);
     void forget(Node* node);
     void folderChanged(const QString& path);
 
-    std::unique_ptr<Node> root_;
+    std::unique_ptr<Node> top_;  // above the tree's top row; holds the root folder
+    Node* root_ = nullptr;       // the root folder: the top row
     std::unordered_map<quint64, Node*> nodes_;
     QHash<QString, Node*> listed_;  // folders listed so far, by path
     quint64 nextId_ = 1;

@@ -222,6 +222,7 @@ void FolderTree::setRootFolderPath(const QString& path)
     if (!path.trimmed().isEmpty() && info.isAbsolute() && info.isDir()) {
         root_ = QDir::cleanPath(info.absoluteFilePath());
         model_->setRootFolder(root_);
+        expand(model_->index(0, 0));  // the GDB folder's own folders show at once
     } else {
         root_ = QStringLiteral(" ");
         model_->setRootFolder(QString());

@@ -54,6 +54,7 @@ private slots:
     void timerRestoresOnceAfterStart();
     void treeListsFoldersOnDemand();
     void clickInTreeSelectsKit();
+    void rootRowIsSelectable();
     void selectedFolderGoneSelectsNothing();
     void openGdbSelectsNothing();
     void changedOnDiskAsksBeforeOverwriting();
@@ -480,7 +481,7 @@ void WindowTest::timerRestoresOnceAfterStart()
 void WindowTest::treeListsFoldersOnDemand()
 {
     EditorFixture f;
-    for (const char* d : {"GDB/kit10", "GDB/kit2", "GDB/Kit1", "GDB/.hidden", "GDB/kit2/p1"}) f.data.mkdir(d);
+    for (const char* d : {"GDB/kit10", "GDB/kit2", "GDB/Kit1", "GDB/.hidden", "GDB/kit2/p1", "GDB/kit2/p1/deeper"}) f.data.mkdir(d);
     f.data.write("GDB/file.txt", "x");
     f.window().show();
     QVERIFY(QTest::qWaitForWindowExposed(&f.window()));
@@ -488,32 +489,57 @@ void WindowTest::treeListsFoldersOnDemand()
     editor::FolderModel* model = tree->folderModel();
     tree->setRootFolderPath(f.data.qpath("GDB"));
     tree->show();
-    QCOMPARE(model->rowCount(), 0);  // nothing is read before the view asks
-    QTRY_COMPARE(model->rowCount(), 3);
+    // The GDB folder itself is the one top row, opened.
+    QCOMPARE(model->rowCount(), 1);
+    const QModelIndex root = model->index(0, 0);
+    QCOMPARE(root.data().toString(), QString("GDB"));
+    QCOMPARE(model->filePath(root), f.data.qpath("GDB"));
+    QVERIFY(tree->isExpanded(root));
+    QTRY_COMPARE(model->rowCount(root), 3);
     auto names = [&](const QModelIndex& parent) {
         QStringList n;
         for (int r = 0; r < model->rowCount(parent); ++r) n << model->index(r, 0, parent).data().toString();
         return n;
     };
-    QCOMPARE(names({}), (QStringList{"Kit1", "kit2", "kit10"}));
-    QVERIFY(model->hasChildren(model->index(1, 0)));  // not listed yet: may hold folders
+    QCOMPARE(names(root), (QStringList{"Kit1", "kit2", "kit10"}));
+    // Only folders that hold folders show an expand mark before they open.
+    QVERIFY(!model->hasChildren(model->index(0, 0, root)));
+    QVERIFY(model->hasChildren(model->index(1, 0, root)));
+    QVERIFY(!model->hasChildren(model->index(2, 0, root)));
 
     // Folders made or removed on disk show up in the tree.
     f.data.mkdir("GDB/kit3");
-    QTRY_COMPARE_WITH_TIMEOUT(names({}), (QStringList{"Kit1", "kit2", "kit3", "kit10"}), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(names(root), (QStringList{"Kit1", "kit2", "kit3", "kit10"}), 5000);
     QDir(f.data.qpath("GDB/kit10")).removeRecursively();
-    QTRY_COMPARE_WITH_TIMEOUT(names({}), (QStringList{"Kit1", "kit2", "kit3"}), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(names(root), (QStringList{"Kit1", "kit2", "kit3"}), 5000);
 
     // A folder's own folders are listed when it is opened.
-    const QModelIndex kit2 = model->index(1, 0);
+    const QModelIndex kit2 = model->index(1, 0, root);
     tree->expand(kit2);
     QTRY_COMPARE(names(kit2), QStringList{"p1"});
     QCOMPARE(model->filePath(model->index(0, 0, kit2)), f.data.qpath("GDB/kit2/p1"));
-    QVERIFY(!model->hasChildren(model->index(0, 0, model->index(0, 0))) || model->canFetchMore(model->index(0, 0)));
+    QVERIFY(model->hasChildren(model->index(0, 0, kit2)));
 
     tree->setRootFolderPath(QString());
     QCOMPARE(model->rowCount(), 0);
     QCOMPARE(tree->rootFolderPath(), QString(" "));
+}
+
+void WindowTest::rootRowIsSelectable()
+{
+    // The GDB folder is a row like any other: selecting it runs the
+    // selection handler on it, and a kit lying directly in it opens.
+    EditorFixture f;
+    f.data.mkdir("GDB/uni");
+    f.window().tree()->setRootFolderPath(f.data.qpath("GDB"));
+    QVERIFY(f.select(f.data.qpath("GDB")));
+    QCOMPARE(f.window().tree()->selectedFolderPath(), f.data.qpath("GDB"));
+    QVERIFY(!f.window().saveButton()->isEnabled());  // no kit file: nothing to edit
+    QCOMPARE(f.window().preview()->picturePath(), f.app.qpath("prog/Temp/Login.dle"));
+    f.data.write("GDB/config.txt", "collar = 4\r\n");
+    QVERIFY(f.select(f.data.qpath("GDB")));
+    QCOMPARE(f.list(8)->value(), QString("4"));
+    QVERIFY(f.window().saveButton()->isEnabled());
 }
 
 void WindowTest::clickInTreeSelectsKit()
@@ -525,8 +551,9 @@ void WindowTest::clickInTreeSelectsKit()
     editor::FolderTree* tree = f.window().tree();
     tree->setRootFolderPath(f.data.qpath("GDB"));
     tree->show();
-    QTRY_COMPARE(tree->model()->rowCount(), 1);
-    const QRect row = tree->visualRect(tree->model()->index(0, 0));
+    const QModelIndex root = tree->model()->index(0, 0);
+    QTRY_COMPARE(tree->model()->rowCount(root), 1);
+    const QRect row = tree->visualRect(tree->model()->index(0, 0, root));
     QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, row.center());
     QCOMPARE(tree->selectedFolderPath(), f.data.qpath("GDB/a"));
     QCOMPARE(f.list(8)->value(), QString("9"));
