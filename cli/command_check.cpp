@@ -51,7 +51,7 @@ void checkFile(const std::string& file, Tally& t, Io& io)
         ++t.findings;
         text.append(printable(file)).append(":").append(std::to_string(f.line)).append(": ").append(printable(f.message)).push_back('\n');
     }
-    emit(io.out, text);
+    writeResult(io.out, text);
 }
 
 void checkKit(const KitFolder& k, Tally& t, Io& io)
@@ -63,7 +63,7 @@ void checkKit(const KitFolder& k, Tally& t, Io& io)
         text.append(printable(kit::joinPath(k.path, stray)))
             .append(":0: temporary file left by a save that was cut short; the next save removes it\n");
     }
-    emit(io.out, text);
+    writeResult(io.out, text);
     const std::string file = kit::joinPath(k.path, "config.txt");
     if (!kit::os::entryExists(file)) return;            // only a longer name holds it
     if (kit::os::folderProblem(file).empty()) return;  // a folder called config.txt

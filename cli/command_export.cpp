@@ -84,7 +84,7 @@ int runExport(const std::vector<std::string>& args, Io& io)
             record.append("\r\n");
         }
         first = false;
-        emit(io.out, record);
+        writeResult(io.out, record);
     }, io.err);
     if (json) io.out << (first ? "]\n" : "\n]\n");
     return allRead && allKits ? 0 : 2;

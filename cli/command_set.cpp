@@ -115,7 +115,7 @@ int runSet(const std::vector<std::string>& args, Io& io)
         if (a.dryRun) {
             const std::string text =
                 kit::composeConfig(templateBytes, [&](const kit::KeyInfo& k) { return kit::savedValueText(window, k); });
-            emit(io.out, unifiedDiff(file, state.configBytes, text, escape));
+            writeResult(io.out, unifiedDiff(file, state.configBytes, text, escape));
             continue;
         }
         const kit::SaveResult r = kit::SaveKitConfig(tmpl, dir, window);

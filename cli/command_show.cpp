@@ -55,7 +55,7 @@ int runShow(const std::vector<std::string>& args, Io& io)
             if (key.kind == kit::ValueKind::Switch) continue;
             text.append(key.key).append(" = ").append(printable(fields.valueText(key))).push_back('\n');
         }
-        emit(io.out, text);
+        writeResult(io.out, text);
     }
     return status;
 }

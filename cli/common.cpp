@@ -111,7 +111,7 @@ void complain(std::ostream& err, std::string_view command, std::string_view text
 
 void writeBytes(std::ostream& out, std::string_view s) { out.write(s.data(), static_cast<std::streamsize>(s.size())); }
 
-void emit(std::ostream& out, std::string_view s)
+void writeResult(std::ostream& out, std::string_view s)
 {
     const bool progress = Progress::interrupt();
     writeBytes(out, s);

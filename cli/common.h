@@ -61,7 +61,7 @@ void writeBytes(std::ostream& out, std::string_view s);
 // Writes results on standard output: the progress line is cleared first and
 // the text is flushed at once while a progress line is shown, so the two
 // never mix on one terminal.
-void emit(std::ostream& out, std::string_view s);
+void writeResult(std::ostream& out, std::string_view s);
 
 // The template the editor saves with: Temp/config.txt beside the program,
 // else the installed data folder.

@@ -32,12 +32,24 @@ void BackNumberGlyph::positionStep()
 void BackNumberGlyph::sizeStep()
 {
     if (size_->value().isEmpty()) size_->setValue(QStringLiteral("0"));
+    scaleTo(size_->value());
+}
+
+void BackNumberGlyph::followKit()
+{
+    glyph_->moveTw(7085, 1080, 720, 1320);
+    positionStep();
+    scaleTo(size_->value());
+}
+
+void BackNumberGlyph::scaleTo(const QString& sizeText)
+{
     glyph_->hide();
     const float L = glyph_->leftTw(), T = glyph_->topTw(), W = glyph_->widthTw(), H = glyph_->heightTw();
     const float cx = L + float(roundHalfEven(W) / 2);
     const float cy = T + float(roundHalfEven(H) / 2);
     const float r = H != 0.0f ? W / H : 1.0f;
-    long s = numberOf(size_->value()) * 100L;
+    long s = numberOf(sizeText) * 100L;
     if (s == 0) s = 60;
     const float width = r * float(s);
     glyph_->moveTw(cx - float(roundHalfEven(width) / 2), cy - float(s / 2), width, float(s));

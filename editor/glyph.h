@@ -17,8 +17,14 @@ public:
 
     void positionStep();  // on the user's pick in ComboBox12
     void sizeStep();      // on the user's pick in ComboBox13
+    // After a kit with a picture is selected: back to the start place and
+    // size, then the position step and the size step with the kit's own
+    // values, so the glyph shows where this kit's number goes. An empty size
+    // counts as 0 here without being written into the list.
+    void followKit();
 
 private:
+    void scaleTo(const QString& sizeText);
     AlphaImage* glyph_;
     DropDownList* y_;
     DropDownList* size_;

@@ -5,6 +5,7 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
+#include <QShortcut>
 #include <QTime>
 #include <QFile>
 #include <QFutureWatcher>
@@ -20,6 +21,8 @@
 #include "glyph.h"
 #include "kitpanel.h"
 #include "switches.h"
+#include "check.h"
+#include "common.h"
 #include "fieldreader.h"
 #include "platform.h"
 #include "writer.h"
@@ -166,10 +169,20 @@ void MainWindow::buildClientArea(const WindowServices& services)
     save_->setObjectName("PushButton1");
     placeTwips(save_, 6480, 6080, 1935, 375);
     connect(save_, &QPushButton::clicked, this, &MainWindow::saveChanged);
+    // Ctrl+S presses the button (the menus stay as they are).
+    auto* saveKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_S), this);
+    saveKey->setObjectName("SaveShortcut");
+    connect(saveKey, &QShortcut::activated, this, [this] {
+        if (save_->isEnabled()) save_->click();
+    });
 
     panel_ = new KitPanel(services.chooseColour, client_);
     placeTwips(panel_, 4200, 6500, 6255, 2715);
     switches_ = new EnableSwitches(panel_);
+    // Any edit may make the values differ from what was read or saved.
+    for (auto* l : panel_->findChildren<DropDownList*>()) connect(l, &QComboBox::currentTextChanged, this, &MainWindow::valuesEdited);
+    for (auto* e : panel_->findChildren<QLineEdit*>()) connect(e, &QLineEdit::textChanged, this, &MainWindow::valuesEdited);
+    for (auto* b : panel_->findChildren<SwitchBox*>()) connect(b, &SwitchBox::toggled, this, &MainWindow::valuesEdited);
     glyphSteps_ = new BackNumberGlyph(glyph_, panel_->list(12), panel_->list(13), this);
 
     auto* version = new QLabel(QStringLiteral("v0.4"), client_);
@@ -213,12 +226,41 @@ QString MainWindow::selectedFolder() const
     return tree_->selectedFolderPath();
 }
 
-void MainWindow::setStatus(const QString& text, const QString& tip)
+void MainWindow::reportEvent(const QString& text)
 {
-    // Elided to the segment; the whole text stays in the tooltip.
+    event_ = text;
+    refreshStatus();
+}
+
+void MainWindow::refreshStatus()
+{
+    QString text = event_;
+    if (modified_) text = QStringLiteral("Modified · ") + text;
+    if (!findings_.isEmpty())
+        text += findings_.size() == 1 ? QStringLiteral(" · 1 line read differently")
+                                      : QStringLiteral(" · %1 lines read differently").arg(findings_.size());
+    statusText_ = text;
+    // Elided to the segment; the whole text and the findings in the tooltip.
     const QString shown = status_->fontMetrics().elidedText(text, Qt::ElideMiddle, status_->width());
     status_->setText(shown);
-    status_->setToolTip(tip.isEmpty() && shown != text ? text : tip);
+    QString tip = shown != text ? text : QString();
+    if (!findings_.isEmpty()) tip += (tip.isEmpty() ? QString() : QStringLiteral("\n")) + findings_.join(u'\n');
+    status_->setToolTip(tip);
+}
+
+std::string MainWindow::valueSnapshot()
+{
+    std::string s;
+    for (const kit::KeyInfo& k : kit::keyTable()) s.append(panel_->valueText(k)).push_back('\0');
+    return s;
+}
+
+void MainWindow::valuesEdited()
+{
+    const bool now = editable_ && valueSnapshot() != readValues_;
+    if (now == modified_) return;
+    modified_ = now;
+    refreshStatus();
 }
 
 void MainWindow::lockEditing(const QString& why)
@@ -226,7 +268,9 @@ void MainWindow::lockEditing(const QString& why)
     panel_->setEnabled(false);
     save_->setEnabled(false);
     glyph_->setOpacity(0);
-    setStatus(why);
+    editable_ = modified_ = false;
+    findings_.clear();
+    reportEvent(why);
 }
 
 void MainWindow::folderSelected()
@@ -234,10 +278,19 @@ void MainWindow::folderSelected()
     const QString folder = selectedFolder();
     const kit::KitFolderKind kind = kit::SelectKitFolder(localPath(folder), reader_, *panel_);
     showKitPreview(kind, folder);
+    editable_ = kind != kit::KitFolderKind::NoKit;
+    readValues_ = valueSnapshot();
+    modified_ = false;
+    // What the tool's check finds in this kit's config.txt.
+    findings_.clear();
+    if (reader_.configProblem.empty() && !reader_.configBytes.empty()) {
+        for (const kitscli::Finding& f : kitscli::checkConfig(reader_.configBytes))
+            findings_ << QStringLiteral("line %1: %2").arg(f.line).arg(QString::fromLatin1(kitscli::printable(f.message).c_str()));
+    }
     if (!reader_.configProblem.empty()) {
-        setStatus(QStringLiteral("config.txt cannot be read: %1").arg(QString::fromLocal8Bit(reader_.configProblem.c_str())));
+        reportEvent(QStringLiteral("config.txt cannot be read: %1").arg(QString::fromLocal8Bit(reader_.configProblem.c_str())));
     } else {
-        setStatus(QDir::toNativeSeparators(folder));
+        reportEvent(QDir::toNativeSeparators(folder));
     }
 }
 
@@ -249,6 +302,7 @@ void MainWindow::showKitPreview(kit::KitFolderKind kind, const QString& folder)
     save_->setEnabled(kitFolder);
     switch (kind) {
     case kit::KitFolderKind::KitPicture:
+        glyphSteps_->followKit();
         glyph_->setOpacity(100);
         // A picture that cannot be loaded keeps the one shown before.
         preview_->loadPicture(folder + QStringLiteral("/kit.png"));
@@ -295,7 +349,7 @@ bool MainWindow::saveChanged()
         !confirmOverwrite_(this, QStringLiteral("config.txt in %1 changed on disk since it was read.\n"
                                                 "Overwrite it with the values shown?")
                                      .arg(QDir::toNativeSeparators(folder)))) {
-        setStatus(QStringLiteral("Not saved: config.txt changed on disk"));
+        reportEvent(QStringLiteral("Not saved: config.txt changed on disk"));
         return false;
     }
 
@@ -305,7 +359,13 @@ bool MainWindow::saveChanged()
         reader_.configStamp = kit::os::stampOf(config);
         reader_.configBytes = saveText_;
         reader_.configProblem.clear();
-        setStatus(QStringLiteral("Saved %1").arg(QTime::currentTime().toString(QStringLiteral("HH:mm:ss"))));
+        readValues_ = valueSnapshot();
+        modified_ = false;
+        findings_.clear();
+        for (const kitscli::Finding& f : kitscli::checkConfig(saveText_))
+            findings_ << QStringLiteral("line %1: %2").arg(f.line).arg(QString::fromLatin1(kitscli::printable(f.message).c_str()));
+        reportEvent(QStringLiteral("Saved %1 · %2")
+                       .arg(QTime::currentTime().toString(QStringLiteral("HH:mm:ss")), QDir::toNativeSeparators(folder)));
         return true;
     }
     return refuseSave(QString::fromLocal8Bit(result.message.c_str()));
@@ -313,7 +373,7 @@ bool MainWindow::saveChanged()
 
 bool MainWindow::refuseSave(const QString& reason)
 {
-    setStatus(QStringLiteral("Not saved: %1").arg(reason));
+    reportEvent(QStringLiteral("Not saved: %1").arg(reason));
     const QString message = QStringLiteral("config.txt was not saved: %1.\nThe file on disk is unchanged.").arg(reason);
     auto* box = new QMessageBox(QMessageBox::Warning, QString::fromLatin1(kCaption), message, QMessageBox::Ok, this);
     box->setObjectName("SaveFailedBox");

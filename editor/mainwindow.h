@@ -65,6 +65,8 @@ public:
     QAction* updateAction() const { return update_; }
     QAction* aboutAction() const { return about_; }
     QLabel* statusLabel() const { return status_; }
+    // The status strip's whole text (the label may show it shortened).
+    const QString& statusText() const { return statusText_; }
     const ProgramFolders& folders() const { return folders_; }
 
     // The hidden whole-text stores.
@@ -75,6 +77,11 @@ public:
     // Handlers, public so that scripts and tests can drive them directly.
     void folderSelected();
     bool saveChanged();
+
+    // Says in the status strip what just happened.
+    void reportEvent(const QString& text);
+    // True while a value differs from what was read or saved for the folder.
+    bool isModified() const { return modified_; }
 
 signals:
     // A save that failed; the old file and the window are as they were.
@@ -90,8 +97,10 @@ private:
     void showKitPreview(kit::KitFolderKind kind, const QString& folder);
     QString selectedFolder() const;
     void lockEditing(const QString& why);
-    void setStatus(const QString& text, const QString& tip = QString());
     bool refuseSave(const QString& reason);
+    void refreshStatus();
+    void valuesEdited();
+    std::string valueSnapshot();
 
     ProgramFolders folders_;
     QWidget* client_ = nullptr;
@@ -108,6 +117,12 @@ private:
     QAction* about_ = nullptr;
     QLabel* status_ = nullptr;  // what happened, in the status strip's middle
     OverwriteQuestion confirmOverwrite_;
+    QString event_;            // what happened last, shown in the status strip
+    QString statusText_;
+    QStringList findings_;     // lines of the kit's config.txt read differently
+    std::string readValues_;   // the values as read or saved for this folder
+    bool modified_ = false;
+    bool editable_ = false;
     QTimer* timer_ = nullptr;  // Timer1: restores the GDB folder once, 10 ms after the start
     bool previewTaken_ = false;  // a folder selection has replaced the start-up logo
     kit::KitReaderState reader_;

@@ -127,8 +127,9 @@ AboutBox::AboutBox(const HelpAddresses& addresses, QWidget* parent) : QDialog(pa
     auto* version = new QLabel(QStringLiteral("Version: 0.4"), this);
     version->setObjectName("Label4");
     placeTwips(version, 120, 2700, 2295, 375);
+    // The system's button-text colour, whatever the skin gives labels.
     for (QLabel* l : {copyright, static_cast<QLabel*>(mail), static_cast<QLabel*>(web), version})
-        l->setForegroundRole(QPalette::ButtonText);
+        l->setStyleSheet(QStringLiteral("color: palette(button-text);"));
 
     placeTwips(pictureLabel(QStringLiteral(":/art/logo_small.png"), this, "Oriel_AlphaImage1"), 4440, 120, 1950, 1395);
     placeTwips(pictureLabel(QStringLiteral(":/art/logo_wide.png"), this, "Oriel_AlphaImage2"), 4080, 1800, 2580, 1335);
@@ -149,13 +150,19 @@ HelpMenu::HelpMenu(QWidget* window, QAction* update, QAction* about, HelpAddress
 
 void HelpMenu::checkForUpdate()
 {
-    // One check at a time; the window goes on while it runs.
-    if (checking_) return;
+    // One check at a time; the window goes on while it runs, and says so.
+    if (checking_) {
+        emit statusMessage(QStringLiteral("Still checking for updates…"));
+        return;
+    }
     checking_ = true;
+    emit statusMessage(QStringLiteral("Checking for updates…"));
     auto* fetch = new DownloadText(network_, addresses_.versionFile(), deadlineMs_, this);
     connect(fetch, &DownloadText::finished, this, [this, fetch](const QByteArray& body) {
         fetch->deleteLater();
         checking_ = false;
+        emit statusMessage(body.isEmpty() ? QStringLiteral("Update check: no answer from the update server")
+                                          : QStringLiteral("Update check done"));
         showVersion(body);
     });
 }

@@ -73,6 +73,8 @@ public:
 signals:
     // The update dialog shows the text of a finished check.
     void updateShown();
+    // What the update check is doing, for the status strip.
+    void statusMessage(const QString& text);
 
 private:
     void showVersion(const QByteArray& body);

@@ -577,8 +577,7 @@ void WindowTest::selectedFolderGoneSelectsNothing()
     QCOMPARE(f.window().tree()->selectedFolderPath(), QString());
     QVERIFY(!f.window().saveButton()->isEnabled());
     QVERIFY(!f.window().panel()->isEnabled());
-    const QString status = f.window().statusLabel()->text() + f.window().statusLabel()->toolTip();
-    QVERIFY2(status.contains("removed or renamed"), qPrintable(status));
+    QVERIFY2(f.window().statusText().contains("removed or renamed"), qPrintable(f.window().statusText()));
     QVERIFY(!f.window().saveChanged());
     QCOMPARE(f.data.read("GDB/a/config.txt"), kKitConfig);
 }
@@ -617,7 +616,7 @@ void WindowTest::changedOnDiskAsksBeforeOverwriting()
     QVERIFY(!f.window().saveChanged());
     QCOMPARE(f.overwriteQuestions.size(), 1);
     QCOMPARE(f.data.read("GDB/a/config.txt"), other);
-    QVERIFY(f.window().statusLabel()->text().contains("changed on disk"));
+    QVERIFY(f.window().statusText().contains("changed on disk"));
     f.overwriteAnswer = true;
     QVERIFY(f.window().saveChanged());
     QCOMPARE(f.overwriteQuestions.size(), 2);
@@ -645,7 +644,7 @@ void WindowTest::busyKitIsNotSaved()
     clock.start();
     QVERIFY(!f.window().saveChanged());
     QVERIFY(clock.elapsed() < 2000);
-    QVERIFY2(f.window().statusLabel()->text().contains("busy"), qPrintable(f.window().statusLabel()->text()));
+    QVERIFY2(f.window().statusText().contains("busy"), qPrintable(f.window().statusText()));
     QCOMPARE(f.data.read("GDB/a/config.txt"), kKitConfig);
     other.release();
     QVERIFY(f.window().saveChanged());
