@@ -237,7 +237,9 @@ std::vector<Finding> checkConfig(std::string_view bytes)
         const std::size_t after = keyPos + key.key.size() + 3;
         const bool spaced = view.buffer.compare(keyPos + key.key.size(), 3, " = ") == 0 &&
                             !(after < view.buffer.size() && isBlank(view.buffer[after]));
-        if (value.empty()) {
+        // An empty list value leaves the list as it was; an empty colour
+        // clears its field, which is what the line says.
+        if (value.empty() && key.kind == ValueKind::List) {
             findings.push_back({settingLine, k + " has no value here: the editor reads " + readText(shown)});
             continue;
         }
@@ -253,7 +255,7 @@ std::vector<Finding> checkConfig(std::string_view bytes)
             }
             continue;
         }
-        if (key.kind == ValueKind::Colour && !isSixHex(value))
+        if (key.kind == ValueKind::Colour && !value.empty() && !isSixHex(value))
             findings.push_back({settingLine, "colour " + quoted(value) + " of " + k + " is not six hexadecimal digits"});
     }
 

@@ -54,6 +54,13 @@ KitPanel::KitPanel(ColourChooser chooser, QWidget* parent)
     scrollBar_->setPageStep(40);
     connect(scrollBar_, &QScrollBar::valueChanged, this, &KitPanel::scrollRows);
 
+    QWidget* lastInTabOrder = nullptr;
+    auto chain = [&](QWidget* w, int row) {
+        w->setProperty("windowRow", row);
+        if (lastInTabOrder) setTabOrder(lastInTabOrder, w);
+        lastInTabOrder = w;
+        tabChain_.push_back(w);
+    };
     for (const KeyInfo* key : kit::rowsInWindowOrder()) {
         const double top = 360 + 480 * (key->windowRow - 1);
         auto* label = new QLabel(QString::fromLatin1(key->label.data(), qsizetype(key->label.size())), rows_);
@@ -72,6 +79,8 @@ KitPanel::KitPanel(ColourChooser chooser, QWidget* parent)
             listsByNumber_[static_cast<std::size_t>(key->fieldNumber)] = list;
             boxesByNumber_[static_cast<std::size_t>(key->fieldNumber)] = box;
             listAdapters_[i] = std::make_unique<ListAdapter>(list);
+            chain(list, key->windowRow);
+            chain(box, key->windowRow);
         } else {
             auto* field = new QLineEdit(rows_);
             field->setObjectName(QString::fromStdString(key->fieldName()));
@@ -80,6 +89,9 @@ KitPanel::KitPanel(ColourChooser chooser, QWidget* parent)
             picker->setObjectName(QStringLiteral("ColorPicker%1").arg(key->fieldNumber));
             placeTwips(picker, 4740, top, 975, 375);
             textAdapters_[i] = std::make_unique<TextAdapter>(field);
+            picker->setFocusPolicy(Qt::StrongFocus);
+            chain(field, key->windowRow);
+            chain(picker, key->windowRow);
             // A picked colour overwrites the row's text; nothing runs the
             // other way.
             connect(picker, &ColourPicker::colourPicked, field,
@@ -91,6 +103,11 @@ KitPanel::KitPanel(ColourChooser chooser, QWidget* parent)
         if (key.kind == ValueKind::Switch)
             switchAdapters_[indexOf(key)] = std::make_unique<SwitchAdapter>(box(key.fieldNumber));
     }
+    // Focus moved to a row out of sight scrolls the panel until it shows.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        if (now && rows_->isAncestorOf(now) && now->property("windowRow").isValid())
+            scrollToRow(now->property("windowRow").toInt());
+    });
     // The wheel scrolls the panel wherever over it the pointer stands.
     installEventFilter(this);
     for (QWidget* w : findChildren<QWidget*>()) w->installEventFilter(this);
@@ -135,6 +152,18 @@ DropDownList* KitPanel::list(int number) const
 kit::ListField& KitPanel::list(const KeyInfo& key) { return *listAdapters_[indexOf(key)]; }
 kit::TextField& KitPanel::colour(const KeyInfo& key) { return *textAdapters_[indexOf(key)]; }
 const kit::SwitchField& KitPanel::enableSwitch(const KeyInfo& key) const { return *switchAdapters_[indexOf(key)]; }
+
+void KitPanel::scrollToRow(int row)
+{
+    // In twips: the row's place in the tall panel, and the part of it the
+    // viewport shows at the scroll bar's value (138 twips per step).
+    constexpr int kStep = 138, kViewport = 2715, kRowHeight = 375;
+    const int top = 360 + 480 * (row - 1), bottom = top + kRowHeight;
+    int value = scrollBar_->value();
+    if (top < kStep * value) value = top / kStep;
+    else if (bottom > kStep * value + kViewport) value = (bottom - kViewport + kStep - 1) / kStep;
+    scrollBar_->setValue(std::clamp(value, scrollBar_->minimum(), scrollBar_->maximum()));
+}
 
 void KitPanel::scrollRows(int value)
 {

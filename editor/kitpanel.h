@@ -8,6 +8,7 @@
 
 #include <array>
 #include <memory>
+#include <vector>
 
 #include "fields.h"
 #include "widgets.h"
@@ -30,6 +31,9 @@ public:
     // The check box with the given number (1, 2, 8..19, 21, 23..33).
     SwitchBox* box(int number) const;
     DropDownList* list(int number) const;
+    // The rows' fields in keyboard order, from the top row's list to the
+    // bottom row's switch.
+    const std::vector<QWidget*>& tabChain() const { return tabChain_; }
 
     // kit::KitFields
     kit::ListField& list(const kit::KeyInfo& key) override;
@@ -44,6 +48,7 @@ private:
     class TextAdapter;
     class SwitchAdapter;
     void scrollRows(int value);
+    void scrollToRow(int row);
     static std::size_t indexOf(const kit::KeyInfo& key);
 
     QGroupBox* rows_;
@@ -54,6 +59,7 @@ private:
     std::array<std::unique_ptr<kit::TextField>, kit::kKeyCount> textAdapters_;
     std::array<std::unique_ptr<kit::SwitchField>, kit::kKeyCount> switchAdapters_;
     int wheelRemainder_ = 0;
+    std::vector<QWidget*> tabChain_;
 };
 
 }  // namespace editor

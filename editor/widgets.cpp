@@ -11,6 +11,7 @@
 #include <QHeaderView>
 #include <QImageReader>
 #include <QPainter>
+#include <QStyledItemDelegate>
 
 #include "foldermodel.h"
 
@@ -37,6 +38,10 @@ DropDownList::DropDownList(QWidget* parent) : QComboBox(parent)
 {
     setEditable(false);
     setMaxVisibleItems(16);
+    // The open list's entries are drawn as item-view rows, so the skin's
+    // item rules (the highlighted entry's colours among them) reach them;
+    // the combo box's own menu-style drawing would take the box's rules.
+    setItemDelegate(new QStyledItemDelegate(this));
     connect(this, &QComboBox::activated, this, [this] { emit picked(); });
 }
 

@@ -1,7 +1,12 @@
 // The editing behaviours on the real window: the enable switches and their
 // groups, the colour pickers, the back-number glyph and the panel scrolling.
 
+#include <QAbstractItemView>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
 #include <QScrollBar>
+#include <QStyleOptionSlider>
 
 #include "colour.h"
 #include "editorfixture.h"
@@ -30,6 +35,16 @@ private slots:
     void scrolling_data();
     void scrolling();
     void wheelScrollsThePanel();
+    void openListShowsHighlightedEntry_data();
+    void openListShowsHighlightedEntry();
+    void focusedFieldsAreMarked();
+    void tabRunsDownTheRowsAndScrollsThemIntoView();
+    void glyphFollowsLoadedKit_data();
+    void glyphFollowsLoadedKit();
+    void glyphOfAKitDoesNotDependOnTheOneBefore();
+    void scrollBarArrowsStepByOne();
+    void statusStripSaysWhatHappened();
+    void ctrlSSaves();
 };
 
 void EditingTest::groupClickSetsMembersInOrder()
@@ -325,6 +340,272 @@ void EditingTest::wheelScrollsThePanel()
                    Qt::NoScrollPhase, false);
     QApplication::sendEvent(f.child<QWidget>("Label4"), &up);
     QCOMPARE(bar->value(), 0);
+}
+
+
+namespace {
+
+// How far apart two colours are, channel by channel.
+int distance(QRgb a, QRgb b)
+{
+    return std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))});
+}
+
+// The colour most pixels of a rectangle of an image have.
+QRgb dominant(const QImage& img, const QRect& r)
+{
+    QHash<QRgb, int> count;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x) ++count[img.pixel(x, y) & 0xFFFFFF];
+    QRgb best = 0;
+    int most = -1;
+    for (auto it = count.begin(); it != count.end(); ++it)
+        if (it.value() > most) most = it.value(), best = it.key();
+    return best;
+}
+
+// Pixels of a rectangle that stand out clearly from its background.
+int markPixels(const QImage& img, const QRect& r)
+{
+    const QRgb bg = dominant(img, r);
+    int n = 0;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x)
+            if (distance(img.pixel(x, y), bg) > 100) ++n;
+    return n;
+}
+
+void showActive(QWidget& w)
+{
+    w.show();
+    QApplication::setActiveWindow(&w);
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+}
+
+}  // namespace
+
+void EditingTest::openListShowsHighlightedEntry_data()
+{
+    QTest::addColumn<int>("list");
+    QTest::addColumn<bool>("keyboard");
+    QTest::newRow("shirt model, mouse") << 1 << false;
+    QTest::newRow("collar, keyboard") << 8 << true;
+    QTest::newRow("sleeve, keyboard") << 33 << true;
+}
+
+void EditingTest::openListShowsHighlightedEntry()
+{
+    // The entry under the cursor in an open list is readable: its row holds
+    // text in a colour clearly apart from the row's background.
+    QFETCH(int, list);
+    QFETCH(bool, keyboard);
+    EditorFixture f;
+    f.window().panel()->setEnabled(true);
+    showActive(f.window());
+    editor::DropDownList* l = f.list(list);
+    l->setFocus();
+    l->showPopup();
+    QAbstractItemView* view = l->view();
+    QTRY_VERIFY(view->isVisible());
+    const QModelIndex entry = view->model()->index(3, 0);
+    if (keyboard) {
+        view->setCurrentIndex(view->model()->index(2, 0));
+        QTest::keyClick(view, Qt::Key_Down);
+    } else {
+        QTest::mouseMove(view->viewport(), view->visualRect(entry).center());
+        view->setCurrentIndex(entry);
+    }
+    QCOMPARE(view->currentIndex().row(), 3);
+    QApplication::processEvents();
+    const QImage shot = view->viewport()->grab().toImage();
+    const QRect row = view->visualRect(entry).intersected(shot.rect());
+    QVERIFY(row.height() > 4);
+    QVERIFY2(markPixels(shot, row) >= 6, "the highlighted entry shows no text");
+    // The other entries stay readable too.
+    QVERIFY(markPixels(shot, view->visualRect(view->model()->index(1, 0)).intersected(shot.rect())) >= 6);
+    l->hidePopup();
+}
+
+void EditingTest::focusedFieldsAreMarked()
+{
+    // A focused list, colour field, switch or button looks clearly unlike
+    // the same one without focus.
+    EditorFixture f;
+    f.window().panel()->setEnabled(true);
+    f.window().saveButton()->setEnabled(true);
+    showActive(f.window());
+    editor::SwitchBox* box = nullptr;
+    for (editor::SwitchBox* b : f.window().panel()->findChildren<editor::SwitchBox*>())
+        if (b->isEnabled() && !box) box = b;
+    QList<QWidget*> widgets{f.list(8), f.colourField(1), box, f.child<QWidget>("ColorPicker1"), f.window().saveButton()};
+    for (QWidget* w : widgets) {
+        QVERIFY(w);
+        f.window().tree()->setFocus();
+        QApplication::processEvents();
+        const QImage before = w->grab().toImage();
+        w->setFocus(Qt::TabFocusReason);
+        QApplication::processEvents();
+        QVERIFY2(w->hasFocus(), qPrintable(w->objectName()));
+        const QImage after = w->grab().toImage();
+        int changed = 0;
+        for (int y = 0; y < after.height(); ++y)
+            for (int x = 0; x < after.width(); ++x)
+                if (distance(before.pixel(x, y), after.pixel(x, y)) > 60) ++changed;
+        QVERIFY2(changed >= 10, qPrintable(w->objectName()));
+    }
+}
+
+void EditingTest::tabRunsDownTheRowsAndScrollsThemIntoView()
+{
+    EditorFixture f;
+    f.window().panel()->setEnabled(true);
+    showActive(f.window());
+    QScrollBar* bar = f.child<QScrollBar>("ScrollBar1");
+    QGroupBox* viewport = f.child<QGroupBox>("GroupBox1");
+    QGroupBox* rows = f.child<QGroupBox>("GroupBox2");
+    f.list(1)->setFocus(Qt::TabFocusReason);
+    int lastRow = 0, steps = 0, reachedBottom = 0;
+    while (steps++ < 80) {
+        QWidget* w = QApplication::focusWidget();
+        if (!w || !rows->isAncestorOf(w)) break;
+        const int row = w->property("windowRow").toInt();
+        if (row < lastRow && lastRow == 33) break;  // round again
+        QVERIFY2(row >= lastRow, qPrintable(w->objectName() + QString(" after row %1").arg(lastRow)));  // top to bottom
+        lastRow = row;
+        // Fully inside the viewport, the panel's top on the 138-twip rule.
+        const QRect shown(w->mapTo(viewport, QPoint(0, 0)), w->size());
+        QVERIFY2(viewport->rect().contains(shown), qPrintable(w->objectName() + QString(" at value %1").arg(bar->value())));
+        QCOMPARE(rows->y(), editor::twipsToPixels(-138.0 * bar->value()));
+        reachedBottom = std::max(reachedBottom, bar->value());
+        QTest::keyClick(w, Qt::Key_Tab);
+    }
+    QCOMPARE(lastRow, 33);
+    QVERIFY(reachedBottom > 80);
+    // Back to the top with Shift+Tab.
+    QWidget* w = f.list(33);
+    w->setFocus(Qt::TabFocusReason);
+    for (int i = 0; i < 80 && w && w != f.list(1); ++i) {
+        QTest::keyClick(w, Qt::Key_Tab, Qt::ShiftModifier);
+        w = QApplication::focusWidget();
+    }
+    QCOMPARE(w, static_cast<QWidget*>(f.list(1)));
+    QCOMPARE(bar->value(), 0);
+}
+
+void EditingTest::glyphFollowsLoadedKit_data()
+{
+    QTest::addColumn<QByteArray>("config");
+    QTest::addColumn<QRectF>("glyph");  // left, top, width, height in twips
+    QTest::newRow("y 4, size 9") << QByteArray("back.number.y = 4\r\nback.number.size = 9\r\n") << QRectF(7200, 850, 490.909, 900);
+    QTest::newRow("y 15, size 0") << QByteArray("back.number.y = 15\r\nback.number.size = 0\r\n") << QRectF(7429, 60, 32.727, 60);
+    QTest::newRow("empty y, size 9") << QByteArray("back.number.size = 9\r\n") << QRectF(7200, 210, 490.909, 900);
+    QTest::newRow("y 0, no size") << QByteArray("back.number.y = 0\r\n") << QRectF(7429, 1710, 32.727, 60);
+}
+
+void EditingTest::glyphFollowsLoadedKit()
+{
+    QFETCH(QByteArray, config);
+    QFETCH(QRectF, glyph);
+    EditorFixture f;
+    f.data.write("GDB/k/config.txt", config);
+    f.data.write("GDB/k/kit.png", pngOfColour(8, 8, Qt::red));
+    f.window().tree()->setRootFolderPath(f.data.qpath("GDB"));
+    QVERIFY(f.select(f.data.qpath("GDB/k")));
+    editor::AlphaImage* g = f.window().glyph();
+    QCOMPARE(g->leftTw(), float(glyph.left()));
+    QCOMPARE(g->topTw(), float(glyph.top()));
+    QVERIFY(qAbs(g->widthTw() - glyph.width()) < 0.01);
+    QCOMPARE(g->heightTw(), float(glyph.height()));
+    QCOMPARE(g->opacity(), 100);
+    QCOMPARE(f.list(13)->value(), config.contains("size") ? QString(config.mid(config.indexOf("size = ") + 7, 1)) : QString());
+}
+
+void EditingTest::glyphOfAKitDoesNotDependOnTheOneBefore()
+{
+    EditorFixture f;
+    f.data.write("GDB/a/config.txt", "back.number.y = 15\r\nback.number.size = 0\r\n");
+    f.data.write("GDB/a/kit.png", pngOfColour(8, 8, Qt::red));
+    f.data.write("GDB/b/config.txt", "back.number.y = 4\r\nback.number.size = 9\r\n");
+    f.data.write("GDB/b/kit.png", pngOfColour(8, 8, Qt::blue));
+    f.window().tree()->setRootFolderPath(f.data.qpath("GDB"));
+    editor::AlphaImage* g = f.window().glyph();
+    auto place = [g] { return QRectF(g->leftTw(), g->topTw(), g->widthTw(), g->heightTw()); };
+    QVERIFY(f.select(f.data.qpath("GDB/b")));
+    const QRectF alone = place();
+    QVERIFY(f.select(f.data.qpath("GDB/a")));
+    EditorFixture::pick(f.list(13), "2");  // a user's pick runs its step as before
+    QVERIFY(f.select(f.data.qpath("GDB/b")));
+    QCOMPARE(place(), alone);
+}
+
+void EditingTest::scrollBarArrowsStepByOne()
+{
+    EditorFixture f;
+    f.window().panel()->setEnabled(true);
+    showActive(f.window());
+    QScrollBar* bar = f.child<QScrollBar>("ScrollBar1");
+    QStyleOptionSlider opt;
+    opt.initFrom(bar);
+    opt.orientation = Qt::Vertical;
+    opt.minimum = bar->minimum();
+    opt.maximum = bar->maximum();
+    opt.sliderPosition = opt.sliderValue = bar->value();
+    opt.singleStep = bar->singleStep();
+    opt.pageStep = bar->pageStep();
+    const QRect down = bar->style()->subControlRect(QStyle::CC_ScrollBar, &opt, QStyle::SC_ScrollBarAddLine, bar);
+    const QRect up = bar->style()->subControlRect(QStyle::CC_ScrollBar, &opt, QStyle::SC_ScrollBarSubLine, bar);
+    QVERIFY(down.height() >= 10 && up.height() >= 10);
+    QTest::mouseClick(bar, Qt::LeftButton, {}, down.center());
+    QCOMPARE(bar->value(), 1);
+    QTest::mouseClick(bar, Qt::LeftButton, {}, down.center());
+    QTest::mouseClick(bar, Qt::LeftButton, {}, up.center());
+    QCOMPARE(bar->value(), 1);
+}
+
+void EditingTest::statusStripSaysWhatHappened()
+{
+    EditorFixture f;
+    f.data.write("GDB/k/config.txt", "collar = 99\r\n");
+    f.window().tree()->setRootFolderPath(f.data.qpath("GDB"));
+    QLabel* label = f.child<QLabel>("StatusLabel");
+    QVERIFY(label);
+    // In the middle segment, between the dividers at 840 and 6960 twips.
+    QVERIFY(label->x() >= editor::twipsToPixels(840) && label->x() + label->width() <= editor::twipsToPixels(6960));
+    QVERIFY(f.select(f.data.qpath("GDB/k")));
+    const QString& status = f.window().statusText();
+    QVERIFY2(status.contains(QDir::toNativeSeparators(f.data.qpath("GDB/k"))), qPrintable(status));
+    // What the tool's check finds: counted in the text, listed in the tooltip.
+    QVERIFY2(status.contains("lines read differently"), qPrintable(status));
+    QVERIFY2(label->toolTip().contains("line 1: value '99' of 'collar' is read as '9'"), qPrintable(label->toolTip()));
+    QVERIFY(!f.window().isModified());
+    EditorFixture::pick(f.list(8), "12");
+    QVERIFY(f.window().isModified());
+    QVERIFY(status.startsWith("Modified"));
+    EditorFixture::pick(f.list(8), "9");  // back to what was read
+    QVERIFY(!f.window().isModified());
+    EditorFixture::pick(f.list(8), "12");
+    QVERIFY(f.window().saveChanged());
+    QVERIFY2(status.startsWith("Saved "), qPrintable(status));
+    QVERIFY(!f.window().isModified());
+    // The file the window wrote has every key: nothing read differently.
+    QVERIFY2(!status.contains("read differently"), qPrintable(status));
+    // A failed save says why.
+    QFile::remove(f.app.qpath("prog/Temp/config.txt"));
+    QVERIFY(!f.window().saveChanged());
+    QVERIFY2(status.startsWith("Not saved: cannot read the template"), qPrintable(status));
+}
+
+void EditingTest::ctrlSSaves()
+{
+    EditorFixture f;
+    f.data.write("GDB/k/config.txt", "collar = 9\r\n");
+    f.window().tree()->setRootFolderPath(f.data.qpath("GDB"));
+    showActive(f.window());
+    QTest::keyClick(&f.window(), Qt::Key_S, Qt::ControlModifier);  // nothing selected: nothing saved
+    QCOMPARE(f.data.read("GDB/k/config.txt"), QByteArray("collar = 9\r\n"));
+    QVERIFY(f.select(f.data.qpath("GDB/k")));
+    QTest::keyClick(&f.window(), Qt::Key_S, Qt::ControlModifier);
+    QVERIFY(f.data.read("GDB/k/config.txt").startsWith("\r\n# Kit configuration"));
 }
 
 QTEST_MAIN(EditingTest)
