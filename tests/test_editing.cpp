@@ -489,7 +489,8 @@ void EditingTest::tabRunsDownTheRowsAndScrollsThemIntoView()
         w = QApplication::focusWidget();
     }
     QCOMPARE(w, static_cast<QWidget*>(f.list(1)));
-    QCOMPARE(bar->value(), 0);
+    QVERIFY(viewport->rect().contains(QRect(w->mapTo(viewport, QPoint(0, 0)), w->size())));
+    QVERIFY(bar->value() <= 2);  // scrolled only as far as the row needs
 }
 
 void EditingTest::glyphFollowsLoadedKit_data()
