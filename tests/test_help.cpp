@@ -261,10 +261,13 @@ void HelpTest::windowGoesOnWhileChecking()
     QSignalSpy done(&f.editor->help, &help::HelpMenu::updateShown);
     f.window().updateAction()->trigger();
     QVERIFY(f.editor->help.checking());
-    // The window answers at once, and a second check starts nothing new.
+    QCOMPARE(f.window().statusText(), QString("Checking for updates…"));
+    // The window answers at once, and a second check starts nothing new,
+    // visibly.
     f.window().panel()->setEnabled(true);
     EditorFixture::pick(f.list(12), "3");
     f.window().updateAction()->trigger();
+    QCOMPARE(f.window().statusText(), QString("Still checking for updates…"));
     QTRY_COMPARE_WITH_TIMEOUT(server.connections, 1, 1000);
     QVERIFY(done.wait(10000));
     QTest::qWait(200);
@@ -339,6 +342,16 @@ void HelpTest::aboutBox()
     QCOMPARE(box->findChild<QLabel*>("Label2")->text(), QString(" Email: kits@example.org"));
     QCOMPARE(box->findChild<QLabel*>("Label3")->text(), QString("Website: www.example.org"));
     QCOMPARE(box->findChild<QLabel*>("Label4")->text(), QString("Version: 0.4"));
+    // Label5 black, the others in the system's button-text colour, whatever
+    // colour the skin gives labels.
+    const QColor buttonText = QApplication::palette().color(QPalette::ButtonText);
+    for (const char* name : {"Label1", "Label2", "Label3", "Label4"}) {
+        QLabel* l = box->findChild<QLabel*>(name);
+        l->ensurePolished();
+        QCOMPARE(l->palette().color(QPalette::WindowText), buttonText);
+    }
+    box->findChild<QLabel*>("Label5")->ensurePolished();
+    QCOMPARE(box->findChild<QLabel*>("Label5")->palette().color(QPalette::WindowText), QColor(Qt::black));
     QCOMPARE(box->findChild<QLabel*>("Oriel_AlphaImage1")->pixmap().size(), QSize(150, 107));
     QCOMPARE(box->findChild<QLabel*>("Oriel_AlphaImage2")->pixmap().size(), QSize(236, 122));
     QVERIFY(box->findChild<QLabel*>("Oriel_AlphaImage2")->pixmap().hasAlphaChannel());
