@@ -25,8 +25,10 @@ class KitPanel;
 
 // The program's two folders, each ending in a separator.
 struct ProgramFolders {
-    QString appFolder;   // the executable's folder
-    QString tempFolder;  // appFolder + "Temp/"
+    QString appFolder;     // the executable's folder
+    QString tempFolder;    // appFolder + "Temp/", or the installed data folder
+    QString settingsFile;  // setting.ini beside the program, or per user
+    bool dataFound = true; // the Temp folder (or the installed one) exists
 };
 
 // Asks whether to overwrite a config.txt that changed on disk since it was

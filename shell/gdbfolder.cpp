@@ -1,7 +1,9 @@
 #include "gdbfolder.h"
 
 #include <QAction>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTimer>
 
 #include "mainwindow.h"
@@ -18,7 +20,7 @@ GdbFolder::GdbFolder(editor::MainWindow* window, editor::FolderChooser chooser, 
 
 QString GdbFolder::settingsPath() const
 {
-    return window_->folders().appFolder + QStringLiteral("setting.ini");
+    return window_->folders().settingsFile;
 }
 
 void GdbFolder::restore()
@@ -45,6 +47,7 @@ void GdbFolder::openGdb()
     const std::string text = settingsTextWithFolder(settingsText_, local);
     // A file that cannot be written stays as it was, and so does the
     // settings text that matches it.
+    QDir().mkpath(QFileInfo(settingsPath()).path());  // the per-user folder may not exist yet
     if (writeSettingsText(QFile::encodeName(settingsPath()).toStdString(), text)) settingsText_ = text;
 }
 

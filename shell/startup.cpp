@@ -3,7 +3,13 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QFontMetrics>
+#include <QMessageBox>
+#include <QStandardPaths>
+
+#include <cstdio>
+#include <string_view>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include "platform.h"
@@ -18,7 +24,21 @@ editor::ProgramFolders programFolders(const QString& executableFolder)
 {
     QString app = QDir::cleanPath(executableFolder);
     if (!app.endsWith('/')) app += '/';
-    return {app, app + QStringLiteral("Temp/")};
+    editor::ProgramFolders f{app, app + QStringLiteral("Temp/"), app + QStringLiteral("setting.ini"), true};
+    // The data: Temp beside the program (the build folder, a portable
+    // copy), else where an installation puts it.
+    const QString installed = QDir::cleanPath(app + QStringLiteral("../share/ardelle-loomwright")) + u'/';
+    if (!QFileInfo(f.tempFolder).isDir()) {
+        if (QFileInfo(installed).isDir()) f.tempFolder = installed;
+        else f.dataFound = false;
+    }
+    // setting.ini beside the program when it is there already or could be;
+    // otherwise (a program installed under /usr) in the user's own folder.
+    if (!QFileInfo::exists(f.settingsFile) && !QFileInfo(app).isWritable()) {
+        const QString perUser = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
+        if (!perUser.isEmpty()) f.settingsFile = perUser + QStringLiteral("/setting.ini");
+    }
+    return f;
 }
 
 bool applySkin(const QString& tempFolder)
@@ -69,10 +89,60 @@ std::unique_ptr<Editor> startEditor(const editor::ProgramFolders& folders, Edito
 
 int runEditor(int argc, char** argv)
 {
+    // The two options every program answers, before any window system is
+    // needed.
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view a = argv[i];
+        if (a == "--version") {
+            std::fputs("ardelle-loomwright " LOOMWRIGHT_VERSION "\n", stdout);
+            return 0;
+        }
+        if (a == "--paths") {
+            // Where the program finds its data and keeps setting.ini; a
+            // failure when the data folder is missing.
+            QCoreApplication core(argc, argv);
+            QCoreApplication::setApplicationName(QStringLiteral("Ardelle Loomwright"));
+            const editor::ProgramFolders f = programFolders(QCoreApplication::applicationDirPath());
+            std::printf("data: %s\nsettings: %s\n", QFile::encodeName(f.tempFolder).constData(),
+                        QFile::encodeName(f.settingsFile).constData());
+            if (!f.dataFound) std::fputs("ardelle-loomwright: the data folder was not found\n", stderr);
+            return f.dataFound ? 0 : 1;
+        }
+        if (a == "--help" || a == "-h") {
+            std::fputs("Usage: ardelle-loomwright [OPTION]\n"
+                       "Ardelle Loomwright: a desktop editor for the config.txt files of the kit\n"
+                       "folders below a GDB folder. Choose the GDB folder with File > Open GDB\n"
+                       "(Ctrl+O); the choice is kept in setting.ini.\n"
+                       "\n"
+                       "  -h, --help     show this help and exit\n"
+                       "      --version  show the version and exit\n"
+                       "      --paths    show where the program finds its data (Temp beside the\n"
+                       "                 program, else ../share/ardelle-loomwright) and keeps\n"
+                       "                 setting.ini, and exit; exit status 1 when no data folder\n"
+                       "                 is found\n",
+                       stdout);
+            return 0;
+        }
+    }
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Ardelle Loomwright"));
-    std::unique_ptr<Editor> editor = startEditor(programFolders(QCoreApplication::applicationDirPath()));
+    QApplication::setApplicationVersion(QStringLiteral(LOOMWRIGHT_VERSION));
+    const editor::ProgramFolders folders = programFolders(QCoreApplication::applicationDirPath());
+    std::unique_ptr<Editor> editor = startEditor(folders);
     editor->window.show();
+    if (!folders.dataFound) {
+        auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Ardelle Loomwright"),
+                                    QStringLiteral("The program's data folder was not found: neither %1 nor %2 exists.\n"
+                                                   "The editor runs without its skin, and Save Changed cannot work "
+                                                   "without the template config.txt.")
+                                        .arg(QDir::toNativeSeparators(folders.appFolder + QStringLiteral("Temp")),
+                                             QDir::toNativeSeparators(QDir::cleanPath(folders.appFolder +
+                                                                                      QStringLiteral("../share/ardelle-loomwright")))),
+                                    QMessageBox::Ok, &editor->window);
+        box->setObjectName("DataMissingBox");
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->open();
+    }
     return app.exec();
 }
 

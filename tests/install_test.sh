@@ -1,0 +1,70 @@
+#!/usr/bin/env bash
+# Installs the build into a temporary prefix and runs the installed programs
+# from there; validates the desktop entry and the AppStream metadata; builds
+# the Debian package, extracts it into a temporary root and runs the programs
+# from that root the same way.  install_test.sh BUILD_DIR SOURCE_DIR
+set -euo pipefail
+build="$1"
+src="$2"
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+id=example.lw.ArdelleLoomwright
+
+# Runs the programs of one installation rooted at $1 (bin/, share/ below it).
+check_installation() {
+  local root="$1" what="$2"
+  [ "$("$root/bin/loomwright-kits" --version)" = "loomwright-kits 0.4" ] || fail "$what: loomwright-kits --version"
+  [ "$("$root/bin/ardelle-loomwright" --version)" = "ardelle-loomwright 0.4" ] || fail "$what: ardelle-loomwright --version"
+  local paths
+  paths="$(HOME="$work/home" "$root/bin/ardelle-loomwright" --paths)" || fail "$what: no data folder found"
+  grep -qx "data: $(cd "$root/share/ardelle-loomwright" && pwd)/" <<<"$paths" || fail "$what: data folder: $paths"
+  # set finds the installed template.
+  mkdir -p "$work/gdb/k"
+  printf 'collar = 1\r\n' > "$work/gdb/k/config.txt"
+  "$root/bin/loomwright-kits" set collar=5 -- "$work/gdb/k" || fail "$what: set"
+  grep -q $'\r\ncollar = 5\r\n' "$work/gdb/k/config.txt" || fail "$what: set wrote no collar"
+  # The editor starts and keeps running (killed after 3 s), with its skin and
+  # template: no message about missing data, no style sheet complaint.
+  local status=0
+  HOME="$work/home" QT_QPA_PLATFORM=offscreen timeout 3 "$root/bin/ardelle-loomwright" 2>"$work/editor.err" || status=$?
+  [ "$status" = 124 ] || { cat "$work/editor.err" >&2; fail "$what: the editor ended with $status"; }
+  if grep -qi "stylesheet\|not found" "$work/editor.err"; then cat "$work/editor.err" >&2; fail "$what: editor complained"; fi
+}
+
+# 1. cmake --install into a prefix.
+prefix="$work/prefix"
+cmake --install "$build" --prefix "$prefix" >/dev/null
+for f in bin/ardelle-loomwright bin/loomwright-kits share/ardelle-loomwright/config.txt share/ardelle-loomwright/Skin.skn \
+         "share/ardelle-loomwright/No Kit.dle" share/ardelle-loomwright/Login.dle share/applications/$id.desktop \
+         share/icons/hicolor/48x48/apps/$id.png share/icons/hicolor/128x128/apps/$id.png \
+         share/icons/hicolor/256x256/apps/$id.png share/metainfo/$id.metainfo.xml \
+         share/man/man1/ardelle-loomwright.1.gz share/man/man1/loomwright-kits.1.gz \
+         share/bash-completion/completions/loomwright-kits share/doc/ardelle-loomwright/copyright; do
+  [ -e "$prefix/$f" ] || fail "not installed: $f"
+done
+check_installation "$prefix" "install"
+desktop-file-validate "$prefix/share/applications/$id.desktop" || fail "desktop-file-validate"
+appstreamcli validate --no-net --pedantic "$prefix/share/metainfo/$id.metainfo.xml" >"$work/as.log" 2>&1 ||
+  { cat "$work/as.log" >&2; fail "appstreamcli validate"; }
+grep -q 'release version="0.4"' "$prefix/share/metainfo/$id.metainfo.xml" || fail "metainfo version"
+# The completion offers commands and key names.
+bash -c "source '$prefix/share/bash-completion/completions/loomwright-kits'
+  COMP_WORDS=(loomwright-kits set coll); COMP_CWORD=2; _loomwright_kits; [ \"\${COMPREPLY[*]}\" = collar= ]" ||
+  fail "bash completion of key names"
+
+# A binary moved away from its data says so.
+mkdir -p "$work/alone"
+cp "$build/loomwright-kits" "$build/ardelle-loomwright" "$work/alone/"
+if "$work/alone/ardelle-loomwright" --paths >/dev/null 2>"$work/alone.err"; then fail "moved editor found data"; fi
+grep -q "data folder was not found" "$work/alone.err" || fail "moved editor: no message"
+if "$work/alone/loomwright-kits" set collar=2 -- "$work/gdb/k" 2>"$work/alone.err"; then fail "moved tool wrote"; fi
+grep -q "cannot read the template" "$work/alone.err" || fail "moved tool: no message"
+
+# 2. The Debian package, extracted into a root of its own.
+(cd "$build" && cpack -G DEB -B "$work/deb" >/dev/null 2>&1) || fail "cpack"
+deb="$(ls "$work"/deb/*.deb)"
+dpkg-deb -x "$deb" "$work/root"
+dpkg-deb -f "$deb" Depends | grep -q libqt6widgets6 || fail "package dependencies"
+check_installation "$work/root/usr" "package"
+echo "install and package: ok"
