@@ -100,6 +100,12 @@ private slots:
     void setOnFoldersThatAreNoKits();
     void exportQuotesLineBreaksInNames();
     void checkTakesFilesAndStandardInput();
+    void conventions_data();
+    void conventions();
+    void keysListsTheTable();
+    void walksInNaturalOrder();
+    void progressOffWhenAsked();
+    void readmeAndHelpExamplesRun();
     void showPrintsAllKeysInTableOrder();
     void showCarriesOverLikeTheWindow();
     void showMissingFolder();
@@ -441,6 +447,109 @@ void CliTest::checkTakesFilesAndStandardInput()
     QCOMPARE(r.status, 1);
     QVERIFY(r.out.indexOf("b/config.txt:1:") < r.out.indexOf("a/config.txt:1:"));
     QVERIFY(r.out.contains("a/config.txt:1: value '05'"));
+}
+
+void CliTest::conventions_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("out");  // what standard output starts with
+    QTest::newRow("--version") << QStringList{"--version"} << 0 << QByteArray("loomwright-kits 0.4\n");
+    QTest::newRow("help COMMAND") << QStringList{"help", "set"} << 0 << QByteArray("usage: loomwright-kits set");
+    QTest::newRow("-h") << QStringList{"export", "-h"} << 0 << QByteArray("usage: loomwright-kits export");
+    QTest::newRow("help of an unknown command") << QStringList{"help", "frob"} << 2 << QByteArray();
+    QTest::newRow("-- ends the options") << QStringList{"show", "--", "--no-such-folder"} << 2 << QByteArray();
+}
+
+void CliTest::conventions()
+{
+    QFETCH(QStringList, args);
+    QFETCH(int, status);
+    QFETCH(QByteArray, out);
+    const Run r = kits(args);
+    QCOMPARE(r.status, status);
+    QVERIFY2(r.out.startsWith(out), r.out.constData());
+    if (args.contains("--no-such-folder")) QVERIFY2(r.err.contains("--no-such-folder: No such file"), r.err.constData());
+    if (status == 0 && args.first() != "--version") QVERIFY(r.out.contains("Exit status:") || args.first() == "help");
+}
+
+void CliTest::keysListsTheTable()
+{
+    Run r = kits({"keys"});
+    QCOMPARE(r.status, 0);
+    const QList<QByteArray> lines = r.out.trimmed().split('\n');
+    QCOMPARE(lines.size(), int(kit::kKeyCount));
+    for (std::size_t i = 0; i < kit::kKeyCount; ++i)
+        QVERIFY(lines[int(i)].startsWith(QByteArray::fromStdString(std::string(kit::keyTable()[i].key)) + " "));
+    QVERIFY(r.out.contains("collar") && r.out.contains("one of 0 to 75"));
+    r = kits({"keys", "--format", "json"});
+    const QJsonArray a = QJsonDocument::fromJson(r.out).array();
+    QCOMPARE(a.size(), int(kit::kKeyCount));
+    QCOMPARE(a.at(0).toObject().value("key").toString(), QString("shirt.model"));
+    QCOMPARE(a.at(0).toObject().value("kind").toString(), QString("list"));
+}
+
+void CliTest::walksInNaturalOrder()
+{
+    TempTree tree;
+    for (const char* k : {"GDB/T10", "GDB/T2", "GDB/t1", "GDB/T2/p10", "GDB/T2/p9"}) tree.write(QString(k) + "/config.txt", "collar = 1\r\n");
+    const Run r = kits({"export", tree.qpath("GDB")});
+    QList<QByteArray> order;
+    for (const QByteArray& l : r.out.split('\n').mid(1))
+        if (!l.isEmpty()) order << l.left(l.indexOf(','));
+    QCOMPARE(order, (QList<QByteArray>{"t1", "T2", "T2/p9", "T2/p10", "T10"}));
+}
+
+void CliTest::progressOffWhenAsked()
+{
+    if (QStandardPaths::findExecutable("script").isEmpty()) QSKIP("script is not installed");
+    TempTree tree;
+    for (const char* k : {"GDB/a", "GDB/b"}) tree.write(QString(k) + "/config.txt", "collar = 99\r\n");
+    for (const QString& how : {QStringLiteral("'%1' check --quiet '%2'"), QStringLiteral("TERM=dumb '%1' check '%2'")}) {
+        QProcess p;
+        p.start("script", {"-qefc", how.arg(KITS_TOOL, tree.qpath("GDB")), "/dev/null"});
+        QVERIFY(p.waitForFinished(30000));
+        const QByteArray terminal = p.readAllStandardOutput();
+        QVERIFY2(!terminal.contains("kits/s") && !terminal.contains('\x1b'), terminal.constData());
+        QVERIFY(terminal.contains("check: 2 kits"));
+    }
+    // On a terminal with findings: the progress line never shares a line
+    // with a finding.
+    QProcess p;
+    p.start("script", {"-qefc", QStringLiteral("'%1' check '%2'").arg(KITS_TOOL, tree.qpath("GDB")), "/dev/null"});
+    QVERIFY(p.waitForFinished(30000));
+    for (const QByteArray& l : p.readAllStandardOutput().split('\n')) {
+        const QByteArray shown = l.mid(l.lastIndexOf("\x1b[K") + (l.contains("\x1b[K") ? 3 : 0));
+        if (shown.contains("config.txt:")) QVERIFY2(!shown.contains("kits/s"), l.constData());
+    }
+}
+
+void CliTest::readmeAndHelpExamplesRun()
+{
+    // Every example of the README and of each --help runs as written from
+    // the repository root (here: a copy of the sample beside the build).
+    OpenFolder root;
+    QVERIFY(QProcess::execute("cp", {"-r", LOOMWRIGHT_SOURCE_DIR "/sample", root.path()}) == 0);
+    QVERIFY(QFile::link(LOOMWRIGHT_BUILD_DIR, root.path("build")));
+    QFile readme(LOOMWRIGHT_SOURCE_DIR "/README.md");
+    QVERIFY(readme.open(QIODevice::ReadOnly));
+    QStringList examples;
+    for (const QByteArray& l : readme.readAll().split('\n'))
+        if (l.contains("build/loomwright-kits ") && !l.startsWith('`') && !l.contains("`build/")) examples << QString::fromUtf8(l);
+    for (const char* command : {"show", "check", "export", "set", "keys"}) {
+        const Run help = kits({command, "--help"});
+        for (const QByteArray& l : help.out.split('\n'))
+            if (l.startsWith("example: ")) examples << "build/" + QString::fromUtf8(l.mid(9));
+    }
+    QVERIFY(examples.size() >= 11);
+    for (const QString& e : examples) {
+        QProcess p;
+        p.setWorkingDirectory(root.path());
+        p.start("bash", {"-c", e});
+        QVERIFY(p.waitForFinished(30000));
+        const int expected = e.contains(" check ") ? 1 : 0;  // the sample holds incomplete kits on purpose
+        QVERIFY2(p.exitCode() == expected, qPrintable(e + ": " + p.readAllStandardError()));
+    }
 }
 
 void CliTest::showPrintsAllKeysInTableOrder()
