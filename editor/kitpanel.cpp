@@ -54,11 +54,12 @@ KitPanel::KitPanel(ColourChooser chooser, QWidget* parent)
     scrollBar_->setPageStep(40);
     connect(scrollBar_, &QScrollBar::valueChanged, this, &KitPanel::scrollRows);
 
-    QWidget* lastInTabOrder = nullptr;
+    // The keyboard order is the order the fields are made in: top to
+    // bottom, each row's list or colour field, then its picker or switch.
+    // (Setting it with setTabOrder instead costs several milliseconds at
+    // every start.)
     auto chain = [&](QWidget* w, int row) {
         w->setProperty("windowRow", row);
-        if (lastInTabOrder) setTabOrder(lastInTabOrder, w);
-        lastInTabOrder = w;
         tabChain_.push_back(w);
     };
     for (const KeyInfo* key : kit::rowsInWindowOrder()) {

@@ -31,8 +31,8 @@ public:
     // The check box with the given number (1, 2, 8..19, 21, 23..33).
     SwitchBox* box(int number) const;
     DropDownList* list(int number) const;
-    // The rows' fields in keyboard order, from the top row's list to the
-    // bottom row's switch.
+    // The rows' fields in keyboard order (the order they are made in), from
+    // the top row's list to the bottom row's switch.
     const std::vector<QWidget*>& tabChain() const { return tabChain_; }
 
     // kit::KitFields

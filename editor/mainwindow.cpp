@@ -179,14 +179,8 @@ void MainWindow::buildClientArea(const WindowServices& services)
     panel_ = new KitPanel(services.chooseColour, client_);
     placeTwips(panel_, 4200, 6500, 6255, 2715);
     switches_ = new EnableSwitches(panel_);
-    // Keyboard order: the tree, Save Changed, then the rows top to bottom.
-    QWidget* previous = tree_;
-    setTabOrder(previous, save_);
-    previous = save_;
-    for (QWidget* w : panel_->tabChain()) {
-        setTabOrder(previous, w);
-        previous = w;
-    }
+    // Keyboard order follows the order the widgets are made in: the tree,
+    // Save Changed, then the panel's rows top to bottom.
     // Any edit may make the values differ from what was read or saved.
     for (auto* l : panel_->findChildren<DropDownList*>()) connect(l, &QComboBox::currentTextChanged, this, &MainWindow::valuesEdited);
     for (auto* e : panel_->findChildren<QLineEdit*>()) connect(e, &QLineEdit::textChanged, this, &MainWindow::valuesEdited);

@@ -48,11 +48,17 @@ struct FolderEntry {
     std::string name;
     Kind kind;          // File and Folder after following symbolic links
     bool link = false;  // the entry itself is a symbolic link
+    // Folders, when asked for: whether the folder holds folders of its own
+    // (1), holds none (0), or the file system does not tell cheaply (-1).
+    int hasSubFolders = -1;
 };
 
 // The entries of a folder in enumeration order, "." and ".." left out.
-// False (and `reason` set) when the folder cannot be listed.
-bool listFolder(const std::string& folder, std::vector<FolderEntry>& entries, std::string* reason = nullptr);
+// False (and `reason` set) when the folder cannot be listed. With
+// `subFolderHints`, each folder's hasSubFolders is filled in from its link
+// count where the file system keeps one per sub-folder.
+bool listFolder(const std::string& folder, std::vector<FolderEntry>& entries, std::string* reason = nullptr,
+                bool subFolderHints = false);
 
 // What stands at a path, for the "has config.txt changed" question: whether
 // it exists, its size and its modification time in nanoseconds.

@@ -172,7 +172,7 @@ std::string folderProblem(const std::string& path)
     return {};
 }
 
-bool listFolder(const std::string& folder, std::vector<FolderEntry>& entries, std::string* reason)
+bool listFolder(const std::string& folder, std::vector<FolderEntry>& entries, std::string* reason, bool subFolderHints)
 {
     entries.clear();
     DIR* dir = ::opendir(folder.c_str());
@@ -200,6 +200,13 @@ bool listFolder(const std::string& folder, std::vector<FolderEntry>& entries, st
         }
         if (type == DT_REG) entry.kind = FolderEntry::File;
         else if (type == DT_DIR) entry.kind = FolderEntry::Folder;
+        if (subFolderHints && entry.kind == FolderEntry::Folder) {
+            // A folder's link count is 2 plus its sub-folders on the file
+            // systems that keep it so (ext4, xfs, tmpfs); 1 means "not kept".
+            struct stat st {};
+            if (::fstatat(::dirfd(dir), name, &st, 0) == 0 && st.st_nlink >= 2)
+                entry.hasSubFolders = st.st_nlink > 2 ? 1 : 0;
+        }
         entries.push_back(std::move(entry));
     }
     ::closedir(dir);

@@ -59,28 +59,23 @@ FolderModel::Listing FolderModel::listSubFolders(const QString& path)
         std::string key;
         SubFolder folder;
     };
-    auto folders = [](const std::string& dir, std::vector<std::string>* names) {
-        std::vector<kit::os::FolderEntry> entries;
-        bool any = false;
-        if (!kit::os::listFolder(dir, entries)) return false;
-        for (const kit::os::FolderEntry& e : entries) {
-            if (e.name[0] == '.' || e.kind != kit::os::FolderEntry::Folder) continue;
-            any = true;
-            if (!names) break;
-            names->push_back(e.name);
-        }
-        return any;
-    };
     const std::string dir = QFile::encodeName(path).toStdString();
-    std::vector<std::string> names;
-    folders(dir, &names);
+    std::vector<kit::os::FolderEntry> listed;
+    kit::os::listFolder(dir, listed, nullptr, true);
     std::vector<Entry> entries;
-    entries.reserve(names.size());
-    for (std::string& name : names) {
-        // One more listing per folder, here on the worker thread, tells
-        // whether it holds folders itself.
-        const bool sub = folders(kit::joinPath(dir, name), nullptr);
-        entries.push_back({name, {QFile::decodeName(QByteArray::fromStdString(name)), sub}});
+    for (kit::os::FolderEntry& e : listed) {
+        if (e.name[0] == '.' || e.kind != kit::os::FolderEntry::Folder) continue;
+        bool sub = e.hasSubFolders == 1;
+        if (e.hasSubFolders < 0) {
+            // The file system keeps no count: a look inside, here on the
+            // worker thread, tells.
+            std::vector<kit::os::FolderEntry> inside;
+            kit::os::listFolder(kit::joinPath(dir, e.name), inside);
+            sub = std::any_of(inside.begin(), inside.end(), [](const kit::os::FolderEntry& i) {
+                return i.name[0] != '.' && i.kind == kit::os::FolderEntry::Folder;
+            });
+        }
+        entries.push_back({e.name, {QFile::decodeName(QByteArray::fromStdString(e.name)), sub}});
     }
     std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return kit::naturalLess(a.key, b.key); });
     Listing listing;

@@ -38,11 +38,21 @@ DropDownList::DropDownList(QWidget* parent) : QComboBox(parent)
 {
     setEditable(false);
     setMaxVisibleItems(16);
+    connect(this, &QComboBox::activated, this, [this] { emit picked(); });
+}
+
+void DropDownList::showPopup()
+{
     // The open list's entries are drawn as item-view rows, so the skin's
     // item rules (the highlighted entry's colours among them) reach them;
     // the combo box's own menu-style drawing would take the box's rules.
-    setItemDelegate(new QStyledItemDelegate(this));
-    connect(this, &QComboBox::activated, this, [this] { emit picked(); });
+    // Set on first opening: asking for the view earlier would build every
+    // list's popup while the window starts.
+    if (!itemDelegateSet_) {
+        setItemDelegate(new QStyledItemDelegate(this));
+        itemDelegateSet_ = true;
+    }
+    QComboBox::showPopup();
 }
 
 QString DropDownList::value() const

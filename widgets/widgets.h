@@ -40,9 +40,13 @@ public:
     explicit DropDownList(QWidget* parent = nullptr);
     QString value() const;
     void setValue(const QString& text);
+    void showPopup() override;
 
 signals:
     void picked();
+
+private:
+    bool itemDelegateSet_ = false;
 };
 
 // A check box read as an integer, 1 checked and 0 unchecked. `switched` is
