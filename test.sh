@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: the Qt Test programs through CTest,
-# then a short bounded run of the reader's fuzz target.
+# a short bounded run of the reader's fuzz target, and the Windows build of
+# loomwright-kits under Wine compared with the Linux build.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 build="${BUILD_DIR:-$here/build}"
@@ -9,3 +10,5 @@ BUILD_DIR="$build" "$here/scripts/build.sh"
 export QT_QPA_PLATFORM=offscreen
 (cd "$build" && ctest --output-on-failure -j2)
 "$here/tests/fuzz/run.sh" "$build/fuzz"
+# The Windows build of the tool under Wine against the Linux build.
+BUILD_DIR="$build" "$here/scripts/test-windows.sh"

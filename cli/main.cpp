@@ -49,7 +49,7 @@ int main(int argc, char** argv)
     std::ios::sync_with_stdio(false);
     StdoutBuffer buffer;
     std::ostream out(&buffer);
-    std::vector<std::string> args(argv + 1, argv + argc);
+    const std::vector<std::string> args = kit::os::arguments(argc, argv);
     int status = kitscli::run(args, std::cin, out, std::cerr);
     out.flush();
     if (buffer.failed()) {

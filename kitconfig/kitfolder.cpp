@@ -6,8 +6,13 @@ namespace kit {
 
 std::string joinPath(const std::string& folder, std::string_view name)
 {
+    // On Windows a path the user wrote with backslashes goes on with them,
+    // so it is printed as it was given.
     std::string path = folder;
-    if (path.empty() || path.back() != '/') path.push_back('/');
+    if (path.empty() || os::kSeparators.find(path.back()) == std::string_view::npos) {
+        const bool backslashes = os::kSeparators.size() > 1 && path.find('\\') != std::string::npos && path.find('/') == std::string::npos;
+        path.push_back(backslashes ? '\\' : '/');
+    }
     path.append(name);
     return path;
 }

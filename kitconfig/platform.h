@@ -3,8 +3,8 @@
 // system, behind one small interface: reading a file safely, listing a
 // folder, replacing a file in one step, locking a kit folder, the program's
 // own folder and the terminal. platform_posix.cpp implements it for Linux
-// and the other POSIX systems; nothing else in kitconfig/ or cli/ includes a
-// system header.
+// and the other POSIX systems, platform_win32.cpp for Windows; nothing else
+// in kitconfig/ or cli/ includes a system header.
 
 #include <cstddef>
 #include <cstdint>
@@ -116,6 +116,17 @@ bool writeAll(Stream s, std::string_view bytes, std::string* reason = nullptr);
 
 // The text of an error number of the system.
 std::string errorText(int code);
+
+// The program's arguments (without its name) as UTF-8.
+std::vector<std::string> arguments(int argc, char** argv);
+
+// The separators a path may use here: '/' everywhere, '\\' as well on
+// Windows.
+#ifdef _WIN32
+inline constexpr std::string_view kSeparators = "/\\";
+#else
+inline constexpr std::string_view kSeparators = "/";
+#endif
 
 // The per-user data folder (XDG_DATA_HOME, or ~/.local/share); empty when
 // there is none.

@@ -264,8 +264,10 @@ bool replaceFile(const std::string& path, std::string_view bytes, std::string* e
         if (S_ISDIR(st.st_mode)) return fail(path + " is a folder");
         if (S_ISREG(st.st_mode)) {
             // A file the user may not write stays as it is, although the
-            // folder would let us replace it.
+            // folder would let us replace it; so does a file marked
+            // read-only for everyone, even for root (as on Windows).
             if (::access(path.c_str(), W_OK) != 0) return fail(path + ": " + errorText(errno));
+            if ((st.st_mode & 0222) == 0) return fail(path + ": " + errorText(EACCES));
             mode = st.st_mode & 07777;
             keepOwner = ::geteuid() == 0;
             uid = st.st_uid;
@@ -410,6 +412,8 @@ bool writeAll(Stream s, std::string_view bytes, std::string* reason)
     if (reason) *reason = errorText(e);
     return false;
 }
+
+std::vector<std::string> arguments(int argc, char** argv) { return {argv + (argc > 0 ? 1 : 0), argv + argc}; }
 
 std::string userDataFolder()
 {

@@ -53,6 +53,7 @@ private slots:
     void fsyncFailureKeepsOldFile();
     void killedSaveLeavesNothing();
     void symbolicLinkReplacedNotFollowed();
+    void readOnlyFileRefusedForEveryone();
     void ownerKeptForRoot();
     void compose_data();
     void compose();
@@ -130,6 +131,21 @@ void WriterTest::symbolicLinkReplacedNotFollowed()
     QVERIFY(!QFileInfo(tree.qpath("kit/config.txt")).isSymLink());
     QVERIFY(tree.read("kit/config.txt").contains("\r\ncollar = 0\r\n"));
     QCOMPARE(tree.read("elsewhere.txt"), kOldFile);
+}
+
+void WriterTest::readOnlyFileRefusedForEveryone()
+{
+    // A config.txt marked read-only for everyone stays as it is, even when
+    // the program runs as root (as on Windows).
+    TempTree tree;
+    tree.write("kit/config.txt", kOldFile);
+    QVERIFY(QFile::setPermissions(tree.qpath("kit/config.txt"), QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+    MemoryKit fields;
+    const SaveResult r = SaveKitConfig(shippedTemplate().toStdString(), tree.path("kit"), fields);
+    QVERIFY(!r);
+    QVERIFY2(r.message.find("Permission denied") != std::string::npos, r.message.c_str());
+    QCOMPARE(tree.read("kit/config.txt"), kOldFile);
+    QFile::setPermissions(tree.qpath("kit/config.txt"), QFile::ReadOwner | QFile::WriteOwner);
 }
 
 void WriterTest::ownerKeptForRoot()

@@ -1,0 +1,81 @@
+#!/usr/bin/env bash
+# Runs the Windows build of loomwright-kits under Wine on the sample GDB and
+# on a table of test folders, and compares what it prints (and, for set, the
+# files it writes) with the Linux build's, byte for byte. Any difference
+# fails the run. Cross-builds first (scripts/build-windows.sh).
+set -euo pipefail
+here="$(cd "$(dirname "$0")/.." && pwd)"
+build="${BUILD_DIR:-$here/build}"
+winbuild="${WINDOWS_BUILD_DIR:-$here/build-windows}"
+[ -x "$build/loomwright-kits" ] || BUILD_DIR="$build" "$here/scripts/build.sh" >/dev/null
+WINDOWS_BUILD_DIR="$winbuild" "$here/scripts/build-windows.sh" >/dev/null
+wine=/usr/lib/wine/wine64
+[ -x "$wine" ] || wine="$(command -v wine64 || command -v wine)"
+
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+export WINEPREFIX="${WINEPREFIX:-$work/wineprefix}" WINEDEBUG=-all LANG=C.UTF-8 LC_ALL=C.UTF-8
+linux_tool="$build/loomwright-kits"
+windows_tool="$work/win/loomwright-kits.exe"
+mkdir -p "$work/win/Temp"
+cp "$winbuild/loomwright-kits.exe" "$work/win/"
+cp "$here/Temp/config.txt" "$work/win/Temp/"
+"$wine" "$windows_tool" --version >/dev/null 2>&1 || true  # creates the Wine prefix once
+
+# The test folders.
+fixtures="$work/fixtures"
+mkdir -p "$fixtures"
+cp -r "$here/sample/GDB" "$fixtures/sample"
+g="$fixtures/GDB"
+mk() { mkdir -p "$g/$1"; printf "$2" > "$g/$1/config.txt"; }
+mk crlf 'shirt.model = 12\r\ncollar = 7\r\nname.y = 3\r\nshirt.color1 = C01C28\r\n'
+mk lf 'shirt.model = 200\ncollar = 1\nname.y = 9\nteam.color2 = 00ff00\n'
+mk carry 'name.size = 4\r\n'
+mk out-of-range 'collar = 99\r\nshort.number.x = 16\r\nshirt.model = 256\r\ntight = 2\r\nname.enable = 7\r\n'
+mk eight-bit 'shirt.color1 = \xe9\xe8AB\r\nname.style = 3\r\n# caf\xe9\r\n'
+mk "Atl$(printf '\xc3\xa9')tico" 'collar = 5\r\nicon.type = 2\r\n'
+mk odd 'tightness = 3\r\ntight = 1\r\n# collar = 4\r\ncollar = 6\r\n"name.y = 2"\r\nname.x = 4, 5\r\n'
+mk unreadable 'collar = 8\r\n'
+chmod 000 "$g/unreadable/config.txt"
+mk read-only 'collar = 9\r\n'
+chmod 444 "$g/read-only/config.txt"
+mkdir -p "$g/picture-only" && printf 'x' > "$g/picture-only/kit.png"
+mkdir -p "$g/notes" && printf 'x' > "$g/notes/readme.txt"
+
+failures=0
+# Runs one command in both builds, in copies of the fixtures, and compares.
+compare() {
+  local name="$1"; shift
+  rm -rf "$work/l" "$work/w"
+  cp -a "$fixtures" "$work/l"
+  cp -a "$fixtures" "$work/w"
+  local ls=0 ws=0
+  (cd "$work/l" && "$linux_tool" "$@" >"$work/l.out" 2>"$work/l.err") || ls=$?
+  (cd "$work/w" && "$wine" "$windows_tool" "$@" >"$work/w.out" 2>"$work/w.err") || ws=$?
+  local ok=1
+  [ "$ls" = "$ws" ] || { echo "  exit status: linux $ls, windows $ws"; ok=0; }
+  cmp -s "$work/l.out" "$work/w.out" || { echo "  standard output differs:"; diff "$work/l.out" "$work/w.out" | head -10 || true; ok=0; }
+  # The files left behind, byte for byte (set writes them).
+  diff -r "$work/l" "$work/w" >/dev/null 2>&1 || { echo "  the folders differ afterwards:"; diff -r "$work/l" "$work/w" | head -10 || true; ok=0; }
+  if [ $ok = 1 ]; then echo "same: $name"; else echo "DIFFERENT: $name"; failures=$((failures + 1)); fi
+}
+
+compare "check sample" check sample
+compare "check GDB" check GDB
+compare "show" show GDB/crlf GDB/lf GDB/carry GDB/out-of-range GDB/eight-bit GDB/odd GDB/picture-only GDB/notes
+compare "show non-ASCII folder" show "GDB/Atl$(printf '\xc3\xa9')tico"
+compare "show unreadable" show GDB/crlf GDB/unreadable
+compare "export csv" export GDB sample
+compare "export json" export --format json GDB sample
+compare "set" set collar=12 team.color1=a0b1c2 name.enable=0 -- GDB/crlf GDB/lf GDB/carry GDB/eight-bit GDB/picture-only "GDB/Atl$(printf '\xc3\xa9')tico"
+compare "set refusals" set collar=3 -- GDB/notes GDB/missing GDB/read-only GDB/odd
+compare "set dry run" set --dry-run collar=5 -- GDB/crlf GDB/lf
+compare "set bad value" set collar=99 -- GDB/crlf
+compare "keys" keys
+
+chmod 644 "$fixtures/GDB/unreadable/config.txt" 2>/dev/null || true
+if [ "$failures" -gt 0 ]; then
+  echo "windows: $failures of the comparisons differ" >&2
+  exit 1
+fi
+echo "windows: the Windows build under Wine prints and writes what the Linux build does"
