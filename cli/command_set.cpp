@@ -2,6 +2,7 @@
 // own writer.
 
 #include "common.h"
+#include "history.h"
 #include "platform.h"
 #include "writer.h"
 
@@ -22,7 +23,8 @@ const CommandSpec kSet{"set",
     "Switches keep the values the file holds (1 when it holds none) unless\n"
     "assigned. A kit whose config.txt cannot be read is never written.\n"
     "--dry-run prints a unified diff per file (usable with patch) and writes\n"
-    "nothing.\n"
+    "nothing. Each file replaced is kept in the history first ('loomwright-kits\n"
+    "history DIR', 'loomwright-kits undo DIR').\n"
     "\n"
     "Exit status: 0 every folder written; 2 a usage error, a value not allowed,\n"
     "a template that cannot be used, or a folder that is missing, no kit folder,\n"
@@ -74,6 +76,11 @@ int runSet(const std::vector<std::string>& args, Io& io)
         return 2;
     }
 
+    // Every replaced file is kept in the history, named after this run.
+    std::string source = "set";
+    for (const std::string& text : a.before) source.append(" ").append(text);
+    const kit::SaveHistory history{kit::history::defaultStore(), source};
+
     int status = 0;
     const bool escape = kit::os::isTerminal(kit::os::Stream::Out);
     Progress progress("set", Progress::wanted(a.quiet) ? dirs.size() : 0, a.quiet);
@@ -118,10 +125,12 @@ int runSet(const std::vector<std::string>& args, Io& io)
             writeResult(io.out, unifiedDiff(file, state.configBytes, text, escape));
             continue;
         }
-        const kit::SaveResult r = kit::SaveKitConfig(tmpl, dir, window);
+        const kit::SaveResult r = kit::SaveKitConfig(tmpl, dir, window, nullptr, &history);
         if (!r) {
             complain(io.err, "set", file + ": not written: " + r.message);
             status = 2;
+        } else if (!r.note.empty()) {
+            complain(io.err, "set", file + ": written, but " + r.note);
         }
     }
     return status;

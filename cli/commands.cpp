@@ -23,6 +23,8 @@ constexpr const char* kUsage =
     "  set KEY=VALUE... -- DIR...       change values in kit folders through the\n"
     "                                   editor's own writer\n"
     "  keys                             every key with the values set accepts\n"
+    "  history DIR | --all              the versions of config.txt that saves replaced\n"
+    "  undo DIR [--to N]                put a replaced version back\n"
     "\n"
     "Options: -h, --help; --version. '--' ends the options of every command.\n"
     "Run 'loomwright-kits help COMMAND' for one command.\n"
@@ -40,6 +42,8 @@ Command commandNamed(const std::string& name)
     if (name == "export") return runExport;
     if (name == "set") return runSet;
     if (name == "keys") return runKeys;
+    if (name == "history") return runHistory;
+    if (name == "undo") return runUndo;
     return nullptr;
 }
 

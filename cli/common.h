@@ -110,5 +110,7 @@ int runCheck(const std::vector<std::string>& args, Io& io);
 int runExport(const std::vector<std::string>& args, Io& io);
 int runSet(const std::vector<std::string>& args, Io& io);
 int runKeys(const std::vector<std::string>& args, Io& io);
+int runHistory(const std::vector<std::string>& args, Io& io);
+int runUndo(const std::vector<std::string>& args, Io& io);
 
 }  // namespace kitscli

@@ -5,7 +5,12 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
+#include <QDateTime>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QListWidget>
 #include <QShortcut>
+#include <QVBoxLayout>
 #include <QTime>
 #include <QFile>
 #include <QFutureWatcher>
@@ -24,6 +29,8 @@
 #include "check.h"
 #include "common.h"
 #include "fieldreader.h"
+#include "foldermodel.h"
+#include "history.h"
 #include "platform.h"
 #include "writer.h"
 
@@ -63,6 +70,35 @@ std::string localPath(const QString& path) { return QFile::encodeName(path).toSt
 
 }  // namespace
 
+VersionChooser qtVersionDialog()
+{
+    return [](QWidget* parent, const QString& folder, const QList<VersionChoice>& versions) -> std::optional<quint64> {
+        QDialog dialog(parent);
+        dialog.setWindowTitle(QStringLiteral("Restore previous version"));
+        auto* layout = new QVBoxLayout(&dialog);
+        layout->addWidget(new QLabel(QStringLiteral("Versions of config.txt in %1 that saves replaced, newest first:")
+                                         .arg(QDir::toNativeSeparators(folder))));
+        auto* list = new QListWidget(&dialog);
+        for (const VersionChoice& v : versions) {
+            QString text = QStringLiteral("%1   %2   %3").arg(v.number).arg(v.time, v.source);
+            text += v.changedLines.isEmpty() ? QStringLiteral("   (same as now)")
+                                             : QStringLiteral("\n      ") + v.changedLines.join(QStringLiteral("\n      "));
+            list->addItem(text);
+        }
+        list->setCurrentRow(0);
+        layout->addWidget(list);
+        auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+        buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("Restore"));
+        QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+        QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+        QObject::connect(list, &QListWidget::itemDoubleClicked, &dialog, &QDialog::accept);
+        layout->addWidget(buttons);
+        dialog.resize(520, 360);
+        if (dialog.exec() != QDialog::Accepted || list->currentRow() < 0) return std::nullopt;
+        return versions[list->currentRow()].number;
+    };
+}
+
 OverwriteQuestion qtOverwriteQuestion()
 {
     return [](QWidget* parent, const QString& message) {
@@ -72,7 +108,8 @@ OverwriteQuestion qtOverwriteQuestion()
 }
 
 MainWindow::MainWindow(ProgramFolders folders, WindowServices services, QWidget* parent)
-    : QMainWindow(parent), folders_(std::move(folders)), confirmOverwrite_(std::move(services.confirmOverwrite))
+    : QMainWindow(parent), folders_(std::move(folders)), confirmOverwrite_(std::move(services.confirmOverwrite)),
+      chooseVersion_(std::move(services.chooseVersion))
 {
     startLogo();
     setObjectName("Form1");
@@ -145,6 +182,16 @@ void MainWindow::buildClientArea(const WindowServices& services)
     placeTwips(tree_, 0, 0, 3975, 9370);
     tree_->hide();
     connect(tree_, &FolderTree::folderSelected, this, &MainWindow::folderSelected);
+    // The context menu (right button, or the menu key on the current row).
+    tree_->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(tree_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        QModelIndex index = tree_->indexAt(at);
+        if (!index.isValid()) index = tree_->currentIndex();
+        if (!index.isValid()) return;
+        QMenu* menu = folderMenu(tree_->folderModel()->filePath(index));
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        menu->popup(tree_->viewport()->mapToGlobal(tree_->visualRect(index).center()));
+    });
     connect(tree_, &FolderTree::rootChanged, this, [this] {
         const QString root = tree_->rootFolderPath().trimmed();
         lockEditing(root.isEmpty() ? QString() : QStringLiteral("Showing %1").arg(QDir::toNativeSeparators(root)));
@@ -355,8 +402,9 @@ bool MainWindow::saveChanged()
         return false;
     }
 
-    const kit::SaveResult result =
-        kit::SaveKitConfig(localPath(folders_.tempFolder + QStringLiteral("config.txt")), local, *panel_, &saveText_);
+    const kit::SaveHistory history{localPath(folders_.historyFolder), "editor save"};
+    const kit::SaveResult result = kit::SaveKitConfig(localPath(folders_.tempFolder + QStringLiteral("config.txt")), local,
+                                                      *panel_, &saveText_, &history);
     if (result) {
         reader_.configStamp = kit::os::stampOf(config);
         reader_.configBytes = saveText_;
@@ -366,11 +414,71 @@ bool MainWindow::saveChanged()
         findings_.clear();
         for (const kitscli::Finding& f : kitscli::checkConfig(saveText_))
             findings_ << QStringLiteral("line %1: %2").arg(f.line).arg(QString::fromLatin1(kitscli::printable(f.message).c_str()));
-        reportEvent(QStringLiteral("Saved %1 · %2")
-                       .arg(QTime::currentTime().toString(QStringLiteral("HH:mm:ss")), QDir::toNativeSeparators(folder)));
+        QString saved = QStringLiteral("Saved %1 · %2")
+                            .arg(QTime::currentTime().toString(QStringLiteral("HH:mm:ss")), QDir::toNativeSeparators(folder));
+        if (!result.note.empty()) saved += QStringLiteral(" · ") + QString::fromLocal8Bit(result.note.c_str());
+        reportEvent(saved);
         return true;
     }
     return refuseSave(QString::fromLocal8Bit(result.message.c_str()));
+}
+
+QMenu* MainWindow::folderMenu(const QString& folder)
+{
+    auto* menu = new QMenu(tree_);
+    menu->setObjectName("FolderMenu");
+    QAction* restore = menu->addAction(QStringLiteral("Restore previous version…"));
+    restore->setObjectName("RestorePreviousVersion");
+    const bool kept = !folders_.historyFolder.isEmpty() &&
+                      !kit::history::versionsOf(localPath(folders_.historyFolder), localPath(folder)).empty();
+    restore->setEnabled(kept);
+    connect(restore, &QAction::triggered, this, [this, folder] { restorePreviousVersion(folder); });
+    return menu;
+}
+
+bool MainWindow::restorePreviousVersion(const QString& folder)
+{
+    const std::string store = localPath(folders_.historyFolder), local = localPath(folder);
+    const auto versions = kit::history::versionsOf(store, local);
+    if (versions.empty()) {
+        reportEvent(QStringLiteral("No earlier versions kept for %1").arg(QDir::toNativeSeparators(folder)));
+        return false;
+    }
+    const std::string config = kit::joinPath(local, "config.txt");
+    std::string current;
+    kit::readWholeFile(config, current);
+    QList<VersionChoice> choices;
+    for (const auto& v : versions) {
+        QStringList lines;
+        for (const std::string& l : kit::history::changedLines(current, v.bytes))
+            lines << QString::fromLatin1(kitscli::printable(l).c_str());
+        choices.push_back({v.number, QDateTime::fromSecsSinceEpoch(v.time).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
+                           QString::fromLatin1(kitscli::printable(v.source).c_str()), lines});
+    }
+    const std::optional<quint64> chosen = chooseVersion_ ? chooseVersion_(this, folder, choices) : std::nullopt;
+    if (!chosen) return false;
+    const auto it = std::find_if(versions.begin(), versions.end(), [&](const auto& v) { return v.number == *chosen; });
+    if (it == versions.end()) return false;
+
+    kit::os::FolderLock lock;
+    std::string why;
+    if (lock.acquire(local, 250, &why) != kit::os::FolderLock::Locked) {
+        reportEvent(QStringLiteral("Not restored: the kit is busy: another program is saving it"));
+        return false;
+    }
+    const kit::SaveHistory history{store, "restore of version " + std::to_string(it->number)};
+    const kit::SaveResult r = kit::ReplaceConfigText(local, it->bytes, &history);
+    if (!r) {
+        reportEvent(QStringLiteral("Not restored: %1").arg(QString::fromLocal8Bit(r.message.c_str())));
+        return false;
+    }
+    lock.release();
+    // The kit is read again when it is the one shown.
+    if (selectedFolder() == folder) folderSelected();
+    QString done = QStringLiteral("Restored version %1 of %2").arg(it->number).arg(QDir::toNativeSeparators(folder));
+    if (!r.note.empty()) done += QStringLiteral(" · ") + QString::fromLocal8Bit(r.note.c_str());
+    reportEvent(done);
+    return true;
 }
 
 bool MainWindow::refuseSave(const QString& reason)

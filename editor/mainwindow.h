@@ -7,6 +7,7 @@
 #include <QTimer>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -14,6 +15,7 @@
 #include "widgets.h"
 
 class QAction;
+class QMenu;
 class QLabel;
 class QPushButton;
 
@@ -29,7 +31,20 @@ struct ProgramFolders {
     QString tempFolder;    // appFolder + "Temp/", or the installed data folder
     QString settingsFile;  // setting.ini beside the program, or per user
     bool dataFound = true; // the Temp folder (or the installed one) exists
+    QString historyFolder; // earlier versions of saved config.txt files; empty: none kept
 };
+
+// One kept version, as the restore dialog lists it.
+struct VersionChoice {
+    quint64 number;
+    QString time;     // "2026-12-13 11:40:02"
+    QString source;   // "editor save", "set collar=5", ...
+    QStringList changedLines;  // against the file now: "-" now, "+" that version
+};
+// Picks the version to restore; nothing when the user cancels.
+using VersionChooser = std::function<std::optional<quint64>(QWidget* parent, const QString& folder,
+                                                            const QList<VersionChoice>& versions)>;
+VersionChooser qtVersionDialog();
 
 // Asks whether to overwrite a config.txt that changed on disk since it was
 // read; true to overwrite.
@@ -39,6 +54,7 @@ OverwriteQuestion qtOverwriteQuestion();
 struct WindowServices {
     ColourChooser chooseColour = qtColourDialog();
     OverwriteQuestion confirmOverwrite = qtOverwriteQuestion();
+    VersionChooser chooseVersion = qtVersionDialog();
 };
 
 class MainWindow : public QMainWindow {
@@ -80,6 +96,12 @@ public:
     void folderSelected();
     bool saveChanged();
 
+    // "Restore previous version…" for a kit folder: offers its kept
+    // versions and puts the chosen one back. False when nothing was restored.
+    bool restorePreviousVersion(const QString& folder);
+    // The tree's context menu for a folder (built afresh each time).
+    QMenu* folderMenu(const QString& folder);
+
     // Says in the status strip what just happened.
     void reportEvent(const QString& text);
     // True while a value differs from what was read or saved for the folder.
@@ -119,6 +141,7 @@ private:
     QAction* about_ = nullptr;
     QLabel* status_ = nullptr;  // what happened, in the status strip's middle
     OverwriteQuestion confirmOverwrite_;
+    VersionChooser chooseVersion_;
     QString event_;            // what happened last, shown in the status strip
     QString statusText_;
     QStringList findings_;     // lines of the kit's config.txt read differently

@@ -128,6 +128,13 @@ inline constexpr std::string_view kSeparators = "/\\";
 inline constexpr std::string_view kSeparators = "/";
 #endif
 
+// The absolute form of a path, links resolved where the system can (the
+// path as given when it cannot be resolved).
+std::string absolutePath(const std::string& path);
+// Makes a folder and the folders above it as needed.
+bool makeFolders(const std::string& path, std::string* reason = nullptr);
+bool removeFile(const std::string& path);
+
 // The per-user data folder (XDG_DATA_HOME, or ~/.local/share); empty when
 // there is none.
 std::string userDataFolder();

@@ -413,6 +413,36 @@ bool writeAll(Stream s, std::string_view bytes, std::string* reason)
     return false;
 }
 
+std::string absolutePath(const std::string& path)
+{
+    char* real = ::realpath(path.c_str(), nullptr);
+    if (!real) return path;
+    std::string s(real);
+    std::free(real);
+    return s;
+}
+
+bool makeFolders(const std::string& path, std::string* reason)
+{
+    std::string at;
+    for (std::size_t i = 0; i <= path.size(); ++i) {
+        if (i < path.size() && path[i] != '/') continue;
+        at = path.substr(0, i);
+        if (at.empty()) continue;
+        if (::mkdir(at.c_str(), 0755) != 0 && errno != EEXIST) {
+            if (reason) *reason = at + ": " + errorText(errno);
+            return false;
+        }
+    }
+    if (!folderProblem(path).empty()) {
+        if (reason) *reason = path + ": " + folderProblem(path);
+        return false;
+    }
+    return true;
+}
+
+bool removeFile(const std::string& path) { return ::unlink(path.c_str()) == 0; }
+
 std::vector<std::string> arguments(int argc, char** argv) { return {argv + (argc > 0 ? 1 : 0), argv + argc}; }
 
 std::string userDataFolder()

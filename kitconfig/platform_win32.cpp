@@ -415,6 +415,34 @@ std::string userDataFolder()
     return local && local[0] ? narrow(local) : std::string();
 }
 
+std::string absolutePath(const std::string& path)
+{
+    wchar_t full[32768];
+    const DWORD n = ::GetFullPathNameW(wide(path).c_str(), DWORD(std::size(full)), full, nullptr);
+    if (n == 0 || n >= std::size(full)) return path;
+    return narrow(full, int(n));
+}
+
+bool makeFolders(const std::string& path, std::string* reason)
+{
+    for (std::size_t i = 0; i <= path.size(); ++i) {
+        if (i < path.size() && !isSeparator(path[i])) continue;
+        const std::string at = path.substr(0, i);
+        if (at.empty() || (at.size() == 2 && at[1] == ':')) continue;
+        if (!::CreateDirectoryW(wide(at).c_str(), nullptr) && ::GetLastError() != ERROR_ALREADY_EXISTS) {
+            if (reason) *reason = at + ": " + lastErrorText(::GetLastError());
+            return false;
+        }
+    }
+    if (!folderProblem(path).empty()) {
+        if (reason) *reason = path + ": " + folderProblem(path);
+        return false;
+    }
+    return true;
+}
+
+bool removeFile(const std::string& path) { return ::DeleteFileW(wide(path).c_str()) != 0; }
+
 std::vector<std::string> arguments(int argc, char** argv)
 {
     // The command line as UTF-16, so folder names in any script arrive

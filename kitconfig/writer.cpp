@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "fieldreader.h"
+#include "history.h"
 #include "kitfolder.h"
 
 namespace kit {
@@ -94,22 +95,39 @@ bool readTemplate(const std::string& templatePath, std::string& bytes, std::stri
     return true;
 }
 
+SaveResult ReplaceConfigText(const std::string& folder, std::string_view text, const SaveHistory* history)
+{
+    const std::string file = joinPath(folder, "config.txt");
+    std::string note;
+    if (history && !history->store.empty()) {
+        // The version being replaced goes into the history first; a save
+        // that writes the same bytes adds nothing.
+        std::string old, error;
+        if (readWholeFile(file, old) && old != text && !history::keep(history->store, folder, old, history->source, &error))
+            note = "no history was kept: " + error;
+    }
+    os::removeStrayTemporaries(folder, "config.txt");
+    std::string error;
+    if (!writeFileAtomically(file, text, &error)) return {SaveStatus::TargetUnwritable, error};
+    SaveResult r;
+    r.note = std::move(note);
+    return r;
+}
+
 SaveResult SaveKitConfig(const std::string& templatePath, const std::string& folder, KitFields& fields,
-                         std::string* saveBuffer)
+                         std::string* saveBuffer, const SaveHistory* history)
 {
     std::string templateBytes, error;
     if (!readTemplate(templatePath, templateBytes, &error)) return {SaveStatus::TemplateUnreadable, error};
     std::string text = composeConfig(templateBytes, [&](const KeyInfo& k) { return savedValueText(fields, k); });
 
-    os::removeStrayTemporaries(folder, "config.txt");
-    if (!writeFileAtomically(joinPath(folder, "config.txt"), text, &error)) {
-        return {SaveStatus::TargetUnwritable, error};
-    }
+    SaveResult result = ReplaceConfigText(folder, text, history);
+    if (!result) return result;
     for (const KeyInfo& key : keyTable()) {
         if (key.kind == ValueKind::List && fields.list(key).text().empty()) fields.list(key).setText("0");
     }
     if (saveBuffer) *saveBuffer = std::move(text);
-    return {};
+    return result;
 }
 
 bool writeFileAtomically(const std::string& path, std::string_view bytes, std::string* error)

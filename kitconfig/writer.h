@@ -36,7 +36,14 @@ enum class SaveStatus { Saved, TemplateUnreadable, TargetUnwritable, Busy };
 struct SaveResult {
     SaveStatus status = SaveStatus::Saved;
     std::string message;  // empty when saved
+    std::string note = {};  // saved, but no earlier version was kept: why
     explicit operator bool() const { return status == SaveStatus::Saved; }
+};
+
+// Where a save keeps the version it replaces, and what to call the save.
+struct SaveHistory {
+    std::string store;   // empty: no history
+    std::string source;  // "editor save", "set collar=5", ...
 };
 
 // Saves the fields into `folder`/config.txt through the template at
@@ -45,8 +52,15 @@ struct SaveResult {
 // nothing is changed: neither the fields nor the old file. Temporary files
 // an earlier save that was killed left in the folder are removed. The caller
 // holds the folder's lock (os::FolderLock) when other programs may save too.
+// With `history`, a config.txt whose bytes differ from the new ones is kept
+// in the history store first; when that fails the save still happens and
+// the result's note says that no history was kept.
 SaveResult SaveKitConfig(const std::string& templatePath, const std::string& folder, KitFields& fields,
-                         std::string* saveBuffer = nullptr);
+                         std::string* saveBuffer = nullptr, const SaveHistory* history = nullptr);
+
+// Replaces `folder`/config.txt by `text` (already composed), keeping the old
+// bytes in the history as SaveKitConfig does. For restoring a version.
+SaveResult ReplaceConfigText(const std::string& folder, std::string_view text, const SaveHistory* history);
 
 // Replaces `path` by `bytes` in one step (os::replaceFile). On any failure
 // the old file stays as it was, no temporary file remains, and `error` says

@@ -32,6 +32,10 @@ editor::ProgramFolders programFolders(const QString& executableFolder)
         if (QFileInfo(installed).isDir()) f.tempFolder = installed;
         else f.dataFound = false;
     }
+    // Earlier versions of saved files: in the user's data folder, where
+    // loomwright-kits keeps them too.
+    const QString data = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
+    if (!data.isEmpty()) f.historyFolder = data + QStringLiteral("/history");
     // setting.ini beside the program when it is there already or could be;
     // otherwise (a program installed under /usr) in the user's own folder.
     if (!QFileInfo::exists(f.settingsFile) && !QFileInfo(app).isWritable()) {

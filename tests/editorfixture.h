@@ -58,7 +58,13 @@ public:
         };
         services.addresses = {updateBase, QStringLiteral("kits@example.org"),
                               QStringLiteral("http://www.example.org")};
-        editor = loomwright::startEditor(loomwright::programFolders(app.qpath("prog")), services);
+        services.window.chooseVersion = [this](QWidget*, const QString&, const QList<editor::VersionChoice>& versions) {
+            offeredVersions = versions;
+            return chosenVersion;
+        };
+        editor::ProgramFolders folders = loomwright::programFolders(app.qpath("prog"));
+        folders.historyFolder = app.qpath("history");  // never the user's own
+        editor = loomwright::startEditor(folders, services);
     }
 
     editor::MainWindow& window() { return editor->window; }
@@ -93,4 +99,6 @@ public:
     std::optional<QColor> pickedColour;
     QStringList overwriteQuestions;  // asked before overwriting a changed config.txt
     bool overwriteAnswer = true;
+    QList<editor::VersionChoice> offeredVersions;  // what the restore dialog was shown
+    std::optional<quint64> chosenVersion;          // what it answers
 };

@@ -128,6 +128,8 @@ private slots:
 
 void CliTest::initTestCase()
 {
+    // Versions that set keeps go to a folder of this run, not the user's.
+    qputenv("XDG_DATA_HOME", open_.path("data").toLocal8Bit());
     g_openTool = open_.copyProgram(KITS_TOOL, LOOMWRIGHT_BUILD_DIR "/Temp");
     QVERIFY(QFileInfo(g_openTool).isExecutable());
 }
@@ -536,12 +538,12 @@ void CliTest::readmeAndHelpExamplesRun()
     QStringList examples;
     for (const QByteArray& l : readme.readAll().split('\n'))
         if (l.contains("build/loomwright-kits ") && !l.startsWith('`') && !l.contains("`build/")) examples << QString::fromUtf8(l);
-    for (const char* command : {"show", "check", "export", "set", "keys"}) {
+    for (const char* command : {"show", "check", "export", "set", "keys", "history", "undo"}) {
         const Run help = kits({command, "--help"});
         for (const QByteArray& l : help.out.split('\n'))
             if (l.startsWith("example: ")) examples << "build/" + QString::fromUtf8(l.mid(9));
     }
-    QVERIFY(examples.size() >= 11);
+    QVERIFY(examples.size() >= 13);
     for (const QString& e : examples) {
         QProcess p;
         p.setWorkingDirectory(root.path());

@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QLabel>
 #include <QLayout>
+#include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
@@ -59,6 +60,7 @@ private slots:
     void openGdbSelectsNothing();
     void changedOnDiskAsksBeforeOverwriting();
     void busyKitIsNotSaved();
+    void restorePreviousVersionFromTheTree();
     void specialFilesNeverFreezeTheWindow_data();
     void specialFilesNeverFreezeTheWindow();
 };
@@ -648,6 +650,53 @@ void WindowTest::busyKitIsNotSaved()
     QCOMPARE(f.data.read("GDB/a/config.txt"), kKitConfig);
     other.release();
     QVERIFY(f.window().saveChanged());
+}
+
+void WindowTest::restorePreviousVersionFromTheTree()
+{
+    EditorFixture f;
+    const QByteArray first = "collar = 9\r\nname.y = 2\r\n";
+    f.data.write("GDB/a/config.txt", first);
+    f.window().tree()->setRootFolderPath(f.data.qpath("GDB"));
+    QVERIFY(f.select(f.data.qpath("GDB/a")));
+    // Nothing kept yet: the menu offers no restore.
+    std::unique_ptr<QMenu> menu(f.window().folderMenu(f.data.qpath("GDB/a")));
+    QAction* restore = menu->findChild<QAction*>("RestorePreviousVersion");
+    QVERIFY(restore && !restore->isEnabled());
+    QCOMPARE(restore->text(), QString("Restore previous version…"));
+
+    EditorFixture::pick(f.list(8), "12");
+    QVERIFY(f.window().saveChanged());
+    const QByteArray second = f.data.read("GDB/a/config.txt");
+    QVERIFY(f.window().saveChanged());  // the same bytes: no new version
+    EditorFixture::pick(f.list(8), "13");
+    QVERIFY(f.window().saveChanged());
+
+    menu.reset(f.window().folderMenu(f.data.qpath("GDB/a")));
+    restore = menu->findChild<QAction*>("RestorePreviousVersion");
+    QVERIFY(restore->isEnabled());
+    // Cancelled: nothing changes.
+    f.chosenVersion.reset();
+    restore->trigger();
+    QCOMPARE(f.offeredVersions.size(), 2);
+    QCOMPARE(f.offeredVersions[0].source, QString("editor save"));
+    QVERIFY(f.offeredVersions[1].changedLines.contains("+collar = 9"));
+    QVERIFY(f.data.read("GDB/a/config.txt").contains("\r\ncollar = 13\r\n"));
+    // The oldest version back, byte for byte; the window reads it again.
+    f.chosenVersion = f.offeredVersions[1].number;
+    restore->trigger();
+    QCOMPARE(f.data.read("GDB/a/config.txt"), first);
+    QCOMPARE(f.list(8)->value(), QString("9"));
+    QVERIFY2(f.window().statusText().startsWith("Restored version 1"), qPrintable(f.window().statusText()));
+    // The restore kept what it replaced, so it can be undone in turn.
+    f.chosenVersion.reset();
+    QVERIFY(!f.window().restorePreviousVersion(f.data.qpath("GDB/a")));
+    QCOMPARE(f.offeredVersions.size(), 3);
+    QCOMPARE(f.offeredVersions[0].source, QString("restore of version 1"));
+    f.chosenVersion = f.offeredVersions[1].number;  // what the first save wrote
+    QVERIFY(f.window().restorePreviousVersion(f.data.qpath("GDB/a")));
+    QCOMPARE(f.data.read("GDB/a/config.txt"), second);
+    QCOMPARE(f.data.entries("GDB/a"), QStringList{"config.txt"});
 }
 
 void WindowTest::specialFilesNeverFreezeTheWindow_data()

@@ -14,6 +14,7 @@
 #include "check.h"
 #include "common.h"
 #include "formats.h"
+#include "history.h"
 #include "kitfolder.h"
 #include "settings.h"
 #include "writer.h"
@@ -113,6 +114,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const auto back = shell::savedRootFolder(rewritten);
         if (!back || *back != parts[0]) std::abort();
     }
+
+    // The history store's entries: random bytes never crash the reading, and
+    // an entry written from them reads back to the same fields.
+    history::parseEntry(bytes);
+    history::Version v;
+    v.folder = parts[0];
+    v.source = parts.size() > 1 ? parts[1] : std::string();
+    v.bytes.assign(bytes);
+    v.time = static_cast<std::int64_t>(size) - 7;
+    const auto back = history::parseEntry(history::formatEntry(v));
+    if (!back || back->folder != v.folder || back->source != v.source || back->bytes != v.bytes || back->time != v.time)
+        std::abort();
 
     // The listing's classification: a kit picture exactly when "kit.png"
     // stands in it.

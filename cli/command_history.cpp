@@ -1,0 +1,177 @@
+// loomwright-kits history and undo: the versions of a kit's config.txt that
+// saves replaced, and putting one back.
+
+#include <ctime>
+
+#include "common.h"
+#include "fieldreader.h"
+#include "history.h"
+#include "platform.h"
+#include "writer.h"
+
+namespace kitscli {
+
+namespace {
+
+const CommandSpec kHistory{"history",
+    "usage: loomwright-kits history [--] DIR\n"
+    "       loomwright-kits history --all\n"
+    "\n"
+    "Lists the versions of DIR's config.txt that saves replaced (the editor's Save\n"
+    "Changed, set, undo), newest first: the version's number, when it was\n"
+    "replaced, by what, and the lines restoring it would change ('-' a line of\n"
+    "the file now, '+' a line of that version). --all lists every kit folder\n"
+    "with kept versions, newest first; a folder that is gone is marked missing.\n"
+    "The versions are kept outside the GDB folder, in the user's data folder\n"
+    "(" "$XDG_DATA_HOME or ~/.local/share, %LOCALAPPDATA% on Windows, then\n"
+    "'Ardelle Loomwright/history'): the newest 50 per kit folder and 64 MiB in\n"
+    "all, set in history.ini there ('versions = N', 'bytes = N').\n"
+    "\n"
+    "Exit status: 0 listed (also when there is nothing); 2 a usage error or a\n"
+    "folder that is missing.\n"
+    "\n"
+    "example: loomwright-kits history \"sample/GDB/uni/Riverside FC/p1\"\n",
+    false, false, false, false, true};
+
+const CommandSpec kUndo{"undo",
+    "usage: loomwright-kits undo [--to N] [--dry-run] [--] DIR\n"
+    "\n"
+    "Puts version N of DIR's config.txt back (the latest when --to is not given;\n"
+    "'loomwright-kits history DIR' lists them), through the same locked, atomic\n"
+    "replace as a save. The file it replaces is kept in the history first, so\n"
+    "an undo can itself be undone. --dry-run prints the unified diff and writes\n"
+    "nothing.\n"
+    "\n"
+    "Exit status: 0 restored; 2 a usage error, no such version, a folder that is\n"
+    "missing, or a config.txt that cannot be read or written.\n"
+    "\n"
+    "example: loomwright-kits undo --dry-run \"sample/GDB/uni/Riverside FC/p1\"\n",
+    false, true, false, true, false};
+
+std::string timeText(std::int64_t t)
+{
+    const std::time_t tt = static_cast<std::time_t>(t);
+    char buf[32] = "?";
+    if (const std::tm* tm = std::localtime(&tt)) std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S", tm);
+    return buf;
+}
+
+}  // namespace
+
+int runHistory(const std::vector<std::string>& args, Io& io)
+{
+    Args a;
+    if (!parseArgs(kHistory, args, a, io.err)) return 2;
+    if (a.help) {
+        io.out << kHistory.help;
+        return 0;
+    }
+    const std::string store = kit::history::defaultStore();
+    const std::vector<std::string> dirs = a.operands();
+    if (a.all) {
+        if (!dirs.empty()) {
+            complain(io.err, "history", "--all takes no folder (see 'loomwright-kits history --help')");
+            return 2;
+        }
+        std::string text;
+        for (const kit::history::KitHistory& h : kit::history::allKits(store)) {
+            text.append(timeText(h.newest.time)).append("  ").append(std::to_string(h.count));
+            text.append(h.count == 1 ? " version   " : " versions  ").append(printable(h.newest.folder));
+            if (!kit::os::folderProblem(h.newest.folder).empty()) text.append("  (missing)");
+            text.push_back('\n');
+        }
+        writeResult(io.out, text);
+        return 0;
+    }
+    if (dirs.size() != 1) {
+        complain(io.err, "history", "needs one folder, or --all (see 'loomwright-kits history --help')");
+        return 2;
+    }
+    const std::string& dir = dirs.front();
+    if (const std::string problem = kit::os::folderProblem(dir); !problem.empty()) {
+        complain(io.err, "history", dir + ": " + problem);
+        return 2;
+    }
+    std::string current;
+    kit::readWholeFile(kit::joinPath(dir, "config.txt"), current);
+    std::string text;
+    const auto versions = kit::history::versionsOf(store, dir);
+    for (const kit::history::Version& v : versions) {
+        const std::vector<std::string> lines = kit::history::changedLines(current, v.bytes);
+        text.append("version ").append(std::to_string(v.number)).append("  ").append(timeText(v.time)).append("  ");
+        text.append(printable(v.source)).append("  (");
+        text.append(lines.empty() ? std::string("same as now") : std::to_string(lines.size()) + (lines.size() == 1 ? " line differs" : " lines differ"));
+        text.append(")\n");
+        for (const std::string& l : lines) text.append("    ").append(printable(l)).push_back('\n');
+    }
+    if (versions.empty()) text = "no versions kept for " + printable(dir) + "\n";
+    writeResult(io.out, text);
+    return 0;
+}
+
+int runUndo(const std::vector<std::string>& args, Io& io)
+{
+    Args a;
+    if (!parseArgs(kUndo, args, a, io.err)) return 2;
+    if (a.help) {
+        io.out << kUndo.help;
+        return 0;
+    }
+    const std::vector<std::string> dirs = a.operands();
+    if (dirs.size() != 1) {
+        complain(io.err, "undo", "needs one folder (see 'loomwright-kits undo --help')");
+        return 2;
+    }
+    const std::string& dir = dirs.front();
+    if (const std::string problem = kit::os::folderProblem(dir); !problem.empty()) {
+        complain(io.err, "undo", dir + ": " + problem);
+        return 2;
+    }
+    std::uint64_t wanted = 0;
+    if (!a.to.empty()) {
+        char* end = nullptr;
+        const unsigned long long n = std::strtoull(a.to.c_str(), &end, 10);
+        if (a.to[0] == '-' || !end || *end != 0 || n == 0) {
+            complain(io.err, "undo", "--to needs a version number (see 'loomwright-kits history DIR')");
+            return 2;
+        }
+        wanted = n;
+    }
+    kit::os::FolderLock lock;
+    std::string why;
+    if (!a.dryRun && lock.acquire(dir, -1, &why) != kit::os::FolderLock::Locked) {
+        complain(io.err, "undo", why);
+        return 2;
+    }
+    const std::string store = kit::history::defaultStore();
+    const auto versions = kit::history::versionsOf(store, dir);
+    const kit::history::Version* v = nullptr;
+    for (const auto& candidate : versions)
+        if (wanted == 0 ? v == nullptr : candidate.number == wanted) v = &candidate;
+    if (!v) {
+        complain(io.err, "undo", wanted ? dir + ": no version " + std::to_string(wanted) + " kept" : dir + ": no versions kept");
+        return 2;
+    }
+    const std::string file = kit::joinPath(dir, "config.txt");
+    std::string current;
+    const kit::os::FileRead r = kit::readWholeFile(file, current);
+    if (!r && r.status != kit::os::FileRead::Missing) {
+        complain(io.err, "undo", file + ": cannot be read: " + r.reason);
+        return 2;
+    }
+    if (a.dryRun) {
+        writeResult(io.out, unifiedDiff(file, current, v->bytes, kit::os::isTerminal(kit::os::Stream::Out)));
+        return 0;
+    }
+    const kit::SaveHistory history{store, "undo to version " + std::to_string(v->number)};
+    const kit::SaveResult saved = kit::ReplaceConfigText(dir, v->bytes, &history);
+    if (!saved) {
+        complain(io.err, "undo", file + ": not written: " + saved.message);
+        return 2;
+    }
+    if (!saved.note.empty()) complain(io.err, "undo", file + ": " + saved.note);
+    writeResult(io.out, "restored version " + std::to_string(v->number) + " of " + printable(file) + "\n");
+    return 0;
+}
+
+}  // namespace kitscli

@@ -1,0 +1,72 @@
+#pragma once
+// Earlier versions of each config.txt, kept outside the GDB folder so the
+// game's loader never sees them: before a save replaces a config.txt with
+// other bytes, the old bytes go into a store in the user's data folder, one
+// entry per replaced file, with the kit folder's absolute path, the time and
+// what replaced it. The store keeps the newest versions per kit folder and a
+// bounded number of bytes in all; the oldest go first.
+//
+// Layout: STORE/<hash of the folder path>/<number>.version, each entry a
+// small header and the old bytes (see history.cpp), and STORE/history.ini
+// with the bounds ("versions = 50", "bytes = 67108864").
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kit::history {
+
+struct Limits {
+    std::size_t versionsPerKit = 50;
+    std::uint64_t totalBytes = std::uint64_t(64) << 20;
+};
+
+struct Version {
+    std::uint64_t number = 0;  // grows with every version of a kit folder
+    std::int64_t time = 0;     // seconds since 1970
+    std::string folder;        // the kit folder's absolute path
+    std::string source;        // what replaced it: "editor save", "set collar=5", ...
+    std::string bytes;         // the config.txt as it was
+    std::string file;          // the entry's own file in the store
+};
+
+// The store used by the tool: the user's data folder (XDG_DATA_HOME or
+// ~/.local/share, %LOCALAPPDATA% on Windows) + "/Ardelle Loomwright/history",
+// the folder the editor finds through Qt. Empty when there is none.
+std::string defaultStore();
+
+// The bounds: history.ini in the store, else the defaults.
+Limits limitsOf(const std::string& store);
+
+// The absolute path a kit folder is kept under.
+std::string absoluteFolder(const std::string& folder);
+
+// Keeps `oldBytes` of `folder`'s config.txt as a new version, written and
+// flushed like a save, then drops the oldest versions beyond the bounds.
+// False with the cause in `error`; the caller's save goes on regardless.
+bool keep(const std::string& store, const std::string& folder, std::string_view oldBytes, std::string_view source,
+          std::string* error);
+
+// The versions kept for a kit folder, newest first.
+std::vector<Version> versionsOf(const std::string& store, const std::string& folder);
+
+// Every kit folder with kept versions: its newest version (without bytes)
+// and how many there are, newest first.
+struct KitHistory {
+    Version newest;
+    std::size_t count = 0;
+};
+std::vector<KitHistory> allKits(const std::string& store);
+
+// Reads one entry's bytes; nothing when they are no entry of ours. Exposed
+// for the fuzz target.
+std::optional<Version> parseEntry(std::string_view bytes);
+std::string formatEntry(const Version& v);
+
+// The lines that differ between two texts: lines only in `before` with "-",
+// lines only in `after` with "+", each in its order.
+std::vector<std::string> changedLines(std::string_view before, std::string_view after);
+
+}  // namespace kit::history

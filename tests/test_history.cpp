@@ -1,0 +1,261 @@
+// Earlier versions of config.txt: the store, its bounds, saves that keep
+// them, and loomwright-kits history and undo.
+
+#include <QtTest>
+
+#include "history.h"
+#include "testutil.h"
+#include "writer.h"
+
+using namespace kit;
+
+namespace {
+
+QString shippedTemplate() { return QStringLiteral(LOOMWRIGHT_SOURCE_DIR "/Temp/config.txt"); }
+
+struct Run {
+    int status = -1;
+    QByteArray out, err;
+};
+
+Run kits(const QStringList& args, const QString& dataHome)
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("XDG_DATA_HOME", dataHome);
+    p.setProcessEnvironment(env);
+    p.start(KITS_TOOL, args);
+    Run r;
+    if (!p.waitForFinished(60000)) return r;
+    r.status = p.exitCode();
+    r.out = p.readAllStandardOutput();
+    r.err = p.readAllStandardError();
+    return r;
+}
+
+SaveResult saveCollar(const std::string& folder, const char* collar, const std::string& store)
+{
+    MemoryKit fields;
+    fields.list(*findKey("collar")).setText(collar);
+    const SaveHistory history{store, std::string("test save ") + collar};
+    return SaveKitConfig(shippedTemplate().toStdString(), folder, fields, nullptr, &history);
+}
+
+}  // namespace
+
+class HistoryTest : public QObject {
+    Q_OBJECT
+private slots:
+    void saveKeepsTheOldBytes();
+    void sameBytesAddNothing();
+    void boundsDropTheOldest_data();
+    void boundsDropTheOldest();
+    void unwritableStoreStillSaves();
+    void entriesReadBackAndRefuseDamage_data();
+    void entriesReadBackAndRefuseDamage();
+    void toolUndoRestoresAndIsUndoable();
+    void toolHistoryListsChangedLines();
+    void toolHistoryAllMarksMissingFolders();
+    void concurrentSetsKeepEveryVersion();
+};
+
+void HistoryTest::saveKeepsTheOldBytes()
+{
+    TempTree tree;
+    const QByteArray old = "collar = 9\r\n# mine, byte for byte \xe9\r\n";
+    tree.write("GDB/k/config.txt", old);
+    const std::string store = tree.path("store");
+    QVERIFY(saveCollar(tree.path("GDB/k"), "5", store));
+    const auto versions = history::versionsOf(store, tree.path("GDB/k"));
+    QCOMPARE(versions.size(), std::size_t(1));
+    QCOMPARE(QByteArray::fromStdString(versions[0].bytes), old);
+    QCOMPARE(versions[0].source, std::string("test save 5"));
+    QCOMPARE(versions[0].folder, history::absoluteFolder(tree.path("GDB/k")));
+    QVERIFY(qAbs(versions[0].time - QDateTime::currentSecsSinceEpoch()) < 60);
+    // Nothing of it in the kit folder: the loader sees only config.txt.
+    QCOMPARE(tree.entries("GDB/k"), QStringList{"config.txt"});
+    // The same folder reached another way finds the same versions.
+    QCOMPARE(history::versionsOf(store, tree.path("GDB/../GDB/k")).size(), std::size_t(1));
+}
+
+void HistoryTest::sameBytesAddNothing()
+{
+    TempTree tree;
+    tree.write("GDB/k/kit.png", "x");
+    const std::string store = tree.path("store");
+    QVERIFY(saveCollar(tree.path("GDB/k"), "5", store));  // no file before: nothing to keep
+    QVERIFY(saveCollar(tree.path("GDB/k"), "5", store));  // the same bytes again
+    QCOMPARE(history::versionsOf(store, tree.path("GDB/k")).size(), std::size_t(0));
+    QVERIFY(saveCollar(tree.path("GDB/k"), "6", store));
+    QVERIFY(saveCollar(tree.path("GDB/k"), "6", store));
+    QCOMPARE(history::versionsOf(store, tree.path("GDB/k")).size(), std::size_t(1));
+}
+
+void HistoryTest::boundsDropTheOldest_data()
+{
+    QTest::addColumn<QByteArray>("ini");
+    QTest::addColumn<int>("saves");
+    QTest::addColumn<int>("kept");
+    QTest::newRow("defaults keep 50") << QByteArray() << 53 << 50;
+    QTest::newRow("versions = 3") << QByteArray("versions = 3\r\n") << 6 << 3;
+    QTest::newRow("bytes bound") << QByteArray("bytes = 2500\n") << 8 << -1;  // as many as fit
+}
+
+void HistoryTest::boundsDropTheOldest()
+{
+    QFETCH(QByteArray, ini);
+    QFETCH(int, saves);
+    QFETCH(int, kept);
+    TempTree tree;
+    tree.write("GDB/k/config.txt", "collar = 0\r\n");
+    if (!ini.isEmpty()) tree.write("store/history.ini", ini);
+    const std::string store = tree.path("store");
+    for (int i = 1; i <= saves; ++i) QVERIFY(saveCollar(tree.path("GDB/k"), std::to_string(i % 70 + 1).c_str(), store));
+    const auto versions = history::versionsOf(store, tree.path("GDB/k"));
+    if (kept < 0) kept = int(2500 / QFileInfo(QString::fromStdString(versions.front().file)).size());
+    QVERIFY(kept >= 2);
+    QCOMPARE(int(versions.size()), kept);
+    // The newest stay: the last one kept holds what the save before the
+    // last wrote.
+    QCOMPARE(versions.front().number, std::uint64_t(saves));
+    QVERIFY(versions.front().bytes.find("\r\ncollar = " + std::to_string((saves - 1) % 70 + 1) + "\r\n") != std::string::npos);
+}
+
+void HistoryTest::unwritableStoreStillSaves()
+{
+    TempTree tree;
+    tree.write("GDB/k/config.txt", "collar = 1\r\n");
+    tree.write("store", "a file where the store's folder should be");
+    const SaveResult r = saveCollar(tree.path("GDB/k"), "4", tree.path("store"));
+    QVERIFY(r);
+    QVERIFY2(r.note.find("no history was kept") != std::string::npos, r.note.c_str());
+    QVERIFY(tree.read("GDB/k/config.txt").contains("\r\ncollar = 4\r\n"));
+}
+
+void HistoryTest::entriesReadBackAndRefuseDamage_data()
+{
+    QTest::addColumn<QByteArray>("entry");
+    QTest::addColumn<bool>("valid");
+    history::Version v;
+    v.folder = "/g/k\nodd";
+    v.time = 1765000000;
+    v.source = "set collar=5";
+    v.bytes = std::string("a\r\nb\0c", 6);
+    const QByteArray good = QByteArray::fromStdString(history::formatEntry(v));
+    QTest::newRow("as written") << good << true;
+    QTest::newRow("cut short") << good.left(good.size() - 3) << false;
+    QTest::newRow("length too long") << QByteArray(good).replace("bytes 6", "bytes 9") << false;
+    QTest::newRow("no magic") << good.mid(3) << false;
+    QTest::newRow("length not a number") << QByteArray(good).replace("time 10", "time x0") << false;
+    QTest::newRow("unknown field skipped") << QByteArray(good).append("later 2\nxy\n") << true;
+    QTest::newRow("empty") << QByteArray() << false;
+}
+
+void HistoryTest::entriesReadBackAndRefuseDamage()
+{
+    QFETCH(QByteArray, entry);
+    QFETCH(bool, valid);
+    const auto v = history::parseEntry(toView(entry));
+    QCOMPARE(v.has_value(), valid);
+    if (valid) {
+        QCOMPARE(v->folder, std::string("/g/k\nodd"));
+        QCOMPARE(v->bytes, std::string("a\r\nb\0c", 6));
+        QCOMPARE(v->time, std::int64_t(1765000000));
+    }
+}
+
+void HistoryTest::toolUndoRestoresAndIsUndoable()
+{
+    TempTree tree;
+    const QString data = tree.qpath("data");
+    const QByteArray first = "collar = 9\r\n# hand-written\r\n";
+    tree.write("GDB/k/config.txt", first);
+    QCOMPARE(kits({"set", "collar=5", "--", tree.qpath("GDB/k")}, data).status, 0);
+    const QByteArray second = tree.read("GDB/k/config.txt");
+    QCOMPARE(kits({"set", "collar=6", "--", tree.qpath("GDB/k")}, data).status, 0);
+    const QByteArray third = tree.read("GDB/k/config.txt");
+
+    // The dry run shows the diff and writes nothing.
+    Run r = kits({"undo", "--dry-run", tree.qpath("GDB/k")}, data);
+    QCOMPARE(r.status, 0);
+    QVERIFY(r.out.contains("-collar = 6\r\n") && r.out.contains("+collar = 5\r\n"));
+    QCOMPARE(tree.read("GDB/k/config.txt"), third);
+    // Undo: the latest version, byte for byte.
+    QCOMPARE(kits({"undo", tree.qpath("GDB/k")}, data).status, 0);
+    QCOMPARE(tree.read("GDB/k/config.txt"), second);
+    // Any version by number.
+    r = kits({"undo", "--to", "1", tree.qpath("GDB/k")}, data);
+    QCOMPARE(r.status, 0);
+    QCOMPARE(tree.read("GDB/k/config.txt"), first);
+    // The undo itself was kept, so it can be undone.
+    QCOMPARE(kits({"undo", tree.qpath("GDB/k")}, data).status, 0);
+    QCOMPARE(tree.read("GDB/k/config.txt"), second);
+    r = kits({"undo", "--to", "99", tree.qpath("GDB/k")}, data);
+    QCOMPARE(r.status, 2);
+    QVERIFY(r.err.contains("no version 99"));
+    QCOMPARE(tree.read("GDB/k/config.txt"), second);
+    QCOMPARE(tree.entries("GDB/k"), QStringList{"config.txt"});
+}
+
+void HistoryTest::toolHistoryListsChangedLines()
+{
+    TempTree tree;
+    const QString data = tree.qpath("data");
+    tree.write("GDB/k/config.txt", "collar = 9\r\n");
+    QCOMPARE(kits({"set", "collar=5", "--", tree.qpath("GDB/k")}, data).status, 0);
+    const Run r = kits({"history", tree.qpath("GDB/k")}, data);
+    QCOMPARE(r.status, 0);
+    QVERIFY2(r.out.startsWith("version 1  "), r.out.constData());
+    QVERIFY(r.out.contains("  set collar=5  ("));
+    QVERIFY(r.out.contains("\n    -collar = 5\n"));
+    QVERIFY(r.out.contains("\n    +collar = 9\n"));
+    QVERIFY(kits({"history", tree.qpath("GDB")}, data).out.startsWith("no versions kept"));
+}
+
+void HistoryTest::toolHistoryAllMarksMissingFolders()
+{
+    TempTree tree;
+    const QString data = tree.qpath("data");
+    for (const char* k : {"GDB/a", "GDB/b"}) {
+        tree.write(QString(k) + "/config.txt", "collar = 9\r\n");
+        QCOMPARE(kits({"set", "collar=5", "--", tree.qpath(k)}, data).status, 0);
+    }
+    QVERIFY(QDir().rename(tree.qpath("GDB/b"), tree.qpath("GDB/moved")));
+    const Run r = kits({"history", "--all"}, data);
+    QCOMPARE(r.status, 0);
+    const QList<QByteArray> lines = r.out.trimmed().split('\n');
+    QCOMPARE(lines.size(), 2);
+    for (const QByteArray& l : lines) {
+        if (l.endsWith("/GDB/b  (missing)")) continue;
+        QVERIFY2(l.endsWith("/GDB/a") && l.contains("1 version "), l.constData());
+    }
+    // The moved folder has no versions under its new path: nothing is ever
+    // restored into another folder.
+    QCOMPARE(kits({"undo", tree.qpath("GDB/moved")}, data).status, 2);
+}
+
+void HistoryTest::concurrentSetsKeepEveryVersion()
+{
+    TempTree tree;
+    const QString data = tree.qpath("data");
+    tree.write("GDB/k/config.txt", "collar = 1\r\n");
+    QList<QProcess*> runs;
+    for (int i = 0; i < 6; ++i) {
+        auto* p = new QProcess(this);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("XDG_DATA_HOME", data);
+        p->setProcessEnvironment(env);
+        p->start(KITS_TOOL, {"set", QStringLiteral("collar=%1").arg(10 + i), "--", tree.qpath("GDB/k")});
+        runs << p;
+    }
+    for (QProcess* p : runs) QVERIFY(p->waitForFinished(20000) && p->exitCode() == 0);
+    // Six saves of six different values: six versions, each a different file.
+    const auto versions = history::versionsOf((data + "/Ardelle Loomwright/history").toStdString(), tree.path("GDB/k"));
+    QCOMPARE(versions.size(), std::size_t(6));
+    QSet<QByteArray> distinct;
+    for (const auto& v : versions) distinct.insert(QByteArray::fromStdString(v.bytes));
+    QCOMPARE(distinct.size(), 6);
+}
+
+QTEST_GUILESS_MAIN(HistoryTest)
+#include "test_history.moc"
