@@ -22,6 +22,8 @@ constexpr const char* kUsage =
     "                                   (the default) or json\n"
     "  set KEY=VALUE... -- DIR...       change values in kit folders through the\n"
     "                                   editor's own writer\n"
+    "  import FILE --into GDB           apply what export wrote (and a spreadsheet\n"
+    "                                   edited) back to the kit folders\n"
     "  keys                             every key with the values set accepts\n"
     "  history DIR | --all              the versions of config.txt that saves replaced\n"
     "  undo DIR [--to N]                put a replaced version back\n"
@@ -44,6 +46,7 @@ Command commandNamed(const std::string& name)
     if (name == "keys") return runKeys;
     if (name == "history") return runHistory;
     if (name == "undo") return runUndo;
+    if (name == "import") return runImport;
     return nullptr;
 }
 

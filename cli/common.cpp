@@ -277,8 +277,8 @@ std::string unifiedDiff(const std::string& path, std::string_view before, std::s
     std::size_t i = 0, j = 0;
     while (i < n || j < m) {
         if (i < n && j < m && a[i] == b[j]) ops.push_back({' ', i++, j++});
-        else if (j < m && (i == n || lcs[i][j + 1] >= lcs[i + 1][j])) ops.push_back({'+', i, j++});
-        else ops.push_back({'-', i++, j});
+        else if (i < n && (j == m || lcs[i + 1][j] >= lcs[i][j + 1])) ops.push_back({'-', i++, j});
+        else ops.push_back({'+', i, j++});
     }
     std::string out;
     constexpr std::size_t context = 3;

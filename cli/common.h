@@ -112,5 +112,6 @@ int runSet(const std::vector<std::string>& args, Io& io);
 int runKeys(const std::vector<std::string>& args, Io& io);
 int runHistory(const std::vector<std::string>& args, Io& io);
 int runUndo(const std::vector<std::string>& args, Io& io);
+int runImport(const std::vector<std::string>& args, Io& io);
 
 }  // namespace kitscli

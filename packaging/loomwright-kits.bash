@@ -5,7 +5,7 @@ _loomwright_kits()
     local cur prev commands keys
     cur="${COMP_WORDS[COMP_CWORD]}"
     prev="${COMP_WORDS[COMP_CWORD-1]}"
-    commands="show check export set keys help"
+    commands="show check export set import keys history undo help"
     if [ "$COMP_CWORD" -eq 1 ]; then
         COMPREPLY=($(compgen -W "$commands --help --version" -- "$cur"))
         return
@@ -23,6 +23,9 @@ _loomwright_kits()
             export) COMPREPLY=($(compgen -W "--format --quiet --help --" -- "$cur")) ;;
             set) COMPREPLY=($(compgen -W "--dry-run --quiet --help --" -- "$cur")) ;;
             keys) COMPREPLY=($(compgen -W "--format --help" -- "$cur")) ;;
+            import) COMPREPLY=($(compgen -W "--into --format --dry-run --quiet --help --" -- "$cur")) ;;
+            history) COMPREPLY=($(compgen -W "--all --help --" -- "$cur")) ;;
+            undo) COMPREPLY=($(compgen -W "--to --dry-run --help --" -- "$cur")) ;;
         esac
         return
     fi
@@ -33,6 +36,10 @@ _loomwright_kits()
         return
     fi
     compopt -o filenames 2>/dev/null
-    COMPREPLY=($(compgen -d -- "$cur"))
+    if [ "$command" = "import" ] && [ "$prev" != "--into" ]; then
+        COMPREPLY=($(compgen -f -- "$cur"))
+    else
+        COMPREPLY=($(compgen -d -- "$cur"))
+    fi
 }
 complete -F _loomwright_kits loomwright-kits

@@ -41,6 +41,7 @@ mk read-only 'collar = 9\r\n'
 chmod 444 "$g/read-only/config.txt"
 mkdir -p "$g/picture-only" && printf 'x' > "$g/picture-only/kit.png"
 mkdir -p "$g/notes" && printf 'x' > "$g/notes/readme.txt"
+printf '\xef\xbb\xbfpath,collar,team.color1\nlf,44,\ncrlf,,c0ffee\nout-of-range,,\n' > "$fixtures/edited.csv"
 
 failures=0
 # Runs one command in both builds, in copies of the fixtures, and compares.
@@ -72,6 +73,8 @@ compare "set refusals" set collar=3 -- GDB/notes GDB/missing GDB/read-only GDB/o
 compare "set dry run" set --dry-run collar=5 -- GDB/crlf GDB/lf
 compare "set bad value" set collar=99 -- GDB/crlf
 compare "keys" keys
+compare "import" import --into GDB edited.csv
+compare "import dry run" import --dry-run --into GDB edited.csv
 
 chmod 644 "$fixtures/GDB/unreadable/config.txt" 2>/dev/null || true
 if [ "$failures" -gt 0 ]; then

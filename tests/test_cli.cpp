@@ -1,5 +1,6 @@
 // loomwright-kits, run as a separate process on small kit folders.
 
+#include <QDirIterator>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -106,6 +107,12 @@ private slots:
     void walksInNaturalOrder();
     void progressOffWhenAsked();
     void readmeAndHelpExamplesRun();
+    void importOfAnExportTouchesNothing_data();
+    void importOfAnExportTouchesNothing();
+    void importChangesExactlyTheEditedKits();
+    void importRefusals_data();
+    void importRefusals();
+    void importFromStandardInput();
     void showPrintsAllKeysInTableOrder();
     void showCarriesOverLikeTheWindow();
     void showMissingFolder();
@@ -538,12 +545,12 @@ void CliTest::readmeAndHelpExamplesRun()
     QStringList examples;
     for (const QByteArray& l : readme.readAll().split('\n'))
         if (l.contains("build/loomwright-kits ") && !l.startsWith('`') && !l.contains("`build/")) examples << QString::fromUtf8(l);
-    for (const char* command : {"show", "check", "export", "set", "keys", "history", "undo"}) {
+    for (const char* command : {"show", "check", "export", "set", "keys", "history", "undo", "import"}) {
         const Run help = kits({command, "--help"});
         for (const QByteArray& l : help.out.split('\n'))
             if (l.startsWith("example: ")) examples << "build/" + QString::fromUtf8(l.mid(9));
     }
-    QVERIFY(examples.size() >= 13);
+    QVERIFY(examples.size() >= 14);
     for (const QString& e : examples) {
         QProcess p;
         p.setWorkingDirectory(root.path());
@@ -552,6 +559,136 @@ void CliTest::readmeAndHelpExamplesRun()
         const int expected = e.contains(" check ") ? 1 : 0;  // the sample holds incomplete kits on purpose
         QVERIFY2(p.exitCode() == expected, qPrintable(e + ": " + p.readAllStandardError()));
     }
+}
+
+namespace {
+
+// A small GDB of three kits for the import tests.
+void writeImportGdb(TempTree& tree)
+{
+    tree.write("GDB/uni/a/config.txt", "collar = 12\r\nname.y = 2\r\nshirt.color1 = a0b1c2\r\nname.enable = 0\r\n");
+    tree.write("GDB/uni/b,2/config.txt", "collar = 3\nteam.color2 = 00FF00\n");
+    tree.write("GDB/uni/c/kit.png", "x");
+    tree.write("GDB/notes/readme.txt", "x");
+}
+
+// Every file below a folder with its bytes and modification time.
+QMap<QString, QPair<QByteArray, qint64>> snapshot(const QString& root)
+{
+    QMap<QString, QPair<QByteArray, qint64>> files;
+    QDirIterator it(root, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString f = it.next();
+        QFile file(f);
+        file.open(QIODevice::ReadOnly);
+        files[f] = {file.readAll(), QFileInfo(f).lastModified().toMSecsSinceEpoch()};
+    }
+    return files;
+}
+
+}  // namespace
+
+void CliTest::importOfAnExportTouchesNothing_data()
+{
+    QTest::addColumn<QString>("format");
+    QTest::newRow("csv") << "csv";
+    QTest::newRow("json") << "json";
+}
+
+void CliTest::importOfAnExportTouchesNothing()
+{
+    QFETCH(QString, format);
+    TempTree tree;
+    writeImportGdb(tree);
+    const Run exported = kits({"export", "--format", format, tree.qpath("GDB")});
+    QCOMPARE(exported.status, 0);
+    tree.write("kits." + format, exported.out);
+    const auto before = snapshot(tree.qpath("GDB"));
+    QTest::qWait(20);  // a rewrite would show in the modification times
+    const Run r = kits({"import", "--into", tree.qpath("GDB"), tree.qpath("kits." + format)});
+    QCOMPARE(r.status, 0);
+    QCOMPARE(r.out, QByteArray("import: 3 kits read, 0 changed, 3 unchanged\n"));
+    QCOMPARE(snapshot(tree.qpath("GDB")), before);
+}
+
+void CliTest::importChangesExactlyTheEditedKits()
+{
+    TempTree tree;
+    writeImportGdb(tree);
+    const QByteArray untouched = tree.read("GDB/uni/b,2/config.txt");
+    // As a spreadsheet saves it: a byte order mark, LF line ends, columns in
+    // another order, only some of them, quoted cells, a colour in lower case.
+    tree.write("edited.csv", "\xEF\xBB\xBF" "collar,\"path\",team.color1,name.y\n"
+                             "44,uni/a,,\"2\"\n"
+                             "3,\"uni/b,2\",,\n"
+                             ",uni/c,c0ffee,\n");
+    Run r = kits({"import", "--dry-run", "--into", tree.qpath("GDB"), tree.qpath("edited.csv")});
+    QVERIFY2(r.status == 0, r.err.constData());
+    QVERIFY2(r.out.contains("\n-collar = 12\r\n") && r.out.contains("\n+collar = 44\r\n"), r.out.constData());
+    QVERIFY(r.out.endsWith("import: 3 kits read, 2 would change, 1 unchanged\n"));
+    QCOMPARE(tree.read("GDB/uni/a/config.txt"), QByteArray("collar = 12\r\nname.y = 2\r\nshirt.color1 = a0b1c2\r\nname.enable = 0\r\n"));
+    r = kits({"import", "--into", tree.qpath("GDB"), tree.qpath("edited.csv")});
+    QCOMPARE(r.status, 0);
+    const QByteArray a = tree.read("GDB/uni/a/config.txt");
+    QVERIFY(a.contains("\r\ncollar = 44\r\n") && a.contains("\r\nname.y = 2\r\n"));
+    QVERIFY(a.contains("\r\nshirt.color1 = a0b1c2\r\n"));  // absent column: kept as the kit holds it
+    QVERIFY(a.contains("\r\nname.enable = 0\r\n"));
+    QCOMPARE(tree.read("GDB/uni/b,2/config.txt"), untouched);
+    QVERIFY(tree.read("GDB/uni/c/config.txt").contains("\r\nteam.color1 = C0FFEE\r\n"));
+    QVERIFY(r.out.endsWith("import: 3 kits read, 2 changed, 1 unchanged\n"));
+}
+
+void CliTest::importRefusals_data()
+{
+    // `csv`: the records after a header and one good record (line 2), so a
+    // partial import would show; a text starting with "path" is the whole
+    // file. `message`: what stderr holds after "FILE:".
+    QTest::addColumn<QByteArray>("csv");
+    QTest::addColumn<QByteArray>("message");
+    QTest::newRow("value not allowed") << QByteArray("uni/a,76,\r\n") << QByteArray("3: collar: '76' is not allowed; allowed: one of 0 to 75");
+    QTest::newRow("colour made a number") << QByteArray("uni/a,,1E+05\r\n") << QByteArray("3: team.color1: '1E+05' looks like a number");
+    QTest::newRow("colour with a decimal point") << QByteArray("uni/a,,123456.0\r\n") << QByteArray("3: team.color1: '123456.0' looks like a number");
+    QTest::newRow("no such folder") << QByteArray("uni/zz,1,\r\n") << QByteArray("3: <GDB>/uni/zz: No such file or directory");
+    QTest::newRow("no kit folder") << QByteArray("notes,1,\r\n") << QByteArray("3: <GDB>/notes: not a kit folder");
+    QTest::newRow("path twice") << QByteArray("uni/a,1,\r\nuni/./a,2,\r\n") << QByteArray("4: 'uni/./a' comes twice (first on line 3)");
+    QTest::newRow("climbing out of GDB") << QByteArray("../GDB/uni/a,1,\r\n") << QByteArray("3: '../GDB/uni/a' is no path below");
+    QTest::newRow("absolute path") << QByteArray("/etc,1,\r\n") << QByteArray("3: '/etc' is no path below");
+    QTest::newRow("short row") << QByteArray("uni/a,1\r\n") << QByteArray("3: 2 fields where the header has 3");
+    QTest::newRow("line break inside a cell") << QByteArray("\"uni\n/x\",1,\r\nuni/a,99,\r\n") << QByteArray("5: collar: '99'");
+    QTest::newRow("unknown column") << QByteArray("path,colar\r\nuni/a,1\r\n") << QByteArray("2: 'colar' is no key");
+    QTest::newRow("quote left open") << QByteArray("uni/a,\"1,\r\n") << QByteArray(": not CSV as export writes it: line 3");
+}
+
+void CliTest::importRefusals()
+{
+    // One bad record stops the whole import: no kit is written, not even
+    // the good one before it.
+    QFETCH(QByteArray, csv);
+    QFETCH(QByteArray, message);
+    TempTree tree;
+    writeImportGdb(tree);
+    const auto before = snapshot(tree.qpath("GDB"));
+    tree.write("bad.csv", csv.startsWith("path") ? csv : "path,collar,team.color1\r\n\"uni/b,2\",7,\r\n" + csv);
+    const Run r = kits({"import", "--into", tree.qpath("GDB"), tree.qpath("bad.csv")});
+    QCOMPARE(r.status, 2);
+    message.replace("<GDB>", tree.qpath("GDB").toLocal8Bit());
+    QVERIFY2(r.err.contains(tree.qpath("bad.csv").toLocal8Bit() + (message.startsWith(':') ? "" : ":") + message), r.err.constData());
+    QCOMPARE(snapshot(tree.qpath("GDB")), before);
+}
+
+void CliTest::importFromStandardInput()
+{
+    TempTree tree;
+    writeImportGdb(tree);
+    RunOptions o;
+    o.input = "[\n  {\"path\": \"uni/a\", \"collar\": \"9\", \"shirt.color1\": \"\u00e9x\"}\n]\n";
+    Run r = kits({"import", "--format", "json", "--into", tree.qpath("GDB"), "-"}, o);
+    QCOMPARE(r.status, 2);  // é is no hexadecimal digit
+    QVERIFY2(r.err.contains("<stdin>:2: shirt.color1:"), r.err.constData());
+    o.input = "[\n  {\"path\": \"uni/a\", \"collar\": \"9\"}\n]\n";
+    r = kits({"import", "--format", "json", "--into", tree.qpath("GDB"), "-"}, o);
+    QCOMPARE(r.status, 0);
+    QVERIFY(tree.read("GDB/uni/a/config.txt").contains("\r\ncollar = 9\r\n"));
 }
 
 void CliTest::showPrintsAllKeysInTableOrder()

@@ -1,0 +1,350 @@
+// loomwright-kits import: the records that export wrote (and a spreadsheet
+// edited) applied back to the kit folders.
+
+#include <algorithm>
+#include <cctype>
+#include <istream>
+#include <iterator>
+#include <map>
+#include <set>
+
+#include "common.h"
+#include "fieldreader.h"
+#include "formats.h"
+#include "history.h"
+#include "platform.h"
+#include "writer.h"
+
+namespace kitscli {
+
+namespace {
+
+const CommandSpec kImport{"import",
+    "usage: loomwright-kits import [--format csv|json] [--dry-run] [--quiet] --into GDB [--] FILE\n"
+    "\n"
+    "Reads records as 'export' writes them (FILE '-' for standard input; the\n"
+    "format from the file's extension, else --format, else CSV) and applies\n"
+    "each to the kit folder its 'path' names below GDB, as 'set' applies\n"
+    "assignments. A column that is absent or a cell that is empty leaves the\n"
+    "kit's value as it is: an empty cell means no change, never clear. CSV is\n"
+    "read as RFC 4180 (CR LF or LF, quoted fields with commas, quotes and line\n"
+    "breaks), a UTF-8 byte order mark is skipped, and the columns may stand in\n"
+    "any order (matched by their header names).\n"
+    "\n"
+    "Everything is checked before anything is written: every path must name a\n"
+    "kit folder below GDB, no path may come twice, every column must be a key,\n"
+    "every value must be allowed for its key (the messages of 'set', with the\n"
+    "file's line), and every kit's config.txt must be readable. Colour cells a\n"
+    "spreadsheet turned into numbers (1E+05, 123456.0) are refused, not\n"
+    "guessed. A kit whose values already equal the record's is not rewritten;\n"
+    "every other kit is written as 'set' writes it (locked, replaced in one\n"
+    "step, the old file kept in the history). --dry-run prints the unified diff\n"
+    "of each kit that would change and writes nothing. Ends with a summary.\n"
+    "\n"
+    "Exit status: 0 imported (or nothing to change); 2 a usage error, a record\n"
+    "refused (then no kit is written), or a kit that could not be written.\n"
+    "\n"
+    "example: loomwright-kits import --dry-run --into sample/GDB kits.json\n",
+    true, true, true, false, false, true};
+
+struct Cell {
+    const kit::KeyInfo* key;
+    std::string value;  // as the kit should hold it
+};
+
+struct Record {
+    std::size_t line;
+    std::string path;  // relative to GDB, as the file gives it
+    std::vector<Cell> cells;
+};
+
+struct Plan {
+    Record record;
+    std::string folder;
+    bool changes = false;
+};
+
+// A cell a spreadsheet made into a number: "1E+05", "123456.0", "1.2E5".
+bool looksLikeANumber(std::string_view v)
+{
+    if (v.empty()) return false;
+    bool digit = false;
+    for (char c : v) {
+        if (c >= '0' && c <= '9') digit = true;
+        else if (c != '.' && c != 'E' && c != 'e' && c != '+' && c != '-' && c != ',') return false;
+    }
+    return digit && v.find_first_of(".Ee+,") != std::string_view::npos;
+}
+
+// A path below GDB: relative, with no ".." to climb out of it.
+bool safeRelative(const std::string& p)
+{
+    if (p.empty() || kit::os::kSeparators.find(p[0]) != std::string_view::npos) return false;
+    if (p.size() > 1 && p[1] == ':') return false;  // a drive letter
+    std::size_t start = 0;
+    while (start <= p.size()) {
+        std::size_t end = p.find_first_of(kit::os::kSeparators, start);
+        if (end == std::string::npos) end = p.size();
+        if (p.compare(start, end - start, "..") == 0) return false;
+        start = end + 1;
+    }
+    return true;
+}
+
+std::string normalisedRelative(const std::string& p)
+{
+    std::string out;
+    std::size_t start = 0;
+    while (start <= p.size()) {
+        std::size_t end = p.find_first_of(kit::os::kSeparators, start);
+        if (end == std::string::npos) end = p.size();
+        const std::string part = p.substr(start, end - start);
+        if (!part.empty() && part != ".") out.append(out.empty() ? "" : "/").append(part);
+        start = end + 1;
+    }
+    return out.empty() ? "." : out;
+}
+
+bool readInput(const std::string& file, std::istream& in, std::string& text, std::string* why)
+{
+    constexpr std::size_t kLimit = std::size_t(256) << 20;
+    if (file == "-") {
+        text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        if (text.size() > kLimit) {
+            *why = "too large";
+            return false;
+        }
+        return true;
+    }
+    const kit::os::FileRead r = kit::os::readFile(file, kLimit, text);
+    if (!r) *why = r.reason;
+    return static_cast<bool>(r);
+}
+
+// The current value of a key as the kit holds it: what a fresh window shows
+// for lists and colours, what the file holds for switches.
+std::string heldValue(kit::MemoryKit& window, const kit::KitReaderState& state, const kit::KeyInfo& key)
+{
+    return key.kind == kit::ValueKind::Switch ? fileSwitch(state.configBytes, key) : window.valueText(key);
+}
+
+bool sameValue(const kit::KeyInfo& key, const std::string& a, const std::string& b)
+{
+    if (key.kind != kit::ValueKind::Colour) return a == b;
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i]))) return false;
+    return true;
+}
+
+}  // namespace
+
+int runImport(const std::vector<std::string>& args, Io& io)
+{
+    Args a;
+    if (!parseArgs(kImport, args, a, io.err)) return 2;
+    if (a.help) {
+        io.out << kImport.help;
+        return 0;
+    }
+    const std::vector<std::string> files = a.operands();
+    if (files.size() != 1 || a.into.empty()) {
+        complain(io.err, "import", "needs --into GDB and one FILE (see 'loomwright-kits import --help')");
+        return 2;
+    }
+    const std::string& file = files.front();
+    const std::string& gdb = a.into;
+    if (const std::string problem = kit::os::folderProblem(gdb); !problem.empty()) {
+        complain(io.err, "import", gdb + ": " + problem);
+        return 2;
+    }
+    std::string format = a.format;
+    if (format.empty()) {
+        const bool json = file.size() > 5 && (file.compare(file.size() - 5, 5, ".json") == 0 || file.compare(file.size() - 5, 5, ".JSON") == 0);
+        format = json ? "json" : "csv";
+    }
+    std::string text, why;
+    if (!readInput(file, io.in, text, &why)) {
+        complain(io.err, "import", file + ": cannot be read: " + why);
+        return 2;
+    }
+
+    // Records with their line numbers, columns by name.
+    const std::string where = file == "-" ? std::string("<stdin>") : file;
+    std::vector<Record> records;
+    bool refused = false;
+    auto refuse = [&](std::size_t line, const std::string& message) {
+        complain(io.err, "import", where + ":" + std::to_string(line) + ": " + message);
+        refused = true;
+    };
+    auto addCells = [&](Record& rec, const std::vector<std::pair<std::string, std::string>>& columns) {
+        bool havePath = false;
+        std::set<std::string> seen;
+        for (const auto& [name, value] : columns) {
+            if (!seen.insert(name).second) {
+                refuse(rec.line, "column '" + name + "' comes twice");
+                continue;
+            }
+            if (name == "path") {
+                rec.path = value;
+                havePath = true;
+                continue;
+            }
+            const kit::KeyInfo* key = kit::findKey(name);
+            if (!key) {
+                refuse(rec.line, "'" + name + "' is no key (see 'loomwright-kits keys')");
+                continue;
+            }
+            if (value.empty()) continue;  // no change
+            if (key->kind == kit::ValueKind::Colour && looksLikeANumber(value)) {
+                refuse(rec.line, std::string(key->key) + ": '" + value +
+                                     "' looks like a number a spreadsheet made of a colour; write the six digits as text");
+                continue;
+            }
+            std::string normalised, message;
+            if (!normaliseValue(*key, value, normalised, &message)) {
+                refuse(rec.line, message);
+                continue;
+            }
+            rec.cells.push_back({key, normalised});
+        }
+        if (!havePath) refuse(rec.line, "the record has no 'path'");
+    };
+    std::string parseError;
+    if (format == "json") {
+        std::vector<JsonRecord> objects;
+        if (!parseJsonRecords(text, objects, &parseError)) {
+            complain(io.err, "import", where + ": not JSON as export writes it: " + parseError);
+            return 2;
+        }
+        for (const JsonRecord& o : objects) {
+            Record rec{o.line, {}, {}};
+            addCells(rec, o.members);
+            records.push_back(std::move(rec));
+        }
+    } else {
+        std::vector<CsvRecord> rows;
+        if (!parseCsv(text, rows, &parseError)) {
+            complain(io.err, "import", where + ": not CSV as export writes it: " + parseError);
+            return 2;
+        }
+        if (rows.empty()) {
+            complain(io.err, "import", where + ": no header line");
+            return 2;
+        }
+        const std::vector<std::string>& header = rows.front().fields;
+        for (std::size_t i = 1; i < rows.size(); ++i) {
+            Record rec{rows[i].line, {}, {}};
+            if (rows[i].fields.size() != header.size()) {
+                refuse(rec.line, std::to_string(rows[i].fields.size()) + " fields where the header has " +
+                                     std::to_string(header.size()));
+                continue;
+            }
+            std::vector<std::pair<std::string, std::string>> columns;
+            for (std::size_t c = 0; c < header.size(); ++c) columns.emplace_back(header[c], rows[i].fields[c]);
+            addCells(rec, columns);
+            records.push_back(std::move(rec));
+        }
+    }
+
+    // Every path a kit folder below GDB, each once, each readable.
+    std::vector<Plan> plans;
+    std::map<std::string, std::size_t> firstLine;
+    for (Record& rec : records) {
+        if (rec.path.empty() && refused) continue;
+        if (!safeRelative(rec.path)) {
+            refuse(rec.line, "'" + rec.path + "' is no path below " + gdb);
+            continue;
+        }
+        const std::string rel = normalisedRelative(rec.path);
+        if (auto [it, fresh] = firstLine.emplace(rel, rec.line); !fresh) {
+            refuse(rec.line, "'" + rec.path + "' comes twice (first on line " + std::to_string(it->second) + ")");
+            continue;
+        }
+        const std::string folder = rel == "." ? gdb : kit::joinPath(gdb, rel);
+        if (const std::string problem = kit::os::folderProblem(folder); !problem.empty()) {
+            refuse(rec.line, folder + ": " + problem);
+            continue;
+        }
+        kit::MemoryKit window;
+        kit::KitReaderState state;
+        if (kit::SelectKitFolder(folder, state, window) == kit::KitFolderKind::NoKit) {
+            refuse(rec.line, folder + ": not a kit folder (no config.txt, kit.png, kit.dds or back.png)");
+            continue;
+        }
+        if (!state.configProblem.empty()) {
+            refuse(rec.line, kit::joinPath(folder, "config.txt") + ": cannot be read: " + state.configProblem);
+            continue;
+        }
+        Plan plan{std::move(rec), folder, false};
+        for (const Cell& c : plan.record.cells)
+            if (!sameValue(*c.key, heldValue(window, state, *c.key), c.value)) plan.changes = true;
+        plans.push_back(std::move(plan));
+    }
+    if (refused) {
+        complain(io.err, "import", "nothing was written");
+        return 2;
+    }
+
+    const std::string tmpl = templatePath();
+    std::string templateBytes, error;
+    const bool anyChange = std::any_of(plans.begin(), plans.end(), [](const Plan& p) { return p.changes; });
+    if (anyChange && !kit::readTemplate(tmpl, templateBytes, &error)) {
+        complain(io.err, "import", error);
+        return 2;
+    }
+    const kit::SaveHistory history{kit::history::defaultStore(), "import " + where};
+    const bool escape = kit::os::isTerminal(kit::os::Stream::Out);
+    std::size_t changed = 0, unchanged = 0;
+    int status = 0;
+    Progress progress("import", Progress::wanted(a.quiet) ? plans.size() : 0, a.quiet);
+    for (const Plan& plan : plans) {
+        progress.step();
+        if (!plan.changes) {
+            ++unchanged;
+            continue;
+        }
+        kit::os::FolderLock lock;
+        if (!a.dryRun && lock.acquire(plan.folder, -1, &why) != kit::os::FolderLock::Locked) {
+            complain(io.err, "import", why);
+            status = 2;
+            continue;
+        }
+        // Read again under the lock, so a save in between is not lost.
+        kit::MemoryKit window;
+        kit::KitReaderState state;
+        if (!openKit("import", plan.folder, state, window, io.err)) {
+            status = 2;
+            continue;
+        }
+        for (const kit::KeyInfo& key : kit::keyTable())
+            if (key.kind == kit::ValueKind::Switch) window.switchAt(key).setValue(fileSwitch(state.configBytes, key) == "0" ? 0 : 1);
+        for (const Cell& c : plan.record.cells) {
+            if (sameValue(*c.key, heldValue(window, state, *c.key), c.value)) continue;
+            if (c.key->kind == kit::ValueKind::List) window.list(*c.key).setText(c.value);
+            else if (c.key->kind == kit::ValueKind::Colour) window.colour(*c.key).setText(c.value);
+            else window.switchAt(*c.key).setValue(c.value == "1" ? 1 : 0);
+        }
+        ++changed;
+        const std::string config = kit::joinPath(plan.folder, "config.txt");
+        if (a.dryRun) {
+            const std::string newText =
+                kit::composeConfig(templateBytes, [&](const kit::KeyInfo& k) { return kit::savedValueText(window, k); });
+            writeResult(io.out, unifiedDiff(config, state.configBytes, newText, escape));
+            continue;
+        }
+        const kit::SaveResult r = kit::SaveKitConfig(tmpl, plan.folder, window, nullptr, &history);
+        if (!r) {
+            complain(io.err, "import", config + ": not written: " + r.message);
+            status = 2;
+            --changed;
+        } else if (!r.note.empty()) {
+            complain(io.err, "import", config + ": written, but " + r.note);
+        }
+    }
+    io.out << "import: " << plans.size() << (plans.size() == 1 ? " kit read, " : " kits read, ") << changed
+           << (a.dryRun ? " would change, " : " changed, ") << unchanged << " unchanged\n";
+    return status;
+}
+
+}  // namespace kitscli
