@@ -30,6 +30,8 @@
 #include "kitpanel.h"
 #include "startup.h"
 
+#include <sys/resource.h>
+
 namespace {
 
 double medianMs(int runs, const std::function<void()>& once)
@@ -155,12 +157,22 @@ int main(int argc, char** argv)
         std::sort(t.begin(), t.end());
         return t[t.size() / 2];
     };
+    // Peak memory of the processes waited for so far: the largest child's.
+    auto peakMiB = [] {
+        rusage u {};
+        ::getrusage(RUSAGE_CHILDREN, &u);
+        return u.ru_maxrss / 1024.0;
+    };
     const double bare = untilShown({"--bare-window"});
+    const double bareMiB = peakMiB();
     const double empty = untilShown({"--empty-window"});
     const double start = untilShown({"--editor-window", folders.appFolder});
-    char startNote[64];
-    std::snprintf(startNote, sizeof startNote, " (a window without any text: %.2f ms)", empty);
+    const double editorMiB = peakMiB();
+    char startNote[160];
+    std::snprintf(startNote, sizeof startNote, " (a window without any text: %.2f ms; peak memory %.1f MiB, bare window %.1f MiB; platform %s)",
+                  empty, editorMiB, bareMiB, qPrintable(QGuiApplication::platformName()));
     report("startup", start, bare, startNote);
+    if (mode == "--startup-only") return 0;
 
     // Selecting a kit whose kit.png is 1024 x 1024, against decoding it.
     const QByteArray png = kitPng();

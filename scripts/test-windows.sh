@@ -15,6 +15,7 @@ wine=/usr/lib/wine/wine64
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 export WINEPREFIX="${WINEPREFIX:-$work/wineprefix}" WINEDEBUG=-all LANG=C.UTF-8 LC_ALL=C.UTF-8
+export XDG_DATA_HOME="$work/data"  # the versions set keeps stay in the run's folder
 linux_tool="$build/loomwright-kits"
 windows_tool="$work/win/loomwright-kits.exe"
 mkdir -p "$work/win/Temp"
