@@ -505,9 +505,9 @@ void WindowTest::treeListsFoldersOnDemand()
     };
     QCOMPARE(names(root), (QStringList{"Kit1", "kit2", "kit10"}));
     // Only folders that hold folders show an expand mark before they open.
-    QVERIFY(!model->hasChildren(model->index(0, 0, root)));
+    QTRY_VERIFY(!model->hasChildren(model->index(0, 0, root)));
     QVERIFY(model->hasChildren(model->index(1, 0, root)));
-    QVERIFY(!model->hasChildren(model->index(2, 0, root)));
+    QTRY_VERIFY(!model->hasChildren(model->index(2, 0, root)));
 
     // Folders made or removed on disk show up in the tree.
     f.data.mkdir("GDB/kit3");

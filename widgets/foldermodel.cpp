@@ -51,7 +51,7 @@ FolderModel::FolderModel(QObject* parent)
 
 FolderModel::~FolderModel() = default;
 
-FolderModel::Listing FolderModel::listSubFolders(const QString& path)
+FolderModel::Listing FolderModel::listSubFolders(const QString& path, bool withHints)
 {
     // Sorted on byte keys, which costs far less than comparing QStrings
     // character by character.
@@ -61,12 +61,12 @@ FolderModel::Listing FolderModel::listSubFolders(const QString& path)
     };
     const std::string dir = QFile::encodeName(path).toStdString();
     std::vector<kit::os::FolderEntry> listed;
-    kit::os::listFolder(dir, listed, nullptr, true);
+    kit::os::listFolder(dir, listed, nullptr, withHints);
     std::vector<Entry> entries;
     for (kit::os::FolderEntry& e : listed) {
         if (e.name[0] == '.' || e.kind != kit::os::FolderEntry::Folder) continue;
-        bool sub = e.hasSubFolders == 1;
-        if (e.hasSubFolders < 0) {
+        bool sub = !withHints || e.hasSubFolders == 1;
+        if (withHints && e.hasSubFolders < 0) {
             // The file system keeps no count: a look inside, here on the
             // worker thread, tells.
             std::vector<kit::os::FolderEntry> inside;
@@ -192,9 +192,20 @@ void FolderModel::startListing(Node* node)
     connect(watcher, &QFutureWatcher<Listing>::finished, this, [this, watcher, id] {
         watcher->deleteLater();
         const auto it = nodes_.find(id);
-        if (it != nodes_.end()) applyListing(it->second, watcher->result());
+        if (it == nodes_.end()) return;
+        applyListing(it->second, watcher->result());
+        // Then, still off the window's thread, which of those folders hold
+        // folders: the rows show at once, the needless expand marks go a
+        // moment later.
+        auto* hints = new QFutureWatcher<Listing>(this);
+        connect(hints, &QFutureWatcher<Listing>::finished, this, [this, hints, id] {
+            hints->deleteLater();
+            const auto node = nodes_.find(id);
+            if (node != nodes_.end()) applyListing(node->second, hints->result());
+        });
+        hints->setFuture(QtConcurrent::run(&FolderModel::listSubFolders, it->second->path, true));
     });
-    watcher->setFuture(QtConcurrent::run(&FolderModel::listSubFolders, node->path));
+    watcher->setFuture(QtConcurrent::run(&FolderModel::listSubFolders, node->path, false));
 }
 
 std::unique_ptr<FolderModel::Node> FolderModel::makeChild(Node* parent, const SubFolder& folder)
@@ -288,7 +299,7 @@ QModelIndex FolderModel::indexOf(const QString& path)
     if (!clean.startsWith(prefix)) return {};
     Node* node = root_;
     for (const QString& part : clean.mid(prefix.size()).split(u'/', Qt::SkipEmptyParts)) {
-        if (node->state != Node::State::Listed) applyListing(node, listSubFolders(node->path));
+        if (node->state != Node::State::Listed) applyListing(node, listSubFolders(node->path, true));
         const auto it = std::find_if(node->children.begin(), node->children.end(),
                                      [&](const std::unique_ptr<Node>& c) { return c->name == part; });
         if (it == node->children.end()) return {};

@@ -42,14 +42,15 @@ public:
     void fetchMore(const QModelIndex& parent) override;
 
     // Sub-folders of `path` in the order the tree shows them; hidden folders
-    // are left out. Each tells whether it holds folders of its own, so that
-    // folders without any show no expand mark before they are opened.
+    // are left out. With hints, each tells whether it holds folders of its
+    // own, so that folders without any show no expand mark before they are
+    // opened; without, each may hold some.
     struct SubFolder {
         QString name;
         bool hasSubFolders = false;
     };
     using Listing = QList<SubFolder>;
-    static Listing listSubFolders(const QString& path);
+    static Listing listSubFolders(const QString& path, bool withHints);
     static QStringList namesOf(const Listing& listing);
 
 private:

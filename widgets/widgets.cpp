@@ -142,14 +142,14 @@ bool AlphaImage::loadPicture(const QString& path)
     // a regular file, opened without blocking, at most 64 MiB) and decoded
     // from memory; the program's own pictures come from its resources.
     QByteArray bytes;
+    std::string data;
     if (path.startsWith(QLatin1Char(':'))) {
         QFile resource(path);
         if (!resource.open(QIODevice::ReadOnly)) return false;
         bytes = resource.readAll();
     } else {
-        std::string data;
         if (!kit::os::readFile(QFile::encodeName(path).toStdString(), kit::os::kPictureFileLimit, data)) return false;
-        bytes = QByteArray::fromStdString(data);
+        bytes = QByteArray::fromRawData(data.data(), qsizetype(data.size()));  // decoded while `data` lives
     }
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::ReadOnly);
