@@ -75,11 +75,7 @@ void checkKit(const KitFolder& k, Tally& t, Io& io)
 int runCheck(const std::vector<std::string>& args, Io& io)
 {
     Args a;
-    if (!parseArgs(kCheck, args, a, io.err)) return 2;
-    if (a.help) {
-        io.out << kCheck.help;
-        return 0;
-    }
+    if (const auto done = parseOrHelp(kCheck, args, a, io)) return *done;
     const std::vector<std::string> paths = expandPaths(a.operands(), io.in);
     if (paths.empty()) {
         complain(io.err, "check", "no path given (see 'loomwright-kits check --help')");

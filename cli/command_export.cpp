@@ -32,11 +32,7 @@ const CommandSpec kExport{"export",
 int runExport(const std::vector<std::string>& args, Io& io)
 {
     Args a;
-    if (!parseArgs(kExport, args, a, io.err)) return 2;
-    if (a.help) {
-        io.out << kExport.help;
-        return 0;
-    }
+    if (const auto done = parseOrHelp(kExport, args, a, io)) return *done;
     const std::vector<std::string> paths = expandPaths(a.operands(), io.in);
     if (paths.empty()) {
         complain(io.err, "export", "no path given (see 'loomwright-kits export --help')");

@@ -61,11 +61,7 @@ std::string timeText(std::int64_t t)
 int runHistory(const std::vector<std::string>& args, Io& io)
 {
     Args a;
-    if (!parseArgs(kHistory, args, a, io.err)) return 2;
-    if (a.help) {
-        io.out << kHistory.help;
-        return 0;
-    }
+    if (const auto done = parseOrHelp(kHistory, args, a, io)) return *done;
     const std::string store = kit::history::defaultStore();
     const std::vector<std::string> dirs = a.operands();
     if (a.all) {
@@ -112,11 +108,7 @@ int runHistory(const std::vector<std::string>& args, Io& io)
 int runUndo(const std::vector<std::string>& args, Io& io)
 {
     Args a;
-    if (!parseArgs(kUndo, args, a, io.err)) return 2;
-    if (a.help) {
-        io.out << kUndo.help;
-        return 0;
-    }
+    if (const auto done = parseOrHelp(kUndo, args, a, io)) return *done;
     const std::vector<std::string> dirs = a.operands();
     if (dirs.size() != 1) {
         complain(io.err, "undo", "needs one folder (see 'loomwright-kits undo --help')");

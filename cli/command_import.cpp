@@ -142,11 +142,7 @@ bool sameValue(const kit::KeyInfo& key, const std::string& a, const std::string&
 int runImport(const std::vector<std::string>& args, Io& io)
 {
     Args a;
-    if (!parseArgs(kImport, args, a, io.err)) return 2;
-    if (a.help) {
-        io.out << kImport.help;
-        return 0;
-    }
+    if (const auto done = parseOrHelp(kImport, args, a, io)) return *done;
     const std::vector<std::string> files = a.operands();
     if (files.size() != 1 || a.into.empty()) {
         complain(io.err, "import", "needs --into GDB and one FILE (see 'loomwright-kits import --help')");

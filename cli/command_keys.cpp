@@ -40,11 +40,7 @@ int runKeys(const std::vector<std::string>& args, Io& io)
         else rest.push_back(args[i]);
     }
     Args a;
-    if (!parseArgs(kKeys, rest, a, io.err)) return 2;
-    if (a.help) {
-        io.out << kKeys.help;
-        return 0;
-    }
+    if (const auto done = parseOrHelp(kKeys, rest, a, io)) return *done;
     if (!a.operands().empty() || (format != "text" && format != "json")) {
         complain(io.err, "keys", "takes no operands and --format text or json (see 'loomwright-kits keys --help')");
         return 2;

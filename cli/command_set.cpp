@@ -44,11 +44,7 @@ struct Assignment {
 int runSet(const std::vector<std::string>& args, Io& io)
 {
     Args a;
-    if (!parseArgs(kSet, args, a, io.err)) return 2;
-    if (a.help) {
-        io.out << kSet.help;
-        return 0;
-    }
+    if (const auto done = parseOrHelp(kSet, args, a, io)) return *done;
     std::vector<Assignment> assignments;
     for (const std::string& text : a.before) {
         const std::size_t eq = text.find('=');

@@ -26,11 +26,7 @@ const CommandSpec kShow{"show",
 int runShow(const std::vector<std::string>& args, Io& io)
 {
     Args a;
-    if (!parseArgs(kShow, args, a, io.err)) return 2;
-    if (a.help) {
-        io.out << kShow.help;
-        return 0;
-    }
+    if (const auto done = parseOrHelp(kShow, args, a, io)) return *done;
     const std::vector<std::string> dirs = a.operands();
     if (dirs.empty()) {
         complain(io.err, "show", "no folder given (see 'loomwright-kits show --help')");

@@ -72,6 +72,14 @@ bool parseArgs(const CommandSpec& spec, const std::vector<std::string>& args, Ar
     return true;
 }
 
+std::optional<int> parseOrHelp(const CommandSpec& spec, const std::vector<std::string>& args, Args& parsed, Io& io)
+{
+    if (!parseArgs(spec, args, parsed, io.err)) return 2;
+    if (!parsed.help) return std::nullopt;
+    io.out << spec.help;
+    return 0;
+}
+
 std::string printable(std::string_view s)
 {
     static const char* hex = "0123456789abcdef";

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <istream>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -48,6 +49,9 @@ struct Args {
 // Parses the arguments after the command's name. Options stand anywhere
 // before "--"; "-" alone is an operand. False after a usage message on err.
 bool parseArgs(const CommandSpec& spec, const std::vector<std::string>& args, Args& parsed, std::ostream& err);
+// The same, and the help printed when asked for: the exit status to end the
+// command with (0 after the help, 2 after a usage error), or nothing to go on.
+std::optional<int> parseOrHelp(const CommandSpec& spec, const std::vector<std::string>& args, Args& parsed, Io& io);
 
 // Prints "loomwright-kits COMMAND: " and the text, made printable, and a
 // line end. The progress line, if any, is cleared first.

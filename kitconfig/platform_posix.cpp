@@ -65,16 +65,6 @@ private:
     int fd_;
 };
 
-bool isTempSuffix(std::string_view s)
-{
-    if (s.size() != 6) return false;
-    for (char c : s) {
-        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-        if (!ok) return false;
-    }
-    return true;
-}
-
 std::string randomSuffix()
 {
     static const char set[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
@@ -222,27 +212,6 @@ FileStamp stampOf(const std::string& path)
     s.size = static_cast<std::uint64_t>(st.st_size);
     s.modifiedNs = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
     return s;
-}
-
-std::vector<std::string> strayTemporaries(const std::string& folder, std::string_view base)
-{
-    std::vector<std::string> found;
-    std::vector<FolderEntry> entries;
-    if (!listFolder(folder, entries)) return found;
-    const std::string prefix = "." + std::string(base) + ".";
-    for (const FolderEntry& e : entries) {
-        if (e.kind != FolderEntry::File || e.link) continue;
-        if (e.name.size() == prefix.size() + 6 && e.name.compare(0, prefix.size(), prefix) == 0 &&
-            isTempSuffix(std::string_view(e.name).substr(prefix.size()))) {
-            found.push_back(e.name);
-        }
-    }
-    return found;
-}
-
-void removeStrayTemporaries(const std::string& folder, std::string_view base)
-{
-    for (const std::string& name : strayTemporaries(folder, base)) ::unlink(joined(folder, name).c_str());
 }
 
 bool replaceFile(const std::string& path, std::string_view bytes, std::string* error)

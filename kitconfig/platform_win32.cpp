@@ -115,16 +115,6 @@ std::string lastErrorText(DWORD code)
     return s.empty() ? "error " + std::to_string(code) : s;
 }
 
-bool isTempSuffix(std::string_view s)
-{
-    if (s.size() != 6) return false;
-    for (char c : s) {
-        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-        if (!ok) return false;
-    }
-    return true;
-}
-
 std::string randomSuffix()
 {
     static const char set[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
@@ -254,26 +244,6 @@ FileStamp stampOf(const std::string& path)
     const std::uint64_t ticks = (std::uint64_t(data.ftLastWriteTime.dwHighDateTime) << 32) | data.ftLastWriteTime.dwLowDateTime;
     s.modifiedNs = std::int64_t(ticks) * 100;
     return s;
-}
-
-std::vector<std::string> strayTemporaries(const std::string& folder, std::string_view base)
-{
-    std::vector<std::string> found;
-    std::vector<FolderEntry> entries;
-    if (!listFolder(folder, entries)) return found;
-    const std::string prefix = "." + std::string(base) + ".";
-    for (const FolderEntry& e : entries) {
-        if (e.kind != FolderEntry::File || e.link) continue;
-        if (e.name.size() == prefix.size() + 6 && e.name.compare(0, prefix.size(), prefix) == 0 &&
-            isTempSuffix(std::string_view(e.name).substr(prefix.size())))
-            found.push_back(e.name);
-    }
-    return found;
-}
-
-void removeStrayTemporaries(const std::string& folder, std::string_view base)
-{
-    for (const std::string& name : strayTemporaries(folder, base)) ::DeleteFileW(wide(joined(folder, name)).c_str());
 }
 
 bool replaceFile(const std::string& path, std::string_view bytes, std::string* error)

@@ -12,7 +12,7 @@ shell="$here/../../shell"
 clang++ -std=c++20 -O1 -g -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all \
   -I"$src" -I"$cli" -I"$shell" "$here/fuzz_reader.cpp" "$cli"/check.cpp "$cli"/common.cpp "$cli"/walk.cpp \
   "$cli"/formats.cpp "$shell"/settings.cpp "$src"/keytable.cpp "$src"/fields.cpp "$src"/fieldreader.cpp \
-  "$src"/reader.cpp "$src"/kitfolder.cpp "$src"/writer.cpp "$src"/names.cpp "$src"/history.cpp "$src"/platform_posix.cpp \
+  "$src"/reader.cpp "$src"/kitfolder.cpp "$src"/writer.cpp "$src"/names.cpp "$src"/history.cpp "$src"/platform_posix.cpp "$src"/platform_common.cpp \
   -o "$out/fuzz_reader"
 "$out/fuzz_reader" -max_total_time="${FUZZ_SECONDS:-20}" -max_len=4096 -print_final_stats=1 \
   "$out/corpus" 2>"$out/fuzz.log" || { tail -40 "$out/fuzz.log"; exit 1; }
