@@ -44,6 +44,16 @@ for f in bin/ardelle-loomwright bin/loomwright-kits share/ardelle-loomwright/con
   [ -e "$prefix/$f" ] || fail "not installed: $f"
 done
 check_installation "$prefix" "install"
+# A user who may not write the program's folder keeps setting.ini in the
+# per-user configuration folder.
+if [ "$(id -u)" = 0 ] && command -v setpriv >/dev/null; then
+  chmod 755 "$work"
+  paths="$(setpriv --reuid=65534 --regid=65534 --clear-groups env HOME="$work/nobody" XDG_CONFIG_HOME= \
+           "$prefix/bin/ardelle-loomwright" --paths)" || fail "--paths as another user"
+  grep -qx "settings: $work/nobody/.config/Ardelle Loomwright/setting.ini" <<<"$paths" || fail "per-user setting.ini: $paths"
+elif [ ! -w "$prefix/bin" ]; then
+  HOME="$work/me" "$prefix/bin/ardelle-loomwright" --paths | grep -q "settings: $work/me/" || fail "per-user setting.ini"
+fi
 desktop-file-validate "$prefix/share/applications/$id.desktop" || fail "desktop-file-validate"
 appstreamcli validate --no-net --pedantic "$prefix/share/metainfo/$id.metainfo.xml" >"$work/as.log" 2>&1 ||
   { cat "$work/as.log" >&2; fail "appstreamcli validate"; }

@@ -61,6 +61,8 @@ private slots:
     void changedOnDiskAsksBeforeOverwriting();
     void busyKitIsNotSaved();
     void restorePreviousVersionFromTheTree();
+    void programFindsItsData_data();
+    void programFindsItsData();
     void specialFilesNeverFreezeTheWindow_data();
     void specialFilesNeverFreezeTheWindow();
 };
@@ -697,6 +699,32 @@ void WindowTest::restorePreviousVersionFromTheTree()
     QVERIFY(f.window().restorePreviousVersion(f.data.qpath("GDB/a")));
     QCOMPARE(f.data.read("GDB/a/config.txt"), second);
     QCOMPARE(f.data.entries("GDB/a"), QStringList{"config.txt"});
+}
+
+void WindowTest::programFindsItsData_data()
+{
+    QTest::addColumn<QString>("layout");  // what the program's folder has
+    QTest::addColumn<QString>("temp");    // where the data is found, "" for nowhere
+    QTest::newRow("portable: Temp beside the program") << "Temp" << "bin/Temp/";
+    QTest::newRow("installed: share beside bin") << "share" << "share/ardelle-loomwright/";
+    QTest::newRow("both: Temp wins") << "both" << "bin/Temp/";
+    QTest::newRow("neither") << "none" << "";
+}
+
+void WindowTest::programFindsItsData()
+{
+    QFETCH(QString, layout);
+    QFETCH(QString, temp);
+    TempTree t;
+    t.mkdir("bin");
+    if (layout == "Temp" || layout == "both") t.write("bin/Temp/config.txt", "collar\r\n");
+    if (layout == "share" || layout == "both") t.write("share/ardelle-loomwright/config.txt", "collar\r\n");
+    const editor::ProgramFolders f = loomwright::programFolders(t.qpath("bin"));
+    QCOMPARE(f.appFolder, t.qpath("bin") + "/");
+    QCOMPARE(f.dataFound, !temp.isEmpty());
+    if (!temp.isEmpty()) QCOMPARE(f.tempFolder, t.qpath(temp.chopped(1)) + "/");
+    // A writable program folder keeps setting.ini beside the program.
+    QCOMPARE(f.settingsFile, t.qpath("bin/setting.ini"));
 }
 
 void WindowTest::specialFilesNeverFreezeTheWindow_data()
