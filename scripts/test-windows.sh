@@ -77,6 +77,19 @@ compare "keys" keys
 compare "import" import --into GDB edited.csv
 compare "import dry run" import --dry-run --into GDB edited.csv
 
+# Paths written with backslashes on Windows: the same output, printed with
+# the backslashes the user gave (and a drive letter kept).
+(cd "$fixtures" && "$linux_tool" check GDB/odd GDB/crlf >"$work/l.out" 2>/dev/null) || true
+(cd "$fixtures" && "$wine" "$windows_tool" check 'GDB\odd' 'GDB\crlf' >"$work/w.out" 2>/dev/null) || true
+if [ "$(tr '\\' / <"$work/w.out")" = "$(cat "$work/l.out")" ] && grep -q 'GDB\\odd\\config.txt:' "$work/w.out"; then
+  echo "same: check with backslashes (but for the separators)"
+else
+  echo "DIFFERENT: check with backslashes"; diff "$work/l.out" "$work/w.out" | head -5 || true
+  failures=$((failures + 1))
+fi
+drive="$(cd "$fixtures" && "$wine" "$windows_tool" check "Z:$(echo "$fixtures/GDB/crlf" | tr / '\\')" 2>/dev/null | head -1)" || true
+if [[ "$drive" == Z:* ]]; then echo "same: drive letter kept"; else echo "DIFFERENT: drive letter: $drive"; failures=$((failures + 1)); fi
+
 chmod 644 "$fixtures/GDB/unreadable/config.txt" 2>/dev/null || true
 if [ "$failures" -gt 0 ]; then
   echo "windows: $failures of the comparisons differ" >&2
