@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QScrollBar>
+#include <QTimer>
 #include <QWheelEvent>
 
 #include "colour.h"
@@ -109,6 +110,10 @@ KitPanel::KitPanel(ColourChooser chooser, QWidget* parent)
         if (now && rows_->isAncestorOf(now) && now->property("windowRow").isValid())
             scrollToRow(now->property("windowRow").toInt());
     });
+    // The rows are shown once the window has been painted the first time:
+    // polishing and painting the 26 rows is most of what the window costs
+    // to show, and it need not hold up the window's first appearance.
+    rows_->hide();
     // The wheel scrolls the panel wherever over it the pointer stands.
     installEventFilter(this);
     for (QWidget* w : findChildren<QWidget*>()) w->installEventFilter(this);
@@ -170,6 +175,21 @@ void KitPanel::scrollRows(int value)
 {
     const double topTw = -138.0 * value;
     rows_->move(rows_->x(), twipsToPixels(topTw));
+}
+
+void KitPanel::paintEvent(QPaintEvent* event)
+{
+    QGroupBox::paintEvent(event);
+    if (!rowsShown_) {
+        rowsShown_ = true;
+        QTimer::singleShot(0, rows_, [this] { rows_->show(); });
+    }
+}
+
+void KitPanel::showRows()
+{
+    rowsShown_ = true;
+    rows_->show();
 }
 
 bool KitPanel::eventFilter(QObject* watched, QEvent* event)

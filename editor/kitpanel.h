@@ -40,8 +40,13 @@ public:
     kit::TextField& colour(const kit::KeyInfo& key) override;
     const kit::SwitchField& enableSwitch(const kit::KeyInfo& key) const override;
 
+    // Shows the rows at once (they appear by themselves just after the
+    // window's first paint).
+    void showRows();
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     class ListAdapter;
@@ -59,6 +64,7 @@ private:
     std::array<std::unique_ptr<kit::TextField>, kit::kKeyCount> textAdapters_;
     std::array<std::unique_ptr<kit::SwitchField>, kit::kKeyCount> switchAdapters_;
     int wheelRemainder_ = 0;
+    bool rowsShown_ = false;
     std::vector<QWidget*> tabChain_;
 };
 

@@ -380,6 +380,9 @@ void showActive(QWidget& w)
     w.show();
     QApplication::setActiveWindow(&w);
     QVERIFY(QTest::qWaitForWindowActive(&w));
+    // The rows show just after the window's first paint.
+    QGroupBox* rows = w.findChild<QGroupBox*>("GroupBox2");
+    QTRY_VERIFY(rows->isVisible());
 }
 
 }  // namespace

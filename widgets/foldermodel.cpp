@@ -44,7 +44,7 @@ struct FolderModel::Node {
 };
 
 FolderModel::FolderModel(QObject* parent)
-    : QAbstractItemModel(parent), folderIcon_(QApplication::style()->standardIcon(QStyle::SP_DirIcon))
+    : QAbstractItemModel(parent)
 {
     connect(&watcher_, &QFileSystemWatcher::directoryChanged, this, &FolderModel::folderChanged);
 }
@@ -161,7 +161,12 @@ QVariant FolderModel::data(const QModelIndex& index, int role) const
     const Node* n = nodeOf(index);
     if (!index.isValid() || !n) return {};
     if (role == Qt::DisplayRole || role == Qt::ToolTipRole) return role == Qt::DisplayRole ? n->name : n->path;
-    if (role == Qt::DecorationRole) return folderIcon_;
+    if (role == Qt::DecorationRole) {
+        // Looked up when the tree first shows a row, not while the window
+        // starts: finding the icon theme takes a few milliseconds.
+        if (folderIcon_.isNull()) folderIcon_ = QApplication::style()->standardIcon(QStyle::SP_DirIcon);
+        return folderIcon_;
+    }
     return {};
 }
 

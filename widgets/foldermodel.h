@@ -69,7 +69,7 @@ private:
     QHash<QString, Node*> listed_;  // folders listed so far, by path
     quint64 nextId_ = 1;
     QFileSystemWatcher watcher_;
-    QIcon folderIcon_;
+    mutable QIcon folderIcon_;
 };
 
 }  // namespace editor
