@@ -111,10 +111,8 @@ MainWindow::MainWindow(ProgramFolders folders, WindowServices services, QWidget*
     : QMainWindow(parent), folders_(std::move(folders)), confirmOverwrite_(std::move(services.confirmOverwrite)),
       chooseVersion_(std::move(services.chooseVersion))
 {
-    startLogo();
     setObjectName("Form1");
     setWindowTitle(QString::fromLatin1(kCaption));
-    setWindowIcon(QIcon(QStringLiteral(":/art/icon.png")));
     buildMenus();
     buildClientArea(services);
 
@@ -258,6 +256,21 @@ void MainWindow::buildClientArea(const WindowServices& services)
     addLine(client_, "Line6", 840, 9360, 840, 9720, "#E0E0E0");
     addLine(client_, "Line7", 6960, 9360, 6960, 9720, "#E0E0E0");
     glyph_->raise();
+}
+
+void MainWindow::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    if (shownOnce_) return;
+    shownOnce_ = true;
+    // Once the window is on the screen: the start-up logo is decoded on
+    // another core and the window's icon set (decoding it takes several
+    // milliseconds), so neither holds up the window's first appearance nor
+    // competes with building it.
+    QTimer::singleShot(0, this, [this] {
+        startLogo();
+        setWindowIcon(QIcon(QStringLiteral(":/art/icon.png")));
+    });
 }
 
 void MainWindow::load()

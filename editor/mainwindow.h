@@ -113,6 +113,7 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void startLogo();
@@ -149,7 +150,8 @@ private:
     bool modified_ = false;
     bool editable_ = false;
     QTimer* timer_ = nullptr;  // Timer1: restores the GDB folder once, 10 ms after the start
-    bool previewTaken_ = false;  // a folder selection has replaced the start-up logo
+    bool previewTaken_ = false;
+    bool shownOnce_ = false;  // a folder selection has replaced the start-up logo
     kit::KitReaderState reader_;
     std::string saveText_;
 };

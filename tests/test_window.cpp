@@ -80,7 +80,10 @@ void WindowTest::startState()
     QVERIFY(w.settingsTimer()->isActive());
     QCOMPARE(f.child<QTimer>("Timer1"), w.settingsTimer());
     QCOMPARE(w.settingsTimer()->interval(), 10);
+    QVERIFY(w.preview()->picture().isNull());  // the logo comes once the window shows
+    w.show();
     QTRY_COMPARE(w.preview()->picture().size(), QSize(1024, 1024));
+    QTRY_VERIFY(!w.windowIcon().isNull());
     QCOMPARE(w.glyph()->picture().size(), QSize(128, 208));
     QCOMPARE(f.child<QLabel>("Label1")->text(), QString("v0.4"));
     for (int n = 1; n <= 7; ++n) QVERIFY(f.colourField(n)->text().isEmpty());
@@ -232,6 +235,7 @@ void WindowTest::lateLogoNeverHidesAKit()
     f.data.write("GDB/a/kit.png", pngOfColour(32, 32, Qt::red));
     f.window().tree()->setRootFolderPath(f.data.qpath("GDB"));
     QSignalSpy logo(&f.window(), &editor::MainWindow::logoShown);
+    f.window().show();
     f.select(f.data.qpath("GDB/a"));
     QTest::qWait(300);
     QCOMPARE(f.window().preview()->picture().size(), QSize(32, 32));
@@ -257,6 +261,7 @@ void WindowTest::unreadablePictureKeepsPrevious()
     EditorFixture f;
     f.data.write("GDB/a/kit.png", "this is not a picture");
     f.window().tree()->setRootFolderPath(f.data.qpath("GDB"));
+    f.window().show();
     QTRY_VERIFY(!f.window().preview()->picture().isNull());  // the start-up logo
     const QString before = f.window().preview()->picturePath();
     f.select(f.data.qpath("GDB/a"));
