@@ -51,7 +51,8 @@ FolderModel::FolderModel(QObject* parent)
 
 FolderModel::~FolderModel() = default;
 
-FolderModel::Listing FolderModel::listSubFolders(const QString& path, bool withHints)
+FolderModel::Listing FolderModel::listSubFolders(const QString& path, bool withHints, const std::atomic<quint64>* generation,
+                                                quint64 startedIn)
 {
     // Sorted on byte keys, which costs far less than comparing QStrings
     // character by character.
@@ -64,6 +65,8 @@ FolderModel::Listing FolderModel::listSubFolders(const QString& path, bool withH
     kit::os::listFolder(dir, listed, nullptr, withHints);
     std::vector<Entry> entries;
     for (kit::os::FolderEntry& e : listed) {
+        // A tree that shows another root by now needs none of this.
+        if (generation && generation->load(std::memory_order_relaxed) != startedIn) return {};
         if (e.name[0] == '.' || e.kind != kit::os::FolderEntry::Folder) continue;
         bool sub = !withHints || e.hasSubFolders == 1;
         if (withHints && e.hasSubFolders < 0) {
@@ -94,6 +97,7 @@ QStringList FolderModel::namesOf(const Listing& listing)
 void FolderModel::setRootFolder(const QString& path)
 {
     beginResetModel();
+    ++generation_;
     for (const QString& p : watcher_.directories()) watcher_.removePath(p);
     nodes_.clear();
     listed_.clear();
@@ -203,14 +207,17 @@ void FolderModel::startListing(Node* node)
         // folders: the rows show at once, the needless expand marks go a
         // moment later.
         auto* hints = new QFutureWatcher<Listing>(this);
-        connect(hints, &QFutureWatcher<Listing>::finished, this, [this, hints, id] {
+        const quint64 generation = generation_.load();
+        connect(hints, &QFutureWatcher<Listing>::finished, this, [this, hints, id, generation] {
             hints->deleteLater();
             const auto node = nodes_.find(id);
-            if (node != nodes_.end()) applyListing(node->second, hints->result());
+            if (node != nodes_.end() && generation == generation_.load()) applyListing(node->second, hints->result());
         });
-        hints->setFuture(QtConcurrent::run(&FolderModel::listSubFolders, it->second->path, true));
+        hints->setFuture(QtConcurrent::run([path = it->second->path, this, generation] {
+            return listSubFolders(path, true, &generation_, generation);
+        }));
     });
-    watcher->setFuture(QtConcurrent::run(&FolderModel::listSubFolders, node->path, false));
+    watcher->setFuture(QtConcurrent::run([path = node->path] { return listSubFolders(path, false); }));
 }
 
 std::unique_ptr<FolderModel::Node> FolderModel::makeChild(Node* parent, const SubFolder& folder)

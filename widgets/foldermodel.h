@@ -10,6 +10,7 @@
 #include <QHash>
 #include <QIcon>
 
+#include <atomic>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -50,7 +51,10 @@ public:
         bool hasSubFolders = false;
     };
     using Listing = QList<SubFolder>;
-    static Listing listSubFolders(const QString& path, bool withHints);
+    // A listing started for `startedIn` ends early, empty, once `generation`
+    // has moved on (another root is shown).
+    static Listing listSubFolders(const QString& path, bool withHints, const std::atomic<quint64>* generation = nullptr,
+                                  quint64 startedIn = 0);
     static QStringList namesOf(const Listing& listing);
 
 private:
@@ -69,6 +73,7 @@ private:
     QHash<QString, Node*> listed_;  // folders listed so far, by path
     quint64 nextId_ = 1;
     QFileSystemWatcher watcher_;
+    std::atomic<quint64> generation_{0};  // grows with every new root
     mutable QIcon folderIcon_;
 };
 
