@@ -206,7 +206,7 @@ void MainWindow::buildClientArea(const WindowServices& services)
     glyph_ = new AlphaImage(client_);
     glyph_->setObjectName("Oriel_AlphaImage2");
     glyph_->moveTw(7085, 1080, 720, 1320);
-    glyph_->loadPicture(QStringLiteral(":/art/digit5.png"));
+    glyph_->loadPictureLater(QStringLiteral(":/art/digit5.png"));  // hidden until a kit shows
     glyph_->setOpacity(0);
     glyph_->raise();
 

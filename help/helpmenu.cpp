@@ -141,9 +141,8 @@ AboutBox::AboutBox(const HelpAddresses& addresses, QWidget* parent) : QDialog(pa
 
 HelpMenu::HelpMenu(QWidget* window, QAction* update, QAction* about, HelpAddresses addresses, QObject* parent)
     : QObject(parent), window_(window), addresses_(std::move(addresses)),
-      network_(new QNetworkAccessManager(this)), deadlineMs_(kDefaultDeadlineMs)
+      deadlineMs_(kDefaultDeadlineMs)
 {
-    network_->setProxy(QNetworkProxy::NoProxy);
     connect(update, &QAction::triggered, this, &HelpMenu::checkForUpdate);
     connect(about, &QAction::triggered, this, &HelpMenu::showAbout);
 }
@@ -157,6 +156,11 @@ void HelpMenu::checkForUpdate()
     }
     checking_ = true;
     emit statusMessage(QStringLiteral("Checking for updates…"));
+    if (!network_) {
+        // Made on the first check: the window starts without it.
+        network_ = new QNetworkAccessManager(this);
+        network_->setProxy(QNetworkProxy::NoProxy);
+    }
     auto* fetch = new DownloadText(network_, addresses_.versionFile(), deadlineMs_, this);
     connect(fetch, &DownloadText::finished, this, [this, fetch](const QByteArray& body) {
         fetch->deleteLater();

@@ -81,7 +81,7 @@ private:
 
     QWidget* window_;
     HelpAddresses addresses_;
-    QNetworkAccessManager* network_;
+    QNetworkAccessManager* network_ = nullptr;
     QPointer<UpdateDialog> dialog_;
     QPointer<AboutBox> about_;
     int deadlineMs_;

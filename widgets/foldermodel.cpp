@@ -46,7 +46,6 @@ struct FolderModel::Node {
 FolderModel::FolderModel(QObject* parent)
     : QAbstractItemModel(parent)
 {
-    connect(&watcher_, &QFileSystemWatcher::directoryChanged, this, &FolderModel::folderChanged);
 }
 
 FolderModel::~FolderModel() = default;
@@ -98,7 +97,8 @@ void FolderModel::setRootFolder(const QString& path)
 {
     beginResetModel();
     ++generation_;
-    for (const QString& p : watcher_.directories()) watcher_.removePath(p);
+    if (watcher_)
+        for (const QString& p : watcher_->directories()) watcher_->removePath(p);
     nodes_.clear();
     listed_.clear();
     top_.reset();
@@ -286,7 +286,13 @@ void FolderModel::applyListing(Node* node, const Listing& listing)
     }
     if (!listed_.contains(node->path)) {
         listed_.insert(node->path, node);
-        if (watcher_.directories().size() < kMaxWatched) watcher_.addPath(node->path);
+        if (!watcher_) {
+            // Made when the first folder is listed: the window starts
+            // without it.
+            watcher_ = std::make_unique<QFileSystemWatcher>();
+            connect(watcher_.get(), &QFileSystemWatcher::directoryChanged, this, &FolderModel::folderChanged);
+        }
+        if (watcher_->directories().size() < kMaxWatched) watcher_->addPath(node->path);
     }
 }
 
@@ -294,7 +300,7 @@ void FolderModel::forget(Node* node)
 {
     for (const auto& c : node->children) forget(c.get());
     nodes_.erase(node->id);
-    if (listed_.remove(node->path) > 0) watcher_.removePath(node->path);
+    if (listed_.remove(node->path) > 0 && watcher_) watcher_->removePath(node->path);
 }
 
 void FolderModel::folderChanged(const QString& path)

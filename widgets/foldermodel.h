@@ -72,7 +72,7 @@ private:
     std::unordered_map<quint64, Node*> nodes_;
     QHash<QString, Node*> listed_;  // folders listed so far, by path
     quint64 nextId_ = 1;
-    QFileSystemWatcher watcher_;
+    std::unique_ptr<QFileSystemWatcher> watcher_;
     std::atomic<quint64> generation_{0};  // grows with every new root
     mutable QIcon folderIcon_;
 };

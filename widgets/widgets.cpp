@@ -1,5 +1,7 @@
 #include "widgets.h"
 
+#include <utility>
+
 #include "platform.h"
 
 #include <QColorDialog>
@@ -162,8 +164,28 @@ bool AlphaImage::loadPicture(const QString& path)
     return true;
 }
 
+void AlphaImage::loadPictureLater(const QString& resource)
+{
+    pending_ = resource;
+    update();
+}
+
+void AlphaImage::loadPending() const
+{
+    if (pending_.isEmpty()) return;
+    const QString path = std::exchange(pending_, QString());
+    const_cast<AlphaImage*>(this)->loadPicture(path);
+}
+
+const QImage& AlphaImage::picture() const
+{
+    loadPending();
+    return image_;
+}
+
 void AlphaImage::setPicture(const QImage& image, const QImage& scaled)
 {
+    pending_.clear();
     // Scaled and drawn premultiplied: Qt scales a straight-alpha picture
     // several times slower, and converts it again to draw it.
     image_ = image.hasAlphaChannel() ? image.convertToFormat(QImage::Format_ARGB32_Premultiplied) : image;
@@ -201,6 +223,7 @@ void AlphaImage::applyGeometry()
 
 void AlphaImage::paintEvent(QPaintEvent*)
 {
+    if (opacity_ != 0) loadPending();
     if (opacity_ == 0 || image_.isNull() || width() <= 0 || height() <= 0) return;
     const qreal dpr = devicePixelRatioF();
     const QSize target = (QSizeF(size()) * dpr).toSize();

@@ -100,10 +100,13 @@ public:
     // Loads a picture file (PNG, whatever its name). A file that cannot be
     // loaded keeps the previous picture and returns false.
     bool loadPicture(const QString& path);
+    // The same for one of the program's own pictures, decoded when it is
+    // first needed (drawn or asked for).
+    void loadPictureLater(const QString& resource);
     // `scaled`, when given, is the picture already scaled to the size it
     // will be drawn at (in device pixels), made where time was cheaper.
     void setPicture(const QImage& image, const QImage& scaled = QImage());
-    const QImage& picture() const { return image_; }
+    const QImage& picture() const;
     QString picturePath() const { return path_; }
 
     int opacity() const { return opacity_; }
@@ -121,8 +124,10 @@ protected:
 
 private:
     void applyGeometry();
-    QImage image_;
-    QString path_;
+    void loadPending() const;
+    mutable QImage image_;
+    mutable QString path_;
+    mutable QString pending_;  // a picture to load when first needed
     QPixmap scaled_;  // the picture at the size last drawn, device pixels
     int opacity_ = 100;
     float left_ = 0, top_ = 0, width_ = 0, height_ = 0;
