@@ -10,7 +10,7 @@ namespace kitscli {
 
 namespace {
 
-const CommandSpec kCheck{"check",
+const CommandInfo kCheck{"check",
     "usage: loomwright-kits check [--quiet] [--] PATH...\n"
     "\n"
     "Finds every kit folder at or below each PATH (a GDB folder, a kit folder or\n"
@@ -76,17 +76,15 @@ int runCheck(const std::vector<std::string>& args, Io& io)
 {
     Args a;
     if (const auto done = parseOrHelp(kCheck, args, a, io)) return *done;
-    const std::vector<std::string> paths = expandPaths(a.operands(), io.in);
-    if (paths.empty()) {
-        complain(io.err, "check", "no path given (see 'loomwright-kits check --help')");
-        return 2;
-    }
+    const std::vector<std::string> paths = pathOperands("check", a, io);
+    if (paths.empty()) return 2;
     Tally t;
     std::vector<std::string> folders;
     for (const std::string& p : paths) {
-        if (kit::os::folderProblem(p).empty()) {
+        const std::string problem = kit::os::folderProblem(p);
+        if (problem.empty()) {
             folders.push_back(p);
-        } else if (kit::os::entryExists(p) && kit::os::folderProblem(p) == "not a folder") {
+        } else if (problem == "not a folder") {
             // A file given by name: checked as a config.txt, whatever its name.
             if (!folders.empty()) {
                 t.accessError = !forEachKit("check", folders, a.quiet, [&](const KitFolder& k) { checkKit(k, t, io); }, io.err) || t.accessError;

@@ -8,7 +8,7 @@ namespace kitscli {
 
 namespace {
 
-const CommandSpec kExport{"export",
+const CommandInfo kExport{"export",
     "usage: loomwright-kits export [--format csv|json] [--quiet] [--] PATH...\n"
     "\n"
     "Writes one record per kit folder at or below each PATH: its path relative to\n"
@@ -33,11 +33,8 @@ int runExport(const std::vector<std::string>& args, Io& io)
 {
     Args a;
     if (const auto done = parseOrHelp(kExport, args, a, io)) return *done;
-    const std::vector<std::string> paths = expandPaths(a.operands(), io.in);
-    if (paths.empty()) {
-        complain(io.err, "export", "no path given (see 'loomwright-kits export --help')");
-        return 2;
-    }
+    const std::vector<std::string> paths = pathOperands("export", a, io);
+    if (paths.empty()) return 2;
     const bool json = a.format == "json";
 
     std::string record;

@@ -13,7 +13,7 @@ namespace kitscli {
 
 namespace {
 
-const CommandSpec kHistory{"history",
+const CommandInfo kHistory{"history",
     "usage: loomwright-kits history [--] DIR\n"
     "       loomwright-kits history --all\n"
     "\n"
@@ -33,7 +33,7 @@ const CommandSpec kHistory{"history",
     "example: loomwright-kits history \"sample/GDB/uni/Riverside FC/p1\"\n",
     false, false, false, false, true};
 
-const CommandSpec kUndo{"undo",
+const CommandInfo kUndo{"undo",
     "usage: loomwright-kits undo [--to N] [--dry-run] [--] DIR\n"
     "\n"
     "Puts version N of DIR's config.txt back (the latest when --to is not given;\n"
@@ -84,10 +84,7 @@ int runHistory(const std::vector<std::string>& args, Io& io)
         return 2;
     }
     const std::string& dir = dirs.front();
-    if (const std::string problem = kit::os::folderProblem(dir); !problem.empty()) {
-        complain(io.err, "history", dir + ": " + problem);
-        return 2;
-    }
+    if (!folderReachable("history", dir, io.err)) return 2;
     std::string current;
     kit::readWholeFile(kit::joinPath(dir, "config.txt"), current);
     std::string text;
@@ -115,10 +112,7 @@ int runUndo(const std::vector<std::string>& args, Io& io)
         return 2;
     }
     const std::string& dir = dirs.front();
-    if (const std::string problem = kit::os::folderProblem(dir); !problem.empty()) {
-        complain(io.err, "undo", dir + ": " + problem);
-        return 2;
-    }
+    if (!folderReachable("undo", dir, io.err)) return 2;
     std::uint64_t wanted = 0;
     if (!a.to.empty()) {
         char* end = nullptr;

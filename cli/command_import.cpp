@@ -19,7 +19,7 @@ namespace kitscli {
 
 namespace {
 
-const CommandSpec kImport{"import",
+const CommandInfo kImport{"import",
     "usage: loomwright-kits import [--format csv|json] [--dry-run] [--quiet] --into GDB [--] FILE\n"
     "\n"
     "Reads records as 'export' writes them (FILE '-' for standard input; the\n"
@@ -150,10 +150,7 @@ int runImport(const std::vector<std::string>& args, Io& io)
     }
     const std::string& file = files.front();
     const std::string& gdb = a.into;
-    if (const std::string problem = kit::os::folderProblem(gdb); !problem.empty()) {
-        complain(io.err, "import", gdb + ": " + problem);
-        return 2;
-    }
+    if (!folderReachable("import", gdb, io.err)) return 2;
     std::string format = a.format;
     if (format.empty()) {
         const bool json = file.size() > 5 && (file.compare(file.size() - 5, 5, ".json") == 0 || file.compare(file.size() - 5, 5, ".JSON") == 0);

@@ -7,7 +7,7 @@ namespace kitscli {
 
 namespace {
 
-const CommandSpec kKeys{"keys",
+const CommandInfo kKeys{"keys",
     "usage: loomwright-kits keys [--format text|json]\n"
     "\n"
     "Lists every key of config.txt in the order the editor reads them, with its\n"

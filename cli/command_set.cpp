@@ -10,7 +10,7 @@ namespace kitscli {
 
 namespace {
 
-const CommandSpec kSet{"set",
+const CommandInfo kSet{"set",
     "usage: loomwright-kits set [--dry-run] [--quiet] KEY=VALUE... -- DIR...\n"
     "\n"
     "For each kit folder on its own, as if opened alone in a fresh window: reads\n"
@@ -82,8 +82,7 @@ int runSet(const std::vector<std::string>& args, Io& io)
     Progress progress("set", Progress::wanted(a.quiet) ? dirs.size() : 0, a.quiet);
     for (const std::string& dir : dirs) {
         progress.step();
-        if (const std::string problem = kit::os::folderProblem(dir); !problem.empty()) {
-            complain(io.err, "set", dir + ": " + problem);
+        if (!folderReachable("set", dir, io.err)) {
             status = 2;
             continue;
         }

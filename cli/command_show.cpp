@@ -1,13 +1,12 @@
 // loomwright-kits show: the values the editor shows for kit folders.
 
 #include "common.h"
-#include "platform.h"
 
 namespace kitscli {
 
 namespace {
 
-const CommandSpec kShow{"show",
+const CommandInfo kShow{"show",
     "usage: loomwright-kits show [--] DIR...\n"
     "\n"
     "Selects each folder in turn, starting from a fresh window (all fields empty),\n"
@@ -37,8 +36,7 @@ int runShow(const std::vector<std::string>& args, Io& io)
     int status = 0;
     std::string text;
     for (const std::string& dir : dirs) {
-        if (const std::string problem = kit::os::folderProblem(dir); !problem.empty()) {
-            complain(io.err, "show", dir + ": " + problem);
+        if (!folderReachable("show", dir, io.err)) {
             status = 2;
             continue;
         }

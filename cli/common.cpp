@@ -19,9 +19,9 @@ std::vector<std::string> Args::operands() const
     return all;
 }
 
-bool parseArgs(const CommandSpec& spec, const std::vector<std::string>& args, Args& parsed, std::ostream& err)
+bool parseArgs(const CommandInfo& command, const std::vector<std::string>& args, Args& parsed, std::ostream& err)
 {
-    const std::string see = std::string(" (see 'loomwright-kits ") + spec.name + " --help')";
+    const std::string see = std::string(" (see 'loomwright-kits ") + command.name + " --help')";
     auto valueOf = [&](std::size_t& i, std::string_view name, std::string& into) {
         const std::string& a = args[i];
         if (a.size() > name.size() && a[name.size()] == '=') {
@@ -29,7 +29,7 @@ bool parseArgs(const CommandSpec& spec, const std::vector<std::string>& args, Ar
             return true;
         }
         if (i + 1 >= args.size()) {
-            complain(err, spec.name, std::string(name) + " needs a value" + see);
+            complain(err, command.name, std::string(name) + " needs a value" + see);
             return false;
         }
         into = args[++i];
@@ -46,24 +46,24 @@ bool parseArgs(const CommandSpec& spec, const std::vector<std::string>& args, Ar
             parsed.sawDashes = true;
         } else if (a == "--help" || a == "-h") {
             parsed.help = true;
-        } else if (spec.format && is(a, "--format")) {
+        } else if (command.format && is(a, "--format")) {
             if (!valueOf(i, "--format", parsed.format)) return false;
             if (parsed.format != "csv" && parsed.format != "json") {
-                complain(err, spec.name, "unknown format '" + parsed.format + "' (csv or json)");
+                complain(err, command.name, "unknown format '" + parsed.format + "' (csv or json)");
                 return false;
             }
-        } else if (spec.dryRun && a == "--dry-run") {
+        } else if (command.dryRun && a == "--dry-run") {
             parsed.dryRun = true;
-        } else if (spec.quiet && (a == "--quiet" || a == "-q")) {
+        } else if (command.quiet && (a == "--quiet" || a == "-q")) {
             parsed.quiet = true;
-        } else if (spec.all && a == "--all") {
+        } else if (command.all && a == "--all") {
             parsed.all = true;
-        } else if (spec.to && is(a, "--to")) {
+        } else if (command.to && is(a, "--to")) {
             if (!valueOf(i, "--to", parsed.to)) return false;
-        } else if (spec.into && is(a, "--into")) {
+        } else if (command.into && is(a, "--into")) {
             if (!valueOf(i, "--into", parsed.into)) return false;
         } else if (a.size() > 1 && a[0] == '-') {
-            complain(err, spec.name, "unknown option '" + a + "'" + see);
+            complain(err, command.name, "unknown option '" + a + "'" + see);
             return false;
         } else {
             parsed.before.push_back(a);
@@ -72,11 +72,11 @@ bool parseArgs(const CommandSpec& spec, const std::vector<std::string>& args, Ar
     return true;
 }
 
-std::optional<int> parseOrHelp(const CommandSpec& spec, const std::vector<std::string>& args, Args& parsed, Io& io)
+std::optional<int> parseOrHelp(const CommandInfo& command, const std::vector<std::string>& args, Args& parsed, Io& io)
 {
-    if (!parseArgs(spec, args, parsed, io.err)) return 2;
+    if (!parseArgs(command, args, parsed, io.err)) return 2;
     if (!parsed.help) return std::nullopt;
-    io.out << spec.help;
+    io.out << command.help;
     return 0;
 }
 
@@ -159,6 +159,21 @@ std::vector<std::string> expandPaths(const std::vector<std::string>& operands, s
     return paths;
 }
 
+bool folderReachable(const char* command, const std::string& dir, std::ostream& err)
+{
+    const std::string problem = kit::os::folderProblem(dir);
+    if (!problem.empty()) complain(err, command, dir + ": " + problem);
+    return problem.empty();
+}
+
+std::vector<std::string> pathOperands(const char* command, const Args& args, Io& io)
+{
+    std::vector<std::string> paths = expandPaths(args.operands(), io.in);
+    if (paths.empty())
+        complain(io.err, command, std::string("no path given (see 'loomwright-kits ") + command + " --help')");
+    return paths;
+}
+
 bool forEachKit(const char* command, const std::vector<std::string>& paths, bool quiet,
                 const std::function<void(const KitFolder&)>& kit, std::ostream& err)
 {
@@ -168,9 +183,7 @@ bool forEachKit(const char* command, const std::vector<std::string>& paths, bool
         for (const std::string& p : paths) total += countKitFolders(p);
     Progress progress(command, total, quiet);
     for (const std::string& root : paths) {
-        const std::string problem = kit::os::folderProblem(root);
-        if (!problem.empty()) {
-            complain(err, command, root + ": " + problem);
+        if (!folderReachable(command, root, err)) {
             allRead = false;
             continue;
         }

@@ -24,7 +24,7 @@ struct Io {
 };
 
 // A command's help text and the options it takes.
-struct CommandSpec {
+struct CommandInfo {
     const char* name;
     const char* help;
     bool format = false;  // --format csv|json
@@ -48,10 +48,10 @@ struct Args {
 
 // Parses the arguments after the command's name. Options stand anywhere
 // before "--"; "-" alone is an operand. False after a usage message on err.
-bool parseArgs(const CommandSpec& spec, const std::vector<std::string>& args, Args& parsed, std::ostream& err);
+bool parseArgs(const CommandInfo& command, const std::vector<std::string>& args, Args& parsed, std::ostream& err);
 // The same, and the help printed when asked for: the exit status to end the
 // command with (0 after the help, 2 after a usage error), or nothing to go on.
-std::optional<int> parseOrHelp(const CommandSpec& spec, const std::vector<std::string>& args, Args& parsed, Io& io);
+std::optional<int> parseOrHelp(const CommandInfo& command, const std::vector<std::string>& args, Args& parsed, Io& io);
 
 // Prints "loomwright-kits COMMAND: " and the text, made printable, and a
 // line end. The progress line, if any, is cleared first.
@@ -74,8 +74,15 @@ std::string templatePath();
 // ../share/ardelle-loomwright relative to it. Empty when neither exists.
 std::string dataFolder();
 
+// True when `dir` is a folder that can be listed and entered; otherwise
+// says why on err.
+bool folderReachable(const char* command, const std::string& dir, std::ostream& err);
+
 // Paths from the operands: "-" stands for the lines of standard input.
 std::vector<std::string> expandPaths(const std::vector<std::string>& operands, std::istream& in);
+// The same for a command that needs at least one path: empty after a usage
+// message on err when none is given.
+std::vector<std::string> pathOperands(const char* command, const Args& args, Io& io);
 
 // Runs `kit` for every kit folder at or below each path, with the progress
 // line; folders that cannot be read are reported and skipped. Returns false

@@ -104,6 +104,16 @@ private:
     std::intptr_t handle_ = -1;
 };
 
+// What each platform supplies for FolderLock (the waiting is shared):
+// opening the lock target of a folder (-1 and `reason` on failure), one
+// attempt to lock it (waiting as long as it takes when `wait`), and closing
+// it, which releases the lock.
+namespace detail {
+std::intptr_t openLockTarget(const std::string& folder, std::string* reason);
+FolderLock::Result lockTarget(std::intptr_t target, bool wait, std::string* reason);
+void closeLockTarget(std::intptr_t target);
+}  // namespace detail
+
 // The folder of the running executable, without a trailing separator.
 std::string programFolder();
 

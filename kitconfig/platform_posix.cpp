@@ -13,8 +13,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <chrono>
-#include <thread>
 
 namespace kit::os {
 
@@ -320,48 +318,30 @@ bool replaceFile(const std::string& path, std::string_view bytes, std::string* e
     return true;
 }
 
-FolderLock::~FolderLock() { release(); }
+namespace detail {
 
-void FolderLock::release()
+std::intptr_t openLockTarget(const std::string& folder, std::string* reason)
 {
-    if (handle_ >= 0) ::close(static_cast<int>(handle_));
-    handle_ = -1;
+    // The kit folder itself: flock on its descriptor adds no file to it.
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0 && reason) *reason = folder + ": " + errorText(errno);
+    return fd;
 }
 
-FolderLock::Result FolderLock::acquire(const std::string& folder, int waitMs, std::string* reason)
+FolderLock::Result lockTarget(std::intptr_t target, bool wait, std::string* reason)
 {
-    release();
-    Fd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!fd.valid()) {
-        if (reason) *reason = folder + ": " + errorText(errno);
-        return Failed;
-    }
-    if (waitMs < 0) {
-        while (::flock(fd.get(), LOCK_EX) != 0) {
-            if (errno == EINTR) continue;
-            if (reason) *reason = folder + ": " + errorText(errno);
-            return Failed;
-        }
-        handle_ = fd.release();
-        return Locked;
-    }
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
     for (;;) {
-        if (::flock(fd.get(), LOCK_EX | LOCK_NB) == 0) {
-            handle_ = fd.release();
-            return Locked;
-        }
-        if (errno != EWOULDBLOCK && errno != EINTR) {
-            if (reason) *reason = folder + ": " + errorText(errno);
-            return Failed;
-        }
-        if (std::chrono::steady_clock::now() >= until) {
-            if (reason) *reason = folder + ": another program is saving this kit";
-            return Busy;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (::flock(static_cast<int>(target), wait ? LOCK_EX : LOCK_EX | LOCK_NB) == 0) return FolderLock::Locked;
+        if (errno == EINTR) continue;
+        if (errno == EWOULDBLOCK) return FolderLock::Busy;
+        if (reason) *reason = errorText(errno);
+        return FolderLock::Failed;
     }
 }
+
+void closeLockTarget(std::intptr_t target) { ::close(static_cast<int>(target)); }
+
+}  // namespace detail
 
 std::string programFolder()
 {

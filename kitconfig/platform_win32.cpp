@@ -9,10 +9,8 @@
 #include <windows.h>
 #include <shellapi.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <random>
-#include <thread>
 
 namespace kit::os {
 
@@ -295,24 +293,17 @@ bool replaceFile(const std::string& path, std::string_view bytes, std::string* e
     return true;
 }
 
-FolderLock::~FolderLock() { release(); }
+namespace detail {
 
-void FolderLock::release()
+std::intptr_t openLockTarget(const std::string& folder, std::string* reason)
 {
-    if (handle_ != -1) ::CloseHandle(reinterpret_cast<HANDLE>(handle_));
-    handle_ = -1;
-}
-
-FolderLock::Result FolderLock::acquire(const std::string& folder, int waitMs, std::string* reason)
-{
-    release();
-    // The lock target: a file in the temporary folder named after the kit
-    // folder's full path, so that the kit folder itself gains no file.
+    // A file in the temporary folder named after the kit folder's full path,
+    // so that the kit folder itself gains no file.
     wchar_t full[MAX_PATH * 4];
     const DWORD n = ::GetFullPathNameW(wide(folder).c_str(), DWORD(std::size(full)), full, nullptr);
     if (n == 0 || n >= std::size(full)) {
         if (reason) *reason = folder + ": " + lastErrorText(::GetLastError());
-        return Failed;
+        return -1;
     }
     std::uint64_t hash = 1469598103934665603ull;
     for (DWORD i = 0; i < n; ++i) {
@@ -325,37 +316,34 @@ FolderLock::Result FolderLock::acquire(const std::string& folder, int waitMs, st
     const DWORD t = ::GetTempPathW(MAX_PATH + 1, temp);
     if (t == 0) {
         if (reason) *reason = folder + ": " + lastErrorText(::GetLastError());
-        return Failed;
+        return -1;
     }
     wchar_t name[64];
     ::swprintf(name, 64, L"loomwright-%016llx.lock", static_cast<unsigned long long>(hash));
     const std::wstring lockPath = std::wstring(temp, t) + name;
-    Handle h(::CreateFileW(lockPath.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                           nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!h.valid()) {
+    HANDLE h = ::CreateFileW(lockPath.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                             nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
         if (reason) *reason = folder + ": " + lastErrorText(::GetLastError());
-        return Failed;
+        return -1;
     }
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs < 0 ? 0 : waitMs);
-    for (;;) {
-        OVERLAPPED ov {};
-        const DWORD flags = LOCKFILE_EXCLUSIVE_LOCK | (waitMs < 0 ? 0 : LOCKFILE_FAIL_IMMEDIATELY);
-        if (::LockFileEx(h.get(), flags, 0, 1, 0, &ov)) {
-            handle_ = reinterpret_cast<std::intptr_t>(h.release());
-            return Locked;
-        }
-        const DWORD e = ::GetLastError();
-        if (e != ERROR_LOCK_VIOLATION && e != ERROR_IO_PENDING) {
-            if (reason) *reason = folder + ": " + lastErrorText(e);
-            return Failed;
-        }
-        if (std::chrono::steady_clock::now() >= until) {
-            if (reason) *reason = folder + ": another program is saving this kit";
-            return Busy;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    return reinterpret_cast<std::intptr_t>(h);
 }
+
+FolderLock::Result lockTarget(std::intptr_t target, bool wait, std::string* reason)
+{
+    OVERLAPPED ov {};
+    const DWORD flags = LOCKFILE_EXCLUSIVE_LOCK | (wait ? 0 : LOCKFILE_FAIL_IMMEDIATELY);
+    if (::LockFileEx(reinterpret_cast<HANDLE>(target), flags, 0, 1, 0, &ov)) return FolderLock::Locked;
+    const DWORD e = ::GetLastError();
+    if (e == ERROR_LOCK_VIOLATION || e == ERROR_IO_PENDING) return FolderLock::Busy;
+    if (reason) *reason = lastErrorText(e);
+    return FolderLock::Failed;
+}
+
+void closeLockTarget(std::intptr_t target) { ::CloseHandle(reinterpret_cast<HANDLE>(target)); }
+
+}  // namespace detail
 
 std::string programFolder()
 {

@@ -43,18 +43,22 @@ void replaceInTemplatePieces(std::vector<Piece>& pieces, std::string_view placeh
 
 }  // namespace
 
-std::string composeConfig(std::string_view templateBytes, const std::function<std::string(const KeyInfo&)>& valueOf,
-                          std::size_t* placeholdersFound)
+std::size_t placeholderCount(std::string_view templateBytes)
+{
+    std::string buffer;
+    appendFieldsAsLines(templateBytes, buffer);
+    std::size_t found = 0;
+    for (const KeyInfo& key : keyTable())
+        if (buffer.find(key.placeholder) != std::string::npos) ++found;
+    return found;
+}
+
+std::string composeConfig(std::string_view templateBytes, const std::function<std::string(const KeyInfo&)>& valueOf)
 {
     std::string buffer;
     appendFieldsAsLines(templateBytes, buffer);
 
     std::vector<Piece> pieces;
-    if (placeholdersFound) {
-        *placeholdersFound = 0;
-        for (const KeyInfo& key : keyTable())
-            if (buffer.find(key.placeholder) != std::string::npos) ++*placeholdersFound;
-    }
     pieces.push_back({std::move(buffer), true});
     for (const KeyInfo& key : keyTable()) {
         std::string replacement(key.key);
@@ -86,9 +90,7 @@ bool readTemplate(const std::string& templatePath, std::string& bytes, std::stri
         if (error) *error = "cannot read the template " + templatePath + ": " + r.reason;
         return false;
     }
-    std::size_t found = 0;
-    composeConfig(bytes, [](const KeyInfo&) { return std::string(); }, &found);
-    if (found == 0) {
+    if (placeholderCount(bytes) == 0) {
         if (error) *error = "the template " + templatePath + " holds no placeholder";
         return false;
     }

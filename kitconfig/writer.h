@@ -17,11 +17,12 @@ namespace kit {
 
 // The file text for a template and the value text of each row (lists already
 // turned from empty into "0"). The text starts with CR LF, one line per
-// template field, and ends with CR LF. `placeholdersFound`, when given,
-// receives how many of the keys' placeholders the template holds.
+// template field, and ends with CR LF.
 std::string composeConfig(std::string_view templateBytes,
-                          const std::function<std::string(const KeyInfo&)>& valueOf,
-                          std::size_t* placeholdersFound = nullptr);
+                          const std::function<std::string(const KeyInfo&)>& valueOf);
+
+// How many of the keys' placeholders a template holds.
+std::size_t placeholderCount(std::string_view templateBytes);
 
 // Reads the template and checks that it can fill a config.txt: it must hold
 // at least one placeholder (an empty or foreign file would wipe every kit

@@ -24,7 +24,10 @@ editor::ProgramFolders programFolders(const QString& executableFolder)
 {
     QString app = QDir::cleanPath(executableFolder);
     if (!app.endsWith('/')) app += '/';
-    editor::ProgramFolders f{app, app + QStringLiteral("Temp/"), app + QStringLiteral("setting.ini"), true};
+    editor::ProgramFolders f;
+    f.appFolder = app;
+    f.tempFolder = app + QStringLiteral("Temp/");
+    f.settingsFile = app + QStringLiteral("setting.ini");
     // The data: Temp beside the program (the build folder, a portable
     // copy), else where an installation puts it.
     const QString installed = QDir::cleanPath(app + QStringLiteral("../share/ardelle-loomwright")) + u'/';
