@@ -1,6 +1,7 @@
 // loomwright-kits history and undo: the versions of a kit's config.txt that
 // saves replaced, and putting one back.
 
+#include <algorithm>
 #include <ctime>
 
 #include "common.h"
@@ -34,19 +35,21 @@ const CommandInfo kHistory{"history",
     false, false, false, false, true};
 
 const CommandInfo kUndo{"undo",
-    "usage: loomwright-kits undo [--to N] [--dry-run] [--] DIR\n"
+    "usage: loomwright-kits undo [--to N] [--dry-run] [--wait SECONDS] [--] DIR\n"
     "\n"
     "Puts version N of DIR's config.txt back (the latest when --to is not given;\n"
     "'loomwright-kits history DIR' lists them), through the same locked, atomic\n"
-    "replace as a save. The file it replaces is kept in the history first, so\n"
-    "an undo can itself be undone. --dry-run prints the unified diff and writes\n"
+    "replace as a save (waiting at most --wait seconds, 10 by default, for a kit\n"
+    "another program is saving). A version that was \"no config.txt\" (the save\n"
+    "created the file) removes it. The file it replaces is kept in the history\n"
+    "first, so an undo can itself be undone. --dry-run prints the unified diff and writes\n"
     "nothing.\n"
     "\n"
     "Exit status: 0 restored; 2 a usage error, no such version, a folder that is\n"
     "missing, or a config.txt that cannot be read or written.\n"
     "\n"
     "example: loomwright-kits undo --dry-run \"sample/GDB/uni/Riverside FC/p1\"\n",
-    false, true, false, true, false};
+    false, true, false, true, false, false, true};
 
 std::string timeText(std::int64_t t)
 {
@@ -114,23 +117,32 @@ int runUndo(const std::vector<std::string>& args, Io& io)
     const std::string& dir = dirs.front();
     if (!folderReachable("undo", dir, io.err)) return 2;
     std::uint64_t wanted = 0;
-    if (!a.to.empty()) {
-        char* end = nullptr;
-        const unsigned long long n = std::strtoull(a.to.c_str(), &end, 10);
-        if (a.to[0] == '-' || !end || *end != 0 || n == 0) {
-            complain(io.err, "undo", "--to needs a version number (see 'loomwright-kits history DIR')");
+    if (a.sawTo) {
+        const bool digits = !a.to.empty() && a.to.size() <= 12 &&
+                            std::all_of(a.to.begin(), a.to.end(), [](char c) { return c >= '0' && c <= '9'; });
+        if (digits) wanted = std::stoull(a.to);
+        if (!digits || wanted == 0) {
+            complain(io.err, "undo", "--to needs a version number such as 3, not '" + a.to + "' (see 'loomwright-kits history DIR')");
             return 2;
         }
-        wanted = n;
     }
-    kit::os::FolderLock lock;
-    std::string why;
-    if (!a.dryRun && lock.acquire(dir, -1, &why) != kit::os::FolderLock::Locked) {
-        complain(io.err, "undo", why);
+    kit::KitTransaction t;
+    if (const kit::Outcome o = t.open(dir); !o) {
+        complain(io.err, "undo", dir + ": " + o.cause);
         return 2;
     }
+    if (!a.dryRun) {
+        const kit::Outcome locked = t.lock(a.waitMs, [&] {
+            complain(io.err, "undo", dir + ": waiting: another program is saving this kit (at most " +
+                                         std::to_string(a.waitMs / 1000) + " s, see --wait)");
+        });
+        if (!locked) {
+            complain(io.err, "undo", dir + ": " + locked.cause);
+            return 2;
+        }
+    }
     const std::string store = kit::history::defaultStore();
-    const auto versions = kit::history::versionsOf(store, dir);
+    const auto versions = kit::history::versionsOf(store, t.historyKey());
     const kit::history::Version* v = nullptr;
     for (const auto& candidate : versions)
         if (wanted == 0 ? v == nullptr : candidate.number == wanted) v = &candidate;
@@ -138,25 +150,27 @@ int runUndo(const std::vector<std::string>& args, Io& io)
         complain(io.err, "undo", wanted ? dir + ": no version " + std::to_string(wanted) + " kept" : dir + ": no versions kept");
         return 2;
     }
-    const std::string file = kit::joinPath(dir, "config.txt");
-    std::string current;
-    const kit::os::FileRead r = kit::readWholeFile(file, current);
-    if (!r && r.status != kit::os::FileRead::Missing) {
-        complain(io.err, "undo", file + ": cannot be read: " + r.reason);
+    const std::string file = t.configPath();
+    if (const kit::Outcome o = t.readConfig(); !o) {
+        complain(io.err, "undo", file + ": " + o.cause);
         return 2;
     }
     if (a.dryRun) {
-        writeResult(io.out, unifiedDiff(file, current, v->bytes, kit::os::isTerminal(kit::os::Stream::Out)));
+        writeResult(io.out, unifiedDiff(file, t.oldBytes(), v->absent ? std::string_view() : std::string_view(v->bytes),
+                                        kit::os::isTerminal(kit::os::Stream::Out)));
         return 0;
     }
-    const kit::SaveHistory history{store, "undo to version " + std::to_string(v->number)};
-    const kit::SaveResult saved = kit::ReplaceConfigText(dir, v->bytes, &history);
+    const kit::HistoryNote history{store, "undo to version " + std::to_string(v->number), {}};
+    const kit::Outcome saved = v->absent ? t.removeConfig(history) : t.replace(v->bytes, history);
     if (!saved) {
-        complain(io.err, "undo", file + ": not written: " + saved.message);
+        complain(io.err, "undo", file + ": not written: " + saved.cause);
         return 2;
     }
-    if (!saved.note.empty()) complain(io.err, "undo", file + ": " + saved.note);
-    writeResult(io.out, "restored version " + std::to_string(v->number) + " of " + printable(file) + "\n");
+    t.finish();
+    if (!t.historyProblem().empty()) complain(io.err, "undo", file + ": " + t.historyProblem());
+    writeResult(io.out, v->absent ? "removed " + printable(file) + " (version " + std::to_string(v->number) +
+                                        ": the folder had no config.txt)\n"
+                                  : "restored version " + std::to_string(v->number) + " of " + printable(file) + "\n");
     return 0;
 }
 

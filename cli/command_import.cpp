@@ -20,7 +20,7 @@ namespace kitscli {
 namespace {
 
 const CommandInfo kImport{"import",
-    "usage: loomwright-kits import [--format csv|json] [--dry-run] [--quiet] --into GDB [--] FILE\n"
+    "usage: loomwright-kits import [--format csv|json] [--dry-run] [--quiet] [--wait SECONDS] --into GDB [--] FILE\n"
     "\n"
     "Reads records as 'export' writes them (FILE '-' for standard input; the\n"
     "format from the file's extension, else --format, else CSV) and applies\n"
@@ -36,16 +36,19 @@ const CommandInfo kImport{"import",
     "every value must be allowed for its key (the messages of 'set', with the\n"
     "file's line), and every kit's config.txt must be readable. Colour cells a\n"
     "spreadsheet turned into numbers (1E+05, 123456.0) are refused, not\n"
-    "guessed. A kit whose values already equal the record's is not rewritten;\n"
-    "every other kit is written as 'set' writes it (locked, replaced in one\n"
-    "step, the old file kept in the history). --dry-run prints the unified diff\n"
+    "guessed. A kit folder that is a symbolic link, or lies below one inside\n"
+    "GDB, is refused. A kit whose values already equal the record's is not\n"
+    "rewritten; every other kit is written as 'set' writes it (locked, replaced\n"
+    "in one step, the old file kept in the history), all or nothing: when one\n"
+    "kit cannot be written (or stays busy beyond --wait seconds, 10 by\n"
+    "default), the kits already written are put back and nothing is changed. --dry-run prints the unified diff\n"
     "of each kit that would change and writes nothing. Ends with a summary.\n"
     "\n"
     "Exit status: 0 imported (or nothing to change); 2 a usage error, a record\n"
-    "refused (then no kit is written), or a kit that could not be written.\n"
+    "refused, or a kit that could not be written (each time no kit is changed).\n"
     "\n"
     "example: loomwright-kits import --dry-run --into sample/GDB kits.json\n",
-    true, true, true, false, false, true};
+    true, true, true, false, false, true, true};
 
 struct Cell {
     const kit::KeyInfo* key;
@@ -62,6 +65,9 @@ struct Plan {
     Record record;
     std::string folder;
     bool changes = false;
+    kit::KitTransaction kit;  // the folder, opened once below GDB
+    kit::MemoryKit window;    // as read when checked
+    kit::KitReaderState state;
 };
 
 // A cell a spreadsheet made into a number: "1E+05", "123456.0", "1.2E5".
@@ -240,8 +246,16 @@ int runImport(const std::vector<std::string>& args, Io& io)
         }
     }
 
-    // Every path a kit folder below GDB, each once, each readable.
+    // Every path a kit folder below GDB, each once, each readable, none a
+    // link or below one: a path in a file never leads a write outside GDB.
+    kit::os::raiseOpenFileLimit();
+    kit::os::Folder gdbFolder;
+    if (std::string why2; !gdbFolder.open(gdb, &why2)) {
+        complain(io.err, "import", gdb + ": " + why2);
+        return 2;
+    }
     std::vector<Plan> plans;
+    plans.reserve(records.size());
     std::map<std::string, std::size_t> firstLine;
     for (Record& rec : records) {
         if (rec.path.empty() && refused) continue;
@@ -255,23 +269,23 @@ int runImport(const std::vector<std::string>& args, Io& io)
             continue;
         }
         const std::string folder = rel == "." ? gdb : kit::joinPath(gdb, rel);
-        if (const std::string problem = kit::os::folderProblem(folder); !problem.empty()) {
-            refuse(rec.line, folder + ": " + problem);
+        Plan plan{std::move(rec), folder, false, {}, {}, {}};
+        if (const kit::Outcome o = plan.kit.openBelow(gdbFolder, rel == "." ? std::string() : rel, folder); !o) {
+            refuse(plan.record.line, folder + ": " + o.cause);
             continue;
         }
-        kit::MemoryKit window;
-        kit::KitReaderState state;
-        if (kit::SelectKitFolder(folder, state, window) == kit::KitFolderKind::NoKit) {
-            refuse(rec.line, folder + ": not a kit folder (no config.txt, kit.png, kit.dds or back.png)");
+        kit::KitFolderKind kind{};
+        const kit::Outcome read = plan.kit.read(plan.state, plan.window, &kind);
+        if (kind == kit::KitFolderKind::NoKit && read) {
+            refuse(plan.record.line, folder + ": not a kit folder (no config.txt, kit.png, kit.dds or back.png)");
             continue;
         }
-        if (!state.configProblem.empty()) {
-            refuse(rec.line, kit::joinPath(folder, "config.txt") + ": cannot be read: " + state.configProblem);
+        if (!read) {
+            refuse(plan.record.line, plan.kit.configPath() + ": " + read.cause);
             continue;
         }
-        Plan plan{std::move(rec), folder, false};
         for (const Cell& c : plan.record.cells)
-            if (!sameValue(*c.key, heldValue(window, state, *c.key), c.value)) plan.changes = true;
+            if (!sameValue(*c.key, heldValue(plan.window, plan.state, *c.key), c.value)) plan.changes = true;
         plans.push_back(std::move(plan));
     }
     if (refused) {
@@ -286,58 +300,84 @@ int runImport(const std::vector<std::string>& args, Io& io)
         complain(io.err, "import", error);
         return 2;
     }
-    const kit::SaveHistory history{kit::history::defaultStore(), "import " + where};
-    const bool escape = kit::os::isTerminal(kit::os::Stream::Out);
-    std::size_t changed = 0, unchanged = 0;
-    int status = 0;
-    Progress progress("import", Progress::wanted(a.quiet) ? plans.size() : 0, a.quiet);
-    for (const Plan& plan : plans) {
-        progress.step();
-        if (!plan.changes) {
-            ++unchanged;
-            continue;
-        }
-        kit::os::FolderLock lock;
-        if (!a.dryRun && lock.acquire(plan.folder, -1, &why) != kit::os::FolderLock::Locked) {
-            complain(io.err, "import", why);
-            status = 2;
-            continue;
-        }
-        // Read again under the lock, so a save in between is not lost.
-        kit::MemoryKit window;
-        kit::KitReaderState state;
-        if (!openKit("import", plan.folder, state, window, io.err)) {
-            status = 2;
-            continue;
-        }
-        for (const kit::KeyInfo& key : kit::keyTable())
-            if (key.kind == kit::ValueKind::Switch) window.switchAt(key).setValue(fileSwitch(state.configBytes, key) == "0" ? 0 : 1);
+    // The kit's values with the record's changes, as the new file's text.
+    auto applied = [&](Plan& plan) {
+        applyFileSwitches(plan.state.configBytes, plan.window);
         for (const Cell& c : plan.record.cells) {
-            if (sameValue(*c.key, heldValue(window, state, *c.key), c.value)) continue;
-            if (c.key->kind == kit::ValueKind::List) window.list(*c.key).setText(c.value);
-            else if (c.key->kind == kit::ValueKind::Colour) window.colour(*c.key).setText(c.value);
-            else window.switchAt(*c.key).setValue(c.value == "1" ? 1 : 0);
+            if (sameValue(*c.key, heldValue(plan.window, plan.state, *c.key), c.value)) continue;
+            if (c.key->kind == kit::ValueKind::List) plan.window.list(*c.key).setText(c.value);
+            else if (c.key->kind == kit::ValueKind::Colour) plan.window.colour(*c.key).setText(c.value);
+            else plan.window.switchAt(*c.key).setValue(c.value == "1" ? 1 : 0);
         }
-        ++changed;
-        const std::string config = kit::joinPath(plan.folder, "config.txt");
-        if (a.dryRun) {
-            const std::string newText =
-                kit::composeConfig(templateBytes, [&](const kit::KeyInfo& k) { return kit::savedValueText(window, k); });
-            writeResult(io.out, unifiedDiff(config, state.configBytes, newText, escape));
-            continue;
+        return kit::composeFromFields(templateBytes, plan.window);
+    };
+    std::size_t changed = 0, unchanged = 0;
+    for (const Plan& plan : plans) (plan.changes ? changed : unchanged) += 1;
+    auto summary = [&](const char* verb) {
+        io.out << "import: " << plans.size() << (plans.size() == 1 ? " kit read, " : " kits read, ") << changed << verb
+               << unchanged << " unchanged\n";
+    };
+    if (a.dryRun) {
+        const bool escape = kit::os::isTerminal(kit::os::Stream::Out);
+        for (Plan& plan : plans)
+            if (plan.changes) writeResult(io.out, unifiedDiff(plan.kit.configPath(), plan.state.configBytes, applied(plan), escape));
+        summary(" would change, ");
+        return 0;
+    }
+
+    // All or nothing: every kit that changes is locked and read again under
+    // its lock (a save in between is not lost), then written; when one
+    // cannot be written, the ones already written are put back.
+    Progress progress("import", Progress::wanted(a.quiet) ? changed * 2 : 0, a.quiet);
+    std::vector<std::string> failures;
+    std::vector<std::string> texts(plans.size());
+    for (std::size_t i = 0; i < plans.size(); ++i) {
+        Plan& plan = plans[i];
+        if (!plan.changes) continue;
+        progress.step();
+        plan.window = kit::MemoryKit();
+        plan.state = kit::KitReaderState();
+        if (!beginKitWrite("import", plan.kit, a, plan.state, plan.window, io.err)) {
+            failures.push_back(plan.folder);
+            break;
         }
-        const kit::SaveResult r = kit::SaveKitConfig(tmpl, plan.folder, window, nullptr, &history);
-        if (!r) {
-            complain(io.err, "import", config + ": not written: " + r.message);
-            status = 2;
-            --changed;
-        } else if (!r.note.empty()) {
-            complain(io.err, "import", config + ": written, but " + r.note);
+        texts[i] = applied(plan);
+    }
+    const kit::HistoryNote history{kit::history::defaultStore(), "import " + where, {}};
+    std::vector<Plan*> written;
+    if (failures.empty()) {
+        for (std::size_t i = 0; i < plans.size(); ++i) {
+            Plan& plan = plans[i];
+            if (!plan.changes) continue;
+            progress.step();
+            if (const kit::Outcome o = plan.kit.replace(texts[i], history); !o) {
+                complain(io.err, "import", plan.kit.configPath() + ": not written: " + o.cause);
+                failures.push_back(plan.folder);
+                break;
+            }
+            written.push_back(&plan);
         }
     }
-    io.out << "import: " << plans.size() << (plans.size() == 1 ? " kit read, " : " kits read, ") << changed
-           << (a.dryRun ? " would change, " : " changed, ") << unchanged << " unchanged\n";
-    return status;
+    if (!failures.empty()) {
+        bool allBack = true;
+        for (auto it = written.rbegin(); it != written.rend(); ++it) {
+            if (const kit::Outcome o = (*it)->kit.revert(); !o) {
+                complain(io.err, "import", (*it)->kit.configPath() + ": written, and could not be put back: " + o.cause);
+                allBack = false;
+            }
+        }
+        complain(io.err, "import", allBack ? "nothing was changed (" + std::to_string(failures.size()) + " of " +
+                                                  std::to_string(changed) + " kits to change could not be written)"
+                                           : "some kits were changed and could not be put back: see above");
+        return 2;
+    }
+    for (Plan* plan : written) {
+        plan->kit.finish();
+        if (!plan->kit.historyProblem().empty())
+            complain(io.err, "import", plan->kit.configPath() + ": written, but " + plan->kit.historyProblem());
+    }
+    summary(" changed, ");
+    return 0;
 }
 
 }  // namespace kitscli

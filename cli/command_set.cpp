@@ -11,13 +11,15 @@ namespace kitscli {
 namespace {
 
 const CommandInfo kSet{"set",
-    "usage: loomwright-kits set [--dry-run] [--quiet] KEY=VALUE... -- DIR...\n"
+    "usage: loomwright-kits set [--dry-run] [--quiet] [--wait SECONDS] KEY=VALUE... -- DIR...\n"
     "\n"
     "For each kit folder on its own, as if opened alone in a fresh window: reads\n"
     "it, applies the assignments and writes config.txt through the editor's\n"
     "writer and template, replacing the file in one step. The folder is locked\n"
     "from reading to writing, so saves that run at the same time never lose each\n"
-    "other's change. A list value must be one of the key's entries, a colour six\n"
+    "other's change; a kit another program is saving is waited for at most\n"
+    "--wait seconds (10 by default), then given up as busy. Each DIR is followed\n"
+    "as typed (links included) and resolved once. A list value must be one of the key's entries, a colour six\n"
     "hexadecimal digits (written in upper case), a switch 0 or 1; anything else\n"
     "stops before any file is written ('loomwright-kits keys' lists them all).\n"
     "Switches keep the values the file holds (1 when it holds none) unless\n"
@@ -32,7 +34,7 @@ const CommandInfo kSet{"set",
     "still done).\n"
     "\n"
     "example: loomwright-kits set collar=5 name.enable=0 -- \"sample/GDB/uni/Riverside FC/p1\"\n",
-    false, true, true};
+    false, true, true, false, false, false, true};
 
 struct Assignment {
     const kit::KeyInfo* key;
@@ -65,7 +67,7 @@ int runSet(const std::vector<std::string>& args, Io& io)
         complain(io.err, "set", "needs KEY=VALUE... -- DIR... (see 'loomwright-kits set --help')");
         return 2;
     }
-    const std::string tmpl = templatePath();
+    const std::string tmpl = templatePath();  // read once for every kit
     std::string templateBytes, error;
     if (!kit::readTemplate(tmpl, templateBytes, &error)) {
         complain(io.err, "set", error);
@@ -75,28 +77,32 @@ int runSet(const std::vector<std::string>& args, Io& io)
     // Every replaced file is kept in the history, named after this run.
     std::string source = "set";
     for (const std::string& text : a.before) source.append(" ").append(text);
-    const kit::SaveHistory history{kit::history::defaultStore(), source};
+    const kit::HistoryNote history{kit::history::defaultStore(), source, {}};
 
     int status = 0;
     const bool escape = kit::os::isTerminal(kit::os::Stream::Out);
     Progress progress("set", Progress::wanted(a.quiet) ? dirs.size() : 0, a.quiet);
     for (const std::string& dir : dirs) {
         progress.step();
-        if (!folderReachable("set", dir, io.err)) {
-            status = 2;
-            continue;
-        }
-        kit::os::FolderLock lock;
-        std::string why;
-        if (!a.dryRun && lock.acquire(dir, -1, &why) != kit::os::FolderLock::Locked) {
-            complain(io.err, "set", why);
+        // The folder is opened once, as typed, and everything after goes
+        // through that handle.
+        kit::KitTransaction t;
+        if (const kit::Outcome o = t.open(dir); !o) {
+            complain(io.err, "set", dir + ": " + o.cause);
             status = 2;
             continue;
         }
         kit::MemoryKit window;
         kit::KitReaderState state;
         kit::KitFolderKind kind{};
-        if (!openKit("set", dir, state, window, io.err, &kind)) {
+        if (a.dryRun) {
+            if (const kit::Outcome o = t.read(state, window, &kind); !o) {
+                complain(io.err, "set", t.configPath() + ": " + o.cause);
+                status = 2;
+                continue;
+            }
+            applyFileSwitches(state.configBytes, window);
+        } else if (!beginKitWrite("set", t, a, state, window, io.err, &kind)) {
             status = 2;
             continue;
         }
@@ -105,28 +111,23 @@ int runSet(const std::vector<std::string>& args, Io& io)
             status = 2;
             continue;
         }
-        for (const kit::KeyInfo& key : kit::keyTable()) {
-            if (key.kind == kit::ValueKind::Switch) window.switchAt(key).setValue(fileSwitch(state.configBytes, key) == "0" ? 0 : 1);
-        }
         for (const Assignment& as : assignments) {
             if (as.key->kind == kit::ValueKind::List) window.list(*as.key).setText(as.value);
             else if (as.key->kind == kit::ValueKind::Colour) window.colour(*as.key).setText(as.value);
             else window.switchAt(*as.key).setValue(as.value == "1" ? 1 : 0);
         }
-        const std::string file = kit::joinPath(dir, "config.txt");
+        const std::string text = kit::composeFromFields(templateBytes, window);
         if (a.dryRun) {
-            const std::string text =
-                kit::composeConfig(templateBytes, [&](const kit::KeyInfo& k) { return kit::savedValueText(window, k); });
-            writeResult(io.out, unifiedDiff(file, state.configBytes, text, escape));
+            writeResult(io.out, unifiedDiff(t.configPath(), state.configBytes, text, escape));
             continue;
         }
-        const kit::SaveResult r = kit::SaveKitConfig(tmpl, dir, window, nullptr, &history);
-        if (!r) {
-            complain(io.err, "set", file + ": not written: " + r.message);
+        if (const kit::Outcome o = t.replace(text, history); !o) {
+            complain(io.err, "set", t.configPath() + ": not written: " + o.cause);
             status = 2;
-        } else if (!r.note.empty()) {
-            complain(io.err, "set", file + ": written, but " + r.note);
+            continue;
         }
+        t.finish();
+        if (!t.historyProblem().empty()) complain(io.err, "set", t.configPath() + ": written, but " + t.historyProblem());
     }
     return status;
 }

@@ -13,8 +13,20 @@
 #include "fields.h"
 #include "kitfolder.h"
 #include "walk.h"
+#include "check.h"
+#include "transaction.h"
+#include "text.h"
 
 namespace kitscli {
+
+using kit::allowedValues;
+using kit::checkConfig;
+using kit::Finding;
+using kit::settingValue;
+using kit::fileSwitch;
+using kit::normaliseValue;
+using kit::printable;
+using kit::unifiedDiff;
 
 // The streams a command works with.
 struct Io {
@@ -33,6 +45,7 @@ struct CommandInfo {
     bool to = false;      // --to N
     bool all = false;     // --all
     bool into = false;    // --into GDB
+    bool wait = false;    // --wait SECONDS
 };
 
 struct Args {
@@ -40,9 +53,11 @@ struct Args {
     std::string format;  // empty unless given
     bool dryRun = false, quiet = false, all = false;
     std::string to, into;
+    int waitMs = kit::kToolLockWaitMs;  // --wait, in milliseconds
     std::vector<std::string> before;  // operands before "--"
     std::vector<std::string> after;   // operands after "--"
     bool sawDashes = false;
+    bool sawTo = false;  // --to was given (perhaps empty)
     std::vector<std::string> operands() const;
 };
 
@@ -57,10 +72,6 @@ std::optional<int> parseOrHelp(const CommandInfo& command, const std::vector<std
 // line end. The progress line, if any, is cleared first.
 void complain(std::ostream& err, std::string_view command, std::string_view text);
 
-// Control characters shown as \n, \t, \x1b ..., so a folder name or a value
-// can neither start a line of its own nor drive the terminal.
-std::string printable(std::string_view s);
-
 void writeBytes(std::ostream& out, std::string_view s);
 // Writes results on standard output: the progress line is cleared first and
 // the text is flushed at once while a progress line is shown, so the two
@@ -73,6 +84,15 @@ std::string templatePath();
 // The folder of the program's data: Temp beside the executable, else
 // ../share/ardelle-loomwright relative to it. Empty when neither exists.
 std::string dataFolder();
+
+// Opens, locks (waiting as --wait says, telling on err after a second) and
+// reads a kit folder for a command that writes it. False after the cause on
+// err; `status` is then what the command should end with.
+bool beginKitWrite(const char* command, kit::KitTransaction& t, const Args& args, kit::KitReaderState& state,
+                   kit::MemoryKit& window, std::ostream& err, kit::KitFolderKind* kind = nullptr);
+// Applies a kit's own switches as its config.txt holds them (1 when it
+// holds none) to a fresh window.
+void applyFileSwitches(const std::string& configBytes, kit::MemoryKit& window);
 
 // True when `dir` is a folder that can be listed and entered; otherwise
 // says why on err.
@@ -95,21 +115,6 @@ bool forEachKit(const char* command, const std::vector<std::string>& paths, bool
 // the window would show then are the previous kit's, not this one's.
 bool openKit(const char* command, const std::string& folder, kit::KitReaderState& state, kit::MemoryKit& window,
              std::ostream& err, kit::KitFolderKind* kind = nullptr);
-
-// The switches as config.txt holds them: "0", "1", what else it says, or
-// empty when it holds none.
-std::string fileSwitch(std::string_view configBytes, const kit::KeyInfo& key);
-
-// Allowed values of a key, as `set` and `keys` describe them.
-std::string allowedValues(const kit::KeyInfo& key);
-// Checks one assignment's value and returns it as it is written (colours in
-// upper case). False with the message when it is not allowed.
-bool normaliseValue(const kit::KeyInfo& key, std::string_view value, std::string& normalised, std::string* message);
-
-// A unified diff of two texts, lines compared with their line ends so that
-// `patch` applies it to the CR LF file. `escape` shows control characters
-// inside lines escaped (for a terminal).
-std::string unifiedDiff(const std::string& path, std::string_view before, std::string_view after, bool escape);
 
 }  // namespace kitscli
 

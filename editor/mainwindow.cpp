@@ -27,11 +27,12 @@
 #include "kitpanel.h"
 #include "switches.h"
 #include "check.h"
-#include "common.h"
 #include "fieldreader.h"
 #include "foldermodel.h"
 #include "history.h"
 #include "platform.h"
+#include "text.h"
+#include "transaction.h"
 #include "writer.h"
 
 namespace editor {
@@ -346,8 +347,8 @@ void MainWindow::folderSelected()
     // What the tool's check finds in this kit's config.txt.
     findings_.clear();
     if (reader_.configProblem.empty() && !reader_.configBytes.empty()) {
-        for (const kitscli::Finding& f : kitscli::checkConfig(reader_.configBytes))
-            findings_ << QStringLiteral("line %1: %2").arg(f.line).arg(QString::fromLatin1(kitscli::printable(f.message).c_str()));
+        for (const kit::Finding& f : kit::checkConfig(reader_.configBytes))
+            findings_ << QStringLiteral("line %1: %2").arg(f.line).arg(QString::fromLatin1(kit::printable(f.message).c_str()));
     }
     if (!reader_.configProblem.empty()) {
         reportEvent(QStringLiteral("config.txt cannot be read: %1").arg(QString::fromLocal8Bit(reader_.configProblem.c_str())));
@@ -380,60 +381,98 @@ void MainWindow::showKitPreview(kit::KitFolderKind kind, const QString& folder)
     }
 }
 
+kit::Outcome MainWindow::openKitBelowGdb(const QString& folder, kit::KitTransaction& t) const
+{
+    // The GDB folder is opened as the user chose it; below it, no folder on
+    // the way may be a link, so a link in someone else's GDB cannot lead a
+    // save outside it.
+    const QString root = tree_->rootFolderPath().trimmed();
+    const QString relative = QDir(root).relativeFilePath(folder);
+    if (root.isEmpty() || relative.startsWith(QStringLiteral("..")) || QDir::isAbsolutePath(relative))
+        return kit::Outcome::fail(kit::Outcome::Refused, "the folder is not below the GDB folder shown");
+    kit::os::Folder gdb;
+    std::string why;
+    if (!gdb.open(localPath(root), &why)) return kit::Outcome::fail(kit::Outcome::Failed, localPath(root) + ": " + why);
+    return t.openBelow(gdb, relative == QStringLiteral(".") ? std::string() : localPath(relative), localPath(folder));
+}
+
 bool MainWindow::saveChanged()
 {
     const QString folder = selectedFolder();
     if (folder.isEmpty()) return refuseSave(QStringLiteral("no folder is selected"));
-    const std::string local = localPath(folder);
-
-    // Other programs (loomwright-kits set, a second editor) take the same
-    // lock; the window waits for it only a moment.
-    kit::os::FolderLock lock;
-    std::string why;
-    switch (lock.acquire(local, 250, &why)) {
-    case kit::os::FolderLock::Locked: break;
-    case kit::os::FolderLock::Busy: return refuseSave(QStringLiteral("the kit is busy: another program is saving it"));
-    case kit::os::FolderLock::Failed: return refuseSave(QString::fromLocal8Bit(why.c_str()));
-    }
+    std::string templateBytes, error;
+    if (!kit::readTemplate(localPath(folders_.tempFolder + QStringLiteral("config.txt")), templateBytes, &error))
+        return refuseSave(QString::fromLocal8Bit(error.c_str()));
+    kit::KitTransaction t;
+    if (const kit::Outcome o = openKitBelowGdb(folder, t); !o) return refuseSave(QString::fromLocal8Bit(o.cause.c_str()));
 
     // A config.txt that changed on disk since it was read is overwritten
-    // only when the user says so.
-    const std::string config = kit::joinPath(local, "config.txt");
-    const kit::os::FileStamp now = kit::os::stampOf(config);
-    std::string bytes;
-    const kit::os::FileRead current = kit::readWholeFile(config, bytes);
-    // A config.txt that stands there but cannot be read is never written
-    // over: the values shown are not its own.
-    if (!current && current.status != kit::os::FileRead::Missing && kit::os::folderProblem(config) != "")
-        return refuseSave(QStringLiteral("config.txt cannot be read: %1").arg(QString::fromLocal8Bit(current.reason.c_str())));
-    const bool changed = now != reader_.configStamp || (current && bytes != reader_.configBytes);
-    if (changed && confirmOverwrite_ &&
-        !confirmOverwrite_(this, QStringLiteral("config.txt in %1 changed on disk since it was read.\n"
-                                                "Overwrite it with the values shown?")
-                                     .arg(QDir::toNativeSeparators(folder)))) {
-        reportEvent(QStringLiteral("Not saved: config.txt changed on disk"));
-        return false;
+    // only when the user says so. The question is asked without holding the
+    // kit's lock (another program saving meanwhile is never kept waiting);
+    // once locked, the file is looked at again and, if it changed once more,
+    // the question comes again.
+    kit::os::FileStamp acceptedStamp = reader_.configStamp;
+    std::string acceptedBytes = reader_.configBytes;
+    for (int round = 0;; ++round) {
+        std::string bytes;
+        const kit::os::FileStamp now = t.stamp();
+        const kit::os::FileRead current = t.folder().read("config.txt", kit::os::kTextFileLimit, bytes);
+        // A config.txt that stands there but cannot be read is never written
+        // over: the values shown are not its own.
+        if (!current && current.status != kit::os::FileRead::Missing)
+            return refuseSave(QStringLiteral("config.txt cannot be read: %1").arg(QString::fromLocal8Bit(current.reason.c_str())));
+        if (now != acceptedStamp || bytes != acceptedBytes) {
+            if (round >= 5) return refuseSave(QStringLiteral("config.txt keeps changing on disk"));
+            if (confirmOverwrite_ && !confirmOverwrite_(this, overwriteMessage(folder, acceptedBytes, bytes))) {
+                reportEvent(QStringLiteral("Not saved: config.txt changed on disk"));
+                return false;
+            }
+            acceptedStamp = now;
+            acceptedBytes = bytes;
+        }
+        if (const kit::Outcome o = t.lock(kit::kEditorLockWaitMs); !o) {
+            if (o.code == kit::Outcome::Busy) return refuseSave(QStringLiteral("the kit is busy: another program is saving it"));
+            return refuseSave(QString::fromLocal8Bit(o.cause.c_str()));
+        }
+        if (const kit::Outcome o = t.readConfig(); !o)
+            return refuseSave(QStringLiteral("config.txt %1").arg(QString::fromLocal8Bit(o.cause.c_str())));
+        if (t.stamp() == acceptedStamp && t.oldBytes() == acceptedBytes) break;
+        t.unlock();  // changed between the look and the lock: ask again
     }
 
-    const kit::SaveHistory history{localPath(folders_.historyFolder), "editor save"};
-    const kit::SaveResult result = kit::SaveKitConfig(localPath(folders_.tempFolder + QStringLiteral("config.txt")), local,
-                                                      *panel_, &saveText_, &history);
-    if (result) {
-        reader_.configStamp = kit::os::stampOf(config);
-        reader_.configBytes = saveText_;
-        reader_.configProblem.clear();
-        readValues_ = valueSnapshot();
-        modified_ = false;
-        findings_.clear();
-        for (const kitscli::Finding& f : kitscli::checkConfig(saveText_))
-            findings_ << QStringLiteral("line %1: %2").arg(f.line).arg(QString::fromLatin1(kitscli::printable(f.message).c_str()));
-        QString saved = QStringLiteral("Saved %1 · %2")
-                            .arg(QTime::currentTime().toString(QStringLiteral("HH:mm:ss")), QDir::toNativeSeparators(folder));
-        if (!result.note.empty()) saved += QStringLiteral(" · ") + QString::fromLocal8Bit(result.note.c_str());
-        reportEvent(saved);
-        return true;
+    std::string text = kit::composeFromFields(templateBytes, *panel_);
+    const kit::HistoryNote history{localPath(folders_.historyFolder), "editor save", {}};
+    if (const kit::Outcome o = t.replace(text, history); !o) return refuseSave(QString::fromLocal8Bit(o.cause.c_str()));
+    t.finish();
+    kit::settleSavedLists(*panel_);
+    saveText_ = std::move(text);
+    reader_.configStamp = t.stamp();
+    reader_.configBytes = saveText_;
+    reader_.configProblem.clear();
+    readValues_ = valueSnapshot();
+    modified_ = false;
+    findings_.clear();
+    for (const kit::Finding& f : kit::checkConfig(saveText_))
+        findings_ << QStringLiteral("line %1: %2").arg(f.line).arg(QString::fromLatin1(kit::printable(f.message).c_str()));
+    QString saved = QStringLiteral("Saved %1 · %2")
+                        .arg(QTime::currentTime().toString(QStringLiteral("HH:mm:ss")), QDir::toNativeSeparators(folder));
+    if (!t.historyProblem().empty()) saved += QStringLiteral(" · ") + QString::fromLocal8Bit(t.historyProblem().c_str());
+    reportEvent(saved);
+    return true;
+}
+
+QString MainWindow::overwriteMessage(const QString& folder, const std::string& before, const std::string& now) const
+{
+    QString message = QStringLiteral("config.txt in %1 changed on disk since it was read.\n").arg(QDir::toNativeSeparators(folder));
+    const std::vector<std::string> lines = kit::history::changedLines(before, now);
+    if (!lines.empty()) {
+        message += QStringLiteral("\nWhat changed (- as read, + on disk now):\n");
+        const std::size_t shown = std::min<std::size_t>(lines.size(), 12);
+        for (std::size_t i = 0; i < shown; ++i) message += QString::fromLatin1(kit::printable(lines[i]).c_str()) + u'\n';
+        if (lines.size() > shown) message += QStringLiteral("… and %1 more lines\n").arg(lines.size() - shown);
     }
-    return refuseSave(QString::fromLocal8Bit(result.message.c_str()));
+    message += QStringLiteral("\nOverwrite it with the values shown?");
+    return message;
 }
 
 QMenu* MainWindow::folderMenu(const QString& folder)
@@ -464,32 +503,42 @@ bool MainWindow::restorePreviousVersion(const QString& folder)
     for (const auto& v : versions) {
         QStringList lines;
         for (const std::string& l : kit::history::changedLines(current, v.bytes))
-            lines << QString::fromLatin1(kitscli::printable(l).c_str());
+            lines << QString::fromLatin1(kit::printable(l).c_str());
         choices.push_back({v.number, QDateTime::fromSecsSinceEpoch(v.time).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
-                           QString::fromLatin1(kitscli::printable(v.source).c_str()), lines});
+                           QString::fromLatin1(kit::printable(v.source).c_str()), lines});
     }
     const std::optional<quint64> chosen = chooseVersion_ ? chooseVersion_(this, folder, choices) : std::nullopt;
     if (!chosen) return false;
     const auto it = std::find_if(versions.begin(), versions.end(), [&](const auto& v) { return v.number == *chosen; });
     if (it == versions.end()) return false;
 
-    kit::os::FolderLock lock;
-    std::string why;
-    if (lock.acquire(local, 250, &why) != kit::os::FolderLock::Locked) {
-        reportEvent(QStringLiteral("Not restored: the kit is busy: another program is saving it"));
+    kit::KitTransaction t;
+    if (const kit::Outcome o = openKitBelowGdb(folder, t); !o) {
+        reportEvent(QStringLiteral("Not restored: %1").arg(QString::fromLocal8Bit(o.cause.c_str())));
         return false;
     }
-    const kit::SaveHistory history{store, "restore of version " + std::to_string(it->number)};
-    const kit::SaveResult r = kit::ReplaceConfigText(local, it->bytes, &history);
+    if (const kit::Outcome o = t.lock(kit::kEditorLockWaitMs); !o) {
+        reportEvent(QStringLiteral("Not restored: %1").arg(o.code == kit::Outcome::Busy ? QStringLiteral("the kit is busy: another program is saving it")
+                                                                                           : QString::fromLocal8Bit(o.cause.c_str())));
+        return false;
+    }
+    if (const kit::Outcome o = t.readConfig(); !o) {
+        reportEvent(QStringLiteral("Not restored: config.txt %1").arg(QString::fromLocal8Bit(o.cause.c_str())));
+        return false;
+    }
+    const kit::HistoryNote history{store, "restore of version " + std::to_string(it->number), {}};
+    const kit::Outcome r = it->absent ? t.removeConfig(history) : t.replace(it->bytes, history);
     if (!r) {
-        reportEvent(QStringLiteral("Not restored: %1").arg(QString::fromLocal8Bit(r.message.c_str())));
+        reportEvent(QStringLiteral("Not restored: %1").arg(QString::fromLocal8Bit(r.cause.c_str())));
         return false;
     }
-    lock.release();
+    t.finish();
+    const std::string note = t.historyProblem();
+    t = kit::KitTransaction();  // the lock goes before the kit is read again
     // The kit is read again when it is the one shown.
     if (selectedFolder() == folder) folderSelected();
     QString done = QStringLiteral("Restored version %1 of %2").arg(it->number).arg(QDir::toNativeSeparators(folder));
-    if (!r.note.empty()) done += QStringLiteral(" · ") + QString::fromLocal8Bit(r.note.c_str());
+    if (!note.empty()) done += QStringLiteral(" · ") + QString::fromLocal8Bit(note.c_str());
     reportEvent(done);
     return true;
 }

@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "kitfolder.h"
+#include "transaction.h"
 #include "widgets.h"
 
 class QAction;
@@ -123,6 +124,10 @@ private:
     QString selectedFolder() const;
     void lockEditing(const QString& why);
     bool refuseSave(const QString& reason);
+    // Opens the kit folder below the GDB folder the tree shows, with no
+    // link on the way.
+    kit::Outcome openKitBelowGdb(const QString& folder, kit::KitTransaction& t) const;
+    QString overwriteMessage(const QString& folder, const std::string& before, const std::string& now) const;
     void refreshStatus();
     void valuesEdited();
     std::string valueSnapshot();

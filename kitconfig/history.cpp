@@ -5,6 +5,7 @@
 #include <ctime>
 #include <map>
 #include <set>
+#include <utility>
 
 #include "fieldreader.h"
 #include "kitfolder.h"
@@ -22,6 +23,16 @@ constexpr std::string_view kMagic = "loomwright-history 1\n";
 constexpr std::string_view kSuffix = ".version";
 // An entry's file is at most the text bound plus room for its header.
 constexpr std::size_t kEntryLimit = os::kTextFileLimit + 8192;
+constexpr std::string_view kPendingSuffix = ".pending";
+// Entry numbers beyond this are no entries of ours (a file someone named
+// 99999999999999999999.version must not stop the numbering).
+constexpr std::uint64_t kMaxNumber = 999999999999ull;
+// The store's running total of entry bytes, so a save never has to look at
+// every entry to know whether the store is over its bound.
+constexpr std::string_view kUsageFile = "usage";
+// Folders and entries only the user may read: they hold copies of files
+// that may be private.
+constexpr unsigned kFolderMode = 0700, kEntryMode = 0600;
 
 std::string hashName(std::string_view s)
 {
@@ -60,16 +71,29 @@ bool parseSigned(std::string_view s, std::int64_t& v)
     return true;
 }
 
+bool hasSuffix(std::string_view name, std::string_view suffix)
+{
+    return name.size() > suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+// The number of an entry's name ("00000012.version"), or 0 when the name is
+// no entry of ours.
+std::uint64_t numberOf(std::string_view name, std::string_view suffix)
+{
+    if (!hasSuffix(name, suffix)) return 0;
+    std::uint64_t n = 0;
+    const std::string_view digits = name.substr(0, name.size() - suffix.size());
+    if (digits.size() > 12 || !parseNumber(digits, n) || n > kMaxNumber) return 0;
+    return n;
+}
+
 std::vector<std::string> entryFiles(const std::string& kitStore)
 {
     std::vector<os::FolderEntry> entries;
     std::vector<std::string> files;
     if (!os::listFolder(kitStore, entries)) return files;
-    for (const os::FolderEntry& e : entries) {
-        if (e.kind != os::FolderEntry::File || e.name.size() <= kSuffix.size()) continue;
-        if (e.name.compare(e.name.size() - kSuffix.size(), kSuffix.size(), kSuffix) != 0) continue;
-        files.push_back(e.name);
-    }
+    for (const os::FolderEntry& e : entries)
+        if (e.kind == os::FolderEntry::File && !e.link && numberOf(e.name, kSuffix) != 0) files.push_back(e.name);
     return files;
 }
 
@@ -82,59 +106,131 @@ std::optional<Version> readEntry(const std::string& file)
     return v;
 }
 
-std::uint64_t numberOf(const std::string& name)
-{
-    std::uint64_t n = 0;
-    return parseNumber(std::string_view(name).substr(0, name.size() - kSuffix.size()), n) ? n : 0;
-}
-
-std::string entryName(std::uint64_t number)
+std::string entryName(std::uint64_t number, std::string_view suffix)
 {
     std::string n = std::to_string(number);
     if (n.size() < 8) n.insert(0, 8 - n.size(), '0');
-    return n + std::string(kSuffix);
+    return n + std::string(suffix);
 }
 
-// Drops the oldest versions beyond the bounds: per kit folder, then in all.
-void prune(const std::string& store, const std::string& kitStore, const Limits& limits)
+// Opens the store, making it (only the user may enter it) when asked.
+bool openStore(const std::string& store, bool make, os::Folder& folder, std::string* error)
 {
-    std::vector<std::string> files = entryFiles(kitStore);
-    std::sort(files.begin(), files.end(), [](const std::string& a, const std::string& b) { return numberOf(a) < numberOf(b); });
-    while (files.size() > limits.versionsPerKit) {
-        os::removeFile(joinPath(kitStore, files.front()));
-        files.erase(files.begin());
+    if (make && !os::makeFolders(store, error, kFolderMode)) return false;
+    std::string why;
+    if (!folder.open(store, &why)) {
+        if (error) *error = store + ": " + why;
+        return false;
     }
-    // In all: every entry of every kit, the oldest by time dropped first.
-    struct Entry {
-        std::int64_t time;
-        std::uint64_t number;
-        std::string file;
-        std::uint64_t size;
-    };
-    std::vector<Entry> all;
-    std::uint64_t total = 0;
+    return true;
+}
+
+struct StoreEntry {
+    std::int64_t time;
+    std::uint64_t number;
+    std::string kit, name;
+    std::uint64_t size;
+};
+
+// Every entry of the store with its size and time (the entry file's own
+// time, which is when it was written): only when the store is over its
+// bound or its running total is lost.
+std::vector<StoreEntry> scanStore(const os::Folder& store)
+{
+    std::vector<StoreEntry> all;
     std::vector<os::FolderEntry> kits;
-    if (!os::listFolder(store, kits)) return;
+    if (!store.list(kits)) return all;
     for (const os::FolderEntry& k : kits) {
-        if (k.kind != os::FolderEntry::Folder) continue;
-        const std::string dir = joinPath(store, k.name);
-        for (const std::string& f : entryFiles(dir)) {
-            const std::string path = joinPath(dir, f);
-            const os::FileStamp st = os::stampOf(path);
-            std::int64_t time = st.modifiedNs / 1000000000;
-            if (auto v = readEntry(path)) time = v->time;
-            all.push_back({time, numberOf(f), path, st.size});
-            total += st.size;
+        if (k.kind != os::FolderEntry::Folder || k.link) continue;
+        os::Folder kit;
+        if (!store.openChild(k.name, false, 0, kit, nullptr)) continue;
+        std::vector<os::FolderEntry> entries;
+        if (!kit.list(entries)) continue;
+        for (const os::FolderEntry& e : entries) {
+            const std::uint64_t n = numberOf(e.name, kSuffix);
+            if (n == 0 || e.kind != os::FolderEntry::File || e.link) continue;
+            const os::FileStamp st = kit.stamp(e.name);
+            all.push_back({st.modifiedNs / 1000000000, n, k.name, e.name, st.size});
         }
     }
-    if (total <= limits.totalBytes) return;
-    std::sort(all.begin(), all.end(), [](const Entry& a, const Entry& b) {
-        return a.time != b.time ? a.time < b.time : a.number < b.number;
-    });
-    for (const Entry& e : all) {
-        if (total <= limits.totalBytes) break;
-        if (os::removeFile(e.file)) total -= std::min(total, e.size);
+    return all;
+}
+
+bool readUsage(const os::Folder& store, std::uint64_t& total)
+{
+    std::string text;
+    if (!store.read(kUsageFile, 256, text)) return false;
+    if (text.compare(0, 6, "bytes ") != 0) return false;
+    std::size_t end = text.find('\n');
+    if (end == std::string::npos) return false;
+    return parseNumber(std::string_view(text).substr(6, end - 6), total);
+}
+
+void writeUsage(os::Folder& store, std::uint64_t total)
+{
+    store.replace(kUsageFile, "bytes " + std::to_string(total) + "\n", kEntryMode, nullptr);
+}
+
+// Drops the oldest versions beyond the bounds: this kit's beyond its count,
+// then the oldest of the whole store while it is over its bytes. The store
+// is locked while its total is updated.
+void prune(const std::string& storePath, const std::string& kitName, std::uint64_t added)
+{
+    os::Folder store;
+    if (!store.open(storePath, nullptr)) return;
+    const Limits limits = limitsOf(storePath);
+    if (store.lock(10000, nullptr) != os::FolderLock::Locked) return;
+    std::uint64_t total = 0;
+    bool known = readUsage(store, total);
+    if (known) total += added;
+
+    os::Folder kit;
+    if (store.openChild(kitName, false, 0, kit, nullptr)) {
+        std::vector<os::FolderEntry> entries;
+        std::vector<std::pair<std::uint64_t, std::string>> versions;
+        if (kit.list(entries))
+            for (const os::FolderEntry& e : entries)
+                if (const std::uint64_t n = numberOf(e.name, kSuffix); n && e.kind == os::FolderEntry::File && !e.link)
+                    versions.emplace_back(n, e.name);
+        if (versions.size() > limits.versionsPerKit) {
+            std::sort(versions.begin(), versions.end());
+            for (std::size_t i = 0; i + limits.versionsPerKit < versions.size(); ++i) {
+                const std::uint64_t size = kit.stamp(versions[i].second).size;
+                if (kit.remove(versions[i].second, nullptr)) total -= std::min(total, size);
+            }
+        }
     }
+
+    if (!known || total > limits.totalBytes) {
+        // The running total is lost or over the bound: count the entries
+        // themselves and drop the oldest, down to nine tenths of the bound,
+        // so the next saves find room without counting again.
+        std::vector<StoreEntry> all = scanStore(store);
+        total = 0;
+        for (const StoreEntry& e : all) total += e.size;
+        if (total > limits.totalBytes) {
+            const std::uint64_t goal = limits.totalBytes - limits.totalBytes / 10;
+            std::sort(all.begin(), all.end(), [](const StoreEntry& a, const StoreEntry& b) {
+                return a.time != b.time ? a.time < b.time : a.number < b.number;
+            });
+            for (const StoreEntry& e : all) {
+                if (total <= goal) break;
+                os::Folder k;
+                if (store.openChild(e.kit, false, 0, k, nullptr) && k.remove(e.name, nullptr)) total -= std::min(total, e.size);
+            }
+        }
+    }
+    writeUsage(store, total);
+}
+
+std::string boundedSource(std::string_view source)
+{
+    if (source.size() <= kSourceLimit) return std::string(source);
+    std::string s(source.substr(0, kSourceLimit - 3));
+    // Not in the middle of a UTF-8 character.
+    while (!s.empty() && (static_cast<unsigned char>(s.back()) & 0xC0) == 0x80) s.pop_back();
+    if (!s.empty() && static_cast<unsigned char>(s.back()) >= 0xC0) s.pop_back();
+    return s + "...";
 }
 
 }  // namespace
@@ -181,6 +277,8 @@ std::string formatEntry(const Version& v)
     field(out, "time", std::to_string(v.time));
     field(out, "source", v.source);
     field(out, "bytes", v.bytes);
+    if (v.absent) field(out, "absent", "1");
+    if (!v.run.empty()) field(out, "run", v.run);
     return out;
 }
 
@@ -204,32 +302,109 @@ std::optional<Version> parseEntry(std::string_view bytes)
         else if (name == "source") v.source.assign(value);
         else if (name == "bytes") v.bytes.assign(value), haveBytes = true;
         else if (name == "time") haveTime = parseSigned(value, v.time);
+        else if (name == "absent") v.absent = value == "1";
+        else if (name == "run") v.run.assign(value);
         at = start + std::size_t(len) + 1;
     }
     if (!haveFolder || !haveBytes || !haveTime) return std::nullopt;
     return v;
 }
 
-bool keep(const std::string& store, const std::string& folder, std::string_view oldBytes, std::string_view source,
-          std::string* error)
+Pending::~Pending() { abandon(*this); }
+
+Pending::Pending(Pending&& other) noexcept { *this = std::move(other); }
+
+Pending& Pending::operator=(Pending&& other) noexcept
 {
+    if (this != &other) {
+        abandon(*this);
+        store_ = std::move(other.store_);
+        kit_ = std::move(other.kit_);
+        name_ = std::exchange(other.name_, std::string());
+        number_ = other.number_;
+        size_ = other.size_;
+    }
+    return *this;
+}
+
+bool begin(const std::string& store, const std::string& folderKey, const std::string* oldBytes, std::string_view source,
+           std::string_view run, Pending& pending, std::string* error)
+{
+    abandon(pending);
     if (store.empty()) {
         if (error) *error = "there is no folder for the history (no home folder)";
         return false;
     }
-    const std::string absolute = absoluteFolder(folder);
-    const std::string kitStore = joinPath(store, hashName(absolute));
-    if (!os::makeFolders(kitStore, error)) return false;
-    std::uint64_t next = 1;
-    for (const std::string& f : entryFiles(kitStore)) next = std::max(next, numberOf(f) + 1);
+    os::Folder root, kit;
+    if (!openStore(store, true, root, error)) return false;
+    const std::string kitName = hashName(folderKey);
+    std::string why;
+    if (!root.openChild(kitName, true, kFolderMode, kit, &why)) {
+        if (error) *error = joinPath(store, kitName) + ": " + why;
+        return false;
+    }
+    // The kit folder's lock is held, so a pending entry found here is one a
+    // killed save left behind.
+    std::uint64_t last = 0;
+    std::vector<os::FolderEntry> entries;
+    kit.list(entries);
+    for (const os::FolderEntry& e : entries) {
+        last = std::max(last, numberOf(e.name, kSuffix));
+        if (numberOf(e.name, kPendingSuffix)) kit.remove(e.name, nullptr);
+    }
+    if (last >= kMaxNumber) {
+        if (error) *error = joinPath(store, kitName) + ": no free version number";
+        return false;
+    }
     Version v;
-    v.number = next;
     v.time = static_cast<std::int64_t>(std::time(nullptr));
-    v.folder = absolute;
-    v.source.assign(source);
-    v.bytes.assign(oldBytes);
-    if (!os::replaceFile(joinPath(kitStore, entryName(next)), formatEntry(v), error)) return false;
-    prune(store, kitStore, limitsOf(store));
+    v.folder = folderKey;
+    v.source = boundedSource(source);
+    v.absent = oldBytes == nullptr;
+    if (oldBytes) v.bytes = *oldBytes;
+    v.run.assign(run);
+    const std::string entry = formatEntry(v);
+    const std::string name = entryName(last + 1, kPendingSuffix);
+    if (!kit.create(name, entry, kEntryMode, &why)) {
+        if (error) *error = joinPath(joinPath(store, kitName), name) + ": " + why;
+        return false;
+    }
+    pending.store_ = store;
+    pending.kit_ = kitName;
+    pending.name_ = name;
+    pending.number_ = last + 1;
+    pending.size_ = entry.size();
+    return true;
+}
+
+void commit(Pending& pending)
+{
+    if (!pending.active()) return;
+    os::Folder root, kit;
+    const std::string name = std::exchange(pending.name_, std::string());
+    if (!root.open(pending.store_, nullptr) || !root.openChild(pending.kit_, false, 0, kit, nullptr)) return;
+    if (!kit.rename(name, entryName(pending.number_, kSuffix), nullptr)) {
+        kit.remove(name, nullptr);
+        return;
+    }
+    prune(pending.store_, pending.kit_, pending.size_);
+}
+
+void abandon(Pending& pending)
+{
+    if (!pending.active()) return;
+    const std::string name = std::exchange(pending.name_, std::string());
+    os::Folder root, kit;
+    if (root.open(pending.store_, nullptr) && root.openChild(pending.kit_, false, 0, kit, nullptr)) kit.remove(name, nullptr);
+}
+
+bool keep(const std::string& store, const std::string& folder, std::string_view oldBytes, std::string_view source,
+          std::string* error)
+{
+    Pending p;
+    const std::string bytes(oldBytes);
+    if (!begin(store, absoluteFolder(folder), &bytes, source, {}, p, error)) return false;
+    commit(p);
     return true;
 }
 
@@ -243,7 +418,7 @@ std::vector<Version> versionsOf(const std::string& store, const std::string& fol
         auto v = readEntry(joinPath(kitStore, f));
         // Another folder whose path happens to share the hash is not ours.
         if (!v || v->folder != absolute) continue;
-        v->number = numberOf(f);
+        v->number = numberOf(f, kSuffix);
         out.push_back(std::move(*v));
     }
     std::sort(out.begin(), out.end(), [](const Version& a, const Version& b) { return a.number > b.number; });
@@ -261,7 +436,7 @@ std::vector<KitHistory> allKits(const std::string& store)
         for (const std::string& f : entryFiles(dir)) {
             auto v = readEntry(joinPath(dir, f));
             if (!v) continue;
-            v->number = numberOf(f);
+            v->number = numberOf(f, kSuffix);
             v->bytes.clear();
             KitHistory& h = byFolder[v->folder];
             ++h.count;

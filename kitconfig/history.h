@@ -29,12 +29,14 @@ struct Version {
     std::string folder;        // the kit folder's absolute path
     std::string source;        // what replaced it: "editor save", "set collar=5", ...
     std::string bytes;         // the config.txt as it was
+    bool absent = false;       // there was no config.txt: restoring it removes the file
+    std::string run;           // saves made together share it (empty: alone)
     std::string file;          // the entry's own file in the store
 };
 
-// The store used by the tool: the user's data folder (XDG_DATA_HOME or
-// ~/.local/share, %LOCALAPPDATA% on Windows) + "/Ardelle Loomwright/history",
-// the folder the editor finds through Qt. Empty when there is none.
+// The store every front end uses: the user's data folder (XDG_DATA_HOME or
+// ~/.local/share, %LOCALAPPDATA% on Windows) + "/Ardelle Loomwright/history".
+// Empty when there is none.
 std::string defaultStore();
 
 // The bounds: history.ini in the store, else the defaults.
@@ -43,9 +45,47 @@ Limits limitsOf(const std::string& store);
 // The absolute path a kit folder is kept under.
 std::string absoluteFolder(const std::string& folder);
 
-// Keeps `oldBytes` of `folder`'s config.txt as a new version, written and
-// flushed like a save, then drops the oldest versions beyond the bounds.
-// False with the cause in `error`; the caller's save goes on regardless.
+// What replaced a version is told in at most this many bytes.
+inline constexpr std::size_t kSourceLimit = 200;
+
+// A version on its way into the store. It is written (as a pending entry)
+// before the save replaces config.txt, and becomes a version only once the
+// replace succeeded; a save that failed leaves the history as it was.
+class Pending {
+public:
+    Pending() = default;
+    ~Pending();
+    Pending(Pending&& other) noexcept;
+    Pending& operator=(Pending&& other) noexcept;
+    Pending(const Pending&) = delete;
+    Pending& operator=(const Pending&) = delete;
+    bool active() const { return !name_.empty(); }
+
+private:
+    friend bool begin(const std::string&, const std::string&, const std::string*, std::string_view, std::string_view,
+                      Pending&, std::string*);
+    friend void commit(Pending&);
+    friend void abandon(Pending&);
+    std::string store_;
+    std::string kit_;   // the kit's folder in the store
+    std::string name_;  // the pending entry's name
+    std::uint64_t number_ = 0;
+    std::uint64_t size_ = 0;
+};
+
+// Writes `oldBytes` of the kit folder `folderKey` (its real path) as a
+// pending entry; `oldBytes` null records that the folder held no
+// config.txt. The caller holds the kit folder's lock. False with the cause
+// in `error`.
+bool begin(const std::string& store, const std::string& folderKey, const std::string* oldBytes, std::string_view source,
+           std::string_view run, Pending& pending, std::string* error);
+// The save succeeded: the pending entry becomes the kit's newest version,
+// and the oldest versions beyond the bounds are dropped.
+void commit(Pending& pending);
+// The save failed: the pending entry goes.
+void abandon(Pending& pending);
+
+// Keeps `oldBytes` as a version at once (begin and commit).
 bool keep(const std::string& store, const std::string& folder, std::string_view oldBytes, std::string_view source,
           std::string* error);
 

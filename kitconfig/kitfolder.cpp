@@ -1,5 +1,6 @@
 #include "kitfolder.h"
 
+#include "fieldreader.h"
 #include "reader.h"
 
 namespace kit {
@@ -42,27 +43,63 @@ KitFolderKind classifyListing(std::string_view listing)
     return KitFolderKind::NoKit;
 }
 
-KitFolderKind SelectKitFolder(const std::string& folder, KitReaderState& state, KitFields& fields)
+namespace {
+
+// One selection, given what the folder lists and how reading its
+// config.txt went.
+KitFolderKind selectFrom(const std::vector<os::FolderEntry>& entries, const os::FileRead& read, bool folderNamedConfig,
+                         KitReaderState& state, KitFields& fields)
 {
-    state.listing = ListKitFolder(folder);
+    state.listing = ListKitFolder(entries);
     state.configProblem.clear();
-    state.configBytes.clear();
-    const std::string config = joinPath(folder, "config.txt");
-    state.configStamp = os::stampOf(config);
     // A listing that names config.txt only inside a longer name, or a file
     // that cannot be read, counts as a folder without one. A config.txt that
-    // is no regular file is never listed, but is still noted as unreadable.
-    if (state.listing.find("config.txt") != std::string::npos || os::entryExists(config)) {
-        os::FileRead read;
-        LoadConfigText(config, state.configBuffer, &read, &state.configBytes);
-        // A sub-folder that happens to be called config.txt is no config file.
-        const bool folderNamedSo = read.status == os::FileRead::NotRegular && os::folderProblem(config).empty();
-        if (!read && read.status != os::FileRead::Missing && !folderNamedSo) state.configProblem = read.reason;
+    // is no regular file is never listed, but is still noted as unreadable;
+    // a sub-folder that happens to be called config.txt is no config file.
+    if (read) {
+        if (state.listing.find("config.txt") != std::string::npos) LoadConfigBytes(state.configBytes, state.configBuffer);
+    } else {
+        state.configBytes.clear();
+        if (read.status != os::FileRead::Missing && !folderNamedConfig) state.configProblem = read.reason;
     }
     ApplyConfigText(state.configBuffer, fields);
     const KitFolderKind kind = classifyListing(state.listing);
     if (kind == KitFolderKind::NoKit) clearKitFields(fields);
     return kind;
+}
+
+bool namedConfigFolder(const std::vector<os::FolderEntry>& entries)
+{
+    for (const os::FolderEntry& e : entries)
+        if (e.name == "config.txt" && e.kind == os::FolderEntry::Folder) return true;
+    return false;
+}
+
+}  // namespace
+
+KitFolderKind SelectKitFolder(const os::Folder& folder, KitReaderState& state, KitFields& fields, bool* configRead,
+                              unsigned* configMode)
+{
+    std::vector<os::FolderEntry> entries;
+    folder.list(entries);
+    state.configStamp = folder.stamp("config.txt");
+    const os::FileRead read = folder.read("config.txt", os::kTextFileLimit, state.configBytes, configMode);
+    if (configRead) *configRead = static_cast<bool>(read);
+    return selectFrom(entries, read, namedConfigFolder(entries), state, fields);
+}
+
+KitFolderKind SelectKitFolder(const std::string& folder, KitReaderState& state, KitFields& fields)
+{
+    os::Folder f;
+    if (f.open(folder, nullptr)) return SelectKitFolder(f, state, fields);
+    // A folder that cannot be opened lists nothing; its config.txt may
+    // still be reachable by name.
+    std::vector<os::FolderEntry> entries;
+    os::listFolder(folder, entries);
+    const std::string config = joinPath(folder, "config.txt");
+    state.configStamp = os::stampOf(config);
+    const os::FileRead read = readWholeFile(config, state.configBytes);
+    return selectFrom(entries, read, namedConfigFolder(entries), state, fields);
 }
 
 }  // namespace kit

@@ -46,5 +46,9 @@ struct KitReaderState {
 // Runs one folder selection against the fields and returns its outcome.
 // In the no-kit case the lists and colour fields end up empty.
 KitFolderKind SelectKitFolder(const std::string& folder, KitReaderState& state, KitFields& fields);
+// The same through a folder already open; `configRead` receives whether a
+// config.txt was read, and `configMode` its permission bits.
+KitFolderKind SelectKitFolder(const os::Folder& folder, KitReaderState& state, KitFields& fields,
+                              bool* configRead = nullptr, unsigned* configMode = nullptr);
 
 }  // namespace kit

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -114,6 +115,88 @@ FolderLock::Result lockTarget(std::intptr_t target, bool wait, std::string* reas
 void closeLockTarget(std::intptr_t target);
 }  // namespace detail
 
+// A folder opened once and then used only through its handle: every file
+// of a kit is read, written, renamed and locked relative to it, so a folder
+// that is swapped for a link after it was opened cannot lead a write
+// anywhere else. On POSIX systems it is a descriptor opened with
+// O_DIRECTORY; on Windows a handle that keeps the folder from being moved or
+// removed while it is open.
+class Folder {
+public:
+    Folder() = default;
+    ~Folder();
+    Folder(Folder&& other) noexcept;
+    Folder& operator=(Folder&& other) noexcept;
+    Folder(const Folder&) = delete;
+    Folder& operator=(const Folder&) = delete;
+
+    // Opens `path` as given: links on the way are followed, once. False with
+    // the cause in `reason` ("No such file or directory", "not a folder").
+    bool open(const std::string& path, std::string* reason);
+    // Opens `relative` (components separated by the platform's separators)
+    // below `root`, refusing every component that is a symbolic link or
+    // another reparse point: what lies below a GDB folder stays below it.
+    // `path` is the name the folder is shown by.
+    bool openBelow(const Folder& root, std::string_view relative, const std::string& path, std::string* reason);
+
+    bool isOpen() const { return handle_ != -1; }
+    void close();
+    // The path the folder was opened by, for messages.
+    const std::string& path() const { return path_; }
+    // The folder's real, absolute path as the system knows it now.
+    std::string realPath() const;
+
+    // Reads the regular file `name` in the folder, as readFile does. With
+    // `mode`, receives the file's permission bits.
+    FileRead read(std::string_view name, std::size_t limit, std::string& out, unsigned* mode = nullptr) const;
+    FileStamp stamp(std::string_view name) const;
+    bool list(std::vector<FolderEntry>& entries, std::string* reason = nullptr) const;
+
+    // Takes the kit lock on this folder: Locked, Busy (held elsewhere and
+    // not given up within `waitMs`), or Failed. `waiting` is called once
+    // when the wait has lasted a second.
+    FolderLock::Result lock(int waitMs, std::string* reason, const std::function<void()>& waiting = {});
+    void unlock();
+
+    // Replaces `name` by `bytes` in one step as replaceFile does, relative
+    // to the folder. A regular file keeps its mode; anything else (a link,
+    // no file) is replaced by a regular file of `modeIfNew` (or the default
+    // mode when that is 0). On failure the old file stays as it was.
+    bool replace(std::string_view name, std::string_view bytes, unsigned modeIfNew, std::string* error);
+    // Writes a new file `name` that must not exist yet, with `mode`, flushed.
+    bool create(std::string_view name, std::string_view bytes, unsigned mode, std::string* error);
+    bool rename(std::string_view from, std::string_view to, std::string* error);
+    bool remove(std::string_view name, std::string* error);
+    // Opens (making it when `make`, with `mode`) the sub-folder `name`,
+    // without following a link.
+    bool openChild(std::string_view name, bool make, unsigned mode, Folder& child, std::string* reason) const;
+
+    // Removes the temporary files of earlier saves of `base` that were
+    // killed: only names this program gives them, only when older than a
+    // minute (a save running now is never disturbed).
+    void removeStrayTemporaries(std::string_view base);
+    std::vector<std::string> strayTemporaries(std::string_view base) const;
+
+private:
+    // What the lock is taken on (the folder's own descriptor on POSIX
+    // systems, a lock file on Windows); -1 with `reason` on failure.
+    std::intptr_t lockTarget(std::string* reason);
+
+    std::intptr_t handle_ = -1;
+    std::intptr_t lock_ = -1;  // Windows: the lock's own handle
+    std::vector<std::intptr_t> parents_;  // Windows: held so none can be moved
+    std::string path_;
+    std::string real_;
+};
+
+// The prefix of the temporary files a save of `base` writes:
+// ".config.txt.lwtmp-"; a user never picks such a name.
+std::string temporaryPrefix(std::string_view base);
+
+// Lets the process hold as many open folders as the system allows (an import
+// locks every kit it changes at once).
+void raiseOpenFileLimit();
+
 // The folder of the running executable, without a trailing separator.
 std::string programFolder();
 
@@ -142,7 +225,7 @@ inline constexpr std::string_view kSeparators = "/";
 // path as given when it cannot be resolved).
 std::string absolutePath(const std::string& path);
 // Makes a folder and the folders above it as needed.
-bool makeFolders(const std::string& path, std::string* reason = nullptr);
+bool makeFolders(const std::string& path, std::string* reason = nullptr, unsigned mode = 0755);
 bool removeFile(const std::string& path);
 
 // The per-user data folder (XDG_DATA_HOME, or ~/.local/share); empty when

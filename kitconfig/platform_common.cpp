@@ -10,35 +10,72 @@
 
 namespace kit::os {
 
+std::string temporaryPrefix(std::string_view base) { return "." + std::string(base) + ".lwtmp-"; }
+
 namespace {
 
-bool isTempSuffix(std::string_view s)
+std::vector<std::string> temporariesIn(const std::vector<FolderEntry>& entries, std::string_view base)
 {
-    if (s.size() != 6) return false;
-    for (char c : s) {
-        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-        if (!ok) return false;
+    // The names our saves give their temporary files: the prefix and six
+    // letters or digits; nothing else is ever taken for one.
+    std::vector<std::string> found;
+    const std::string prefix = temporaryPrefix(base);
+    for (const FolderEntry& e : entries) {
+        if (e.kind != FolderEntry::File || e.link) continue;
+        if (e.name.size() != prefix.size() + 6 || e.name.compare(0, prefix.size(), prefix) != 0) continue;
+        const std::string_view suffix = std::string_view(e.name).substr(prefix.size());
+        if (std::all_of(suffix.begin(), suffix.end(), [](char c) {
+                return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+            }))
+            found.push_back(e.name);
     }
-    return true;
+    return found;
 }
 
 }  // namespace
 
 std::vector<std::string> strayTemporaries(const std::string& folder, std::string_view base)
 {
-    // The names replaceFile gives its temporary files: "." + base + "." and
-    // six letters or digits.
-    std::vector<std::string> found;
     std::vector<FolderEntry> entries;
-    if (!listFolder(folder, entries)) return found;
-    const std::string prefix = "." + std::string(base) + ".";
-    for (const FolderEntry& e : entries) {
-        if (e.kind != FolderEntry::File || e.link) continue;
-        if (e.name.size() == prefix.size() + 6 && e.name.compare(0, prefix.size(), prefix) == 0 &&
-            isTempSuffix(std::string_view(e.name).substr(prefix.size())))
-            found.push_back(e.name);
+    if (!listFolder(folder, entries)) return {};
+    return temporariesIn(entries, base);
+}
+
+std::vector<std::string> Folder::strayTemporaries(std::string_view base) const
+{
+    std::vector<FolderEntry> entries;
+    if (!list(entries)) return {};
+    return temporariesIn(entries, base);
+}
+
+FolderLock::Result Folder::lock(int waitMs, std::string* reason, const std::function<void()>& waiting)
+{
+    unlock();
+    std::string why;
+    const std::intptr_t target = lockTarget(&why);
+    if (target == -1) {
+        if (reason) *reason = why;
+        return FolderLock::Failed;
     }
-    return found;
+    const auto start = std::chrono::steady_clock::now();
+    bool told = false;
+    for (;;) {
+        const FolderLock::Result r = detail::lockTarget(target, false, &why);
+        if (r == FolderLock::Locked) {
+            lock_ = target;
+            return r;
+        }
+        const auto waited = std::chrono::steady_clock::now() - start;
+        if (r == FolderLock::Failed || (waitMs >= 0 && waited >= std::chrono::milliseconds(waitMs))) {
+            if (reason) *reason = r == FolderLock::Failed ? why : std::string("another program is saving this kit");
+            return r;
+        }
+        if (!told && waited >= std::chrono::seconds(1)) {
+            told = true;
+            if (waiting) waiting();
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
 }
 
 FolderLock::~FolderLock() { release(); }
@@ -75,7 +112,8 @@ FolderLock::Result FolderLock::acquire(const std::string& folder, int waitMs, st
 
 void removeStrayTemporaries(const std::string& folder, std::string_view base)
 {
-    for (const std::string& name : strayTemporaries(folder, base)) removeFile(joinPath(folder, name));
+    Folder f;
+    if (f.open(folder, nullptr)) f.removeStrayTemporaries(base);
 }
 
 }  // namespace kit::os

@@ -10,8 +10,11 @@
 #include <fcntl.h>
 #include <random>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <utility>
 
 
 namespace kit::os {
@@ -103,31 +106,23 @@ bool writeEverything(int fd, std::string_view bytes, int* err)
 
 std::string errorText(int code) { return std::strerror(code); }
 
-FileRead readFile(const std::string& path, std::size_t limit, std::string& out)
+namespace {
+
+// Reads an opened descriptor whole, once it is known to be a regular file
+// within the bound.
+FileRead readOpened(int fd, std::size_t limit, std::string& out, unsigned* mode)
 {
-    out.clear();
-    // O_NONBLOCK: opening a FIFO for reading would otherwise wait for a
-    // writer. What the descriptor is gets checked before anything is read.
-    Fd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
-    if (!fd.valid()) {
-        const int e = errno;
-        if (e == ENOENT) {
-            struct stat ls {};
-            if (::lstat(path.c_str(), &ls) == 0) return {FileRead::Failed, "broken symbolic link"};
-            return {FileRead::Missing, errorText(e)};
-        }
-        return {FileRead::Failed, errorText(e)};
-    }
     struct stat st {};
-    if (::fstat(fd.get(), &st) != 0) return {FileRead::Failed, errorText(errno)};
+    if (::fstat(fd, &st) != 0) return {FileRead::Failed, errorText(errno)};
     if (!S_ISREG(st.st_mode)) return {FileRead::NotRegular, "not a regular file"};
+    if (mode) *mode = static_cast<unsigned>(st.st_mode & 07777);
     if (st.st_size < 0 || static_cast<std::uint64_t>(st.st_size) > limit) {
         return {FileRead::TooLarge, "too large (more than " + std::to_string(limit >> 10) + " KiB)"};
     }
     out.reserve(static_cast<std::size_t>(st.st_size));
     char buf[1 << 16];
     for (;;) {
-        const ssize_t got = ::read(fd.get(), buf, sizeof buf);
+        const ssize_t got = ::read(fd, buf, sizeof buf);
         if (got < 0) {
             if (errno == EINTR || errno == EAGAIN) continue;
             const int e = errno;
@@ -143,6 +138,32 @@ FileRead readFile(const std::string& path, std::size_t limit, std::string& out)
         out.append(buf, static_cast<std::size_t>(got));
     }
     return {};
+}
+
+// Opens `name` relative to `dir` for reading, without blocking.
+FileRead openForReading(int dir, const char* name, Fd& fd)
+{
+    // O_NONBLOCK: opening a FIFO for reading would otherwise wait for a
+    // writer. What the descriptor is gets checked before anything is read.
+    fd.reset(::openat(dir, name, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    if (fd.valid()) return {};
+    const int e = errno;
+    if (e == ENOENT) {
+        struct stat ls {};
+        if (::fstatat(dir, name, &ls, AT_SYMLINK_NOFOLLOW) == 0) return {FileRead::Failed, "broken symbolic link"};
+        return {FileRead::Missing, errorText(e)};
+    }
+    return {FileRead::Failed, errorText(e)};
+}
+
+}  // namespace
+
+FileRead readFile(const std::string& path, std::size_t limit, std::string& out)
+{
+    out.clear();
+    Fd fd;
+    if (FileRead r = openForReading(AT_FDCWD, path.c_str(), fd); !r) return r;
+    return readOpened(fd.get(), limit, out, nullptr);
 }
 
 bool entryExists(const std::string& path)
@@ -214,108 +235,360 @@ FileStamp stampOf(const std::string& path)
 
 bool replaceFile(const std::string& path, std::string_view bytes, std::string* error)
 {
+    Folder folder;
+    std::string why;
+    const std::string dir = parentOf(path);
+    if (!folder.open(dir, &why)) {
+        if (error) *error = dir + ": " + why;
+        return false;
+    }
+    if (!folder.replace(baseOf(path), bytes, 0, &why)) {
+        if (error) *error = path + ": " + why;
+        return false;
+    }
+    if (error) error->clear();
+    return true;
+}
+
+// ---- Folder ----
+
+Folder::~Folder() { close(); }
+
+Folder::Folder(Folder&& other) noexcept { *this = std::move(other); }
+
+Folder& Folder::operator=(Folder&& other) noexcept
+{
+    if (this != &other) {
+        close();
+        handle_ = std::exchange(other.handle_, -1);
+        lock_ = std::exchange(other.lock_, -1);
+        parents_ = std::move(other.parents_);
+        path_ = std::move(other.path_);
+        real_ = std::move(other.real_);
+    }
+    return *this;
+}
+
+void Folder::close()
+{
+    unlock();
+    if (handle_ != -1) ::close(static_cast<int>(handle_));
+    handle_ = -1;
+}
+
+namespace {
+
+std::string openFailure(int e) { return e == ENOTDIR ? std::string("not a folder") : errorText(e); }
+
+}  // namespace
+
+bool Folder::open(const std::string& path, std::string* reason)
+{
+    close();
+    path_ = path;
+    const int fd = ::open(path.empty() ? "." : path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        if (reason) *reason = openFailure(errno);
+        return false;
+    }
+    handle_ = fd;
+    return true;
+}
+
+bool Folder::openBelow(const Folder& root, std::string_view relative, const std::string& path, std::string* reason)
+{
+    close();
+    path_ = path;
+    if (!root.isOpen()) {
+        if (reason) *reason = errorText(EBADF);
+        return false;
+    }
+    Fd cur(::openat(static_cast<int>(root.handle_), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!cur.valid()) {
+        if (reason) *reason = openFailure(errno);
+        return false;
+    }
+    std::size_t start = 0;
+    while (start <= relative.size()) {
+        std::size_t end = relative.find_first_of(kSeparators, start);
+        if (end == std::string_view::npos) end = relative.size();
+        const std::string part(relative.substr(start, end - start));
+        start = end + 1;
+        if (part.empty() || part == ".") continue;
+        if (part == "..") {
+            if (reason) *reason = "a path that climbs out of its folder";
+            return false;
+        }
+        Fd next(::openat(cur.get(), part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (!next.valid()) {
+            const int e = errno;
+            struct stat ls {};
+            const bool link = e == ELOOP || (::fstatat(cur.get(), part.c_str(), &ls, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(ls.st_mode));
+            if (reason) *reason = link ? "'" + part + "' is a symbolic link: a link inside the GDB folder is never written through"
+                                       : openFailure(e);
+            return false;
+        }
+        cur.reset(next.release());
+    }
+    handle_ = cur.release();
+    return true;
+}
+
+std::string Folder::realPath() const
+{
+    if (handle_ == -1) return path_;
+    char buf[4096];
+    const std::string self = "/proc/self/fd/" + std::to_string(handle_);
+    const ssize_t n = ::readlink(self.c_str(), buf, sizeof buf);
+    if (n > 0 && n < static_cast<ssize_t>(sizeof buf) && buf[0] == '/') return std::string(buf, static_cast<std::size_t>(n));
+    return absolutePath(path_);
+}
+
+FileRead Folder::read(std::string_view name, std::size_t limit, std::string& out, unsigned* mode) const
+{
+    out.clear();
+    Fd fd;
+    if (FileRead r = openForReading(static_cast<int>(handle_), std::string(name).c_str(), fd); !r) return r;
+    return readOpened(fd.get(), limit, out, mode);
+}
+
+FileStamp Folder::stamp(std::string_view name) const
+{
+    FileStamp s;
+    struct stat st {};
+    if (::fstatat(static_cast<int>(handle_), std::string(name).c_str(), &st, 0) != 0) return s;
+    s.exists = true;
+    s.size = static_cast<std::uint64_t>(st.st_size);
+    s.modifiedNs = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    return s;
+}
+
+bool Folder::list(std::vector<FolderEntry>& entries, std::string* reason) const
+{
+    entries.clear();
+    // A description of its own, so the listing never moves another's offset.
+    const int fd = ::openat(static_cast<int>(handle_), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* dir = fd < 0 ? nullptr : ::fdopendir(fd);
+    if (!dir) {
+        if (reason) *reason = errorText(errno);
+        if (fd >= 0) ::close(fd);
+        return false;
+    }
+    while (const dirent* e = ::readdir(dir)) {
+        const char* name = e->d_name;
+        if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))) continue;
+        FolderEntry entry{name, FolderEntry::Other, false};
+        struct stat ls {}, st {};
+        if (::fstatat(::dirfd(dir), name, &ls, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(ls.st_mode)) entry.link = true;
+        if (::fstatat(::dirfd(dir), name, &st, 0) == 0) {
+            if (S_ISREG(st.st_mode)) entry.kind = FolderEntry::File;
+            else if (S_ISDIR(st.st_mode)) entry.kind = FolderEntry::Folder;
+        }
+        entries.push_back(std::move(entry));
+    }
+    ::closedir(dir);
+    return true;
+}
+
+std::intptr_t Folder::lockTarget(std::string* reason)
+{
+    // flock on the folder's own descriptor adds no file to the kit folder.
+    if (handle_ == -1 && reason) *reason = errorText(EBADF);
+    return handle_;
+}
+
+void Folder::unlock()
+{
+    if (lock_ != -1) ::flock(static_cast<int>(lock_), LOCK_UN);
+    lock_ = -1;
+}
+
+bool Folder::replace(std::string_view nameView, std::string_view bytes, unsigned modeIfNew, std::string* error)
+{
     auto fail = [&](std::string why) {
         if (error) *error = std::move(why);
         return false;
     };
-
-    const std::string dir = parentOf(path);
-    const std::string base = baseOf(path);
-
-    mode_t mode = newFileMode();
+    const int dir = static_cast<int>(handle_);
+    const std::string name(nameView);
+    mode_t mode = modeIfNew ? static_cast<mode_t>(modeIfNew) : newFileMode();
     bool keepOwner = false;
     uid_t uid = 0;
     gid_t gid = 0;
     struct stat st {};
-    if (::lstat(path.c_str(), &st) == 0) {
-        if (S_ISDIR(st.st_mode)) return fail(path + " is a folder");
+    if (::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+        if (S_ISDIR(st.st_mode)) return fail("it is a folder");
         if (S_ISREG(st.st_mode)) {
             // A file the user may not write stays as it is, although the
             // folder would let us replace it; so does a file marked
             // read-only for everyone, even for root (as on Windows).
-            if (::access(path.c_str(), W_OK) != 0) return fail(path + ": " + errorText(errno));
-            if ((st.st_mode & 0222) == 0) return fail(path + ": " + errorText(EACCES));
+            if (::faccessat(dir, name.c_str(), W_OK, 0) != 0) return fail(errorText(errno));
+            if ((st.st_mode & 0222) == 0) return fail(errorText(EACCES));
             mode = st.st_mode & 07777;
             keepOwner = ::geteuid() == 0;
             uid = st.st_uid;
             gid = st.st_gid;
         }
-        // A symbolic link (or anything else) is replaced by a regular file
-        // with the default mode: nothing is written through it.
+        // A symbolic link (or anything else) is replaced by a regular file:
+        // nothing is written through it.
     }
 
     // The bytes into an open temporary file, flushed and checked whole.
     // Returns the error text, empty on success.
     auto fill = [&](int fd) -> std::string {
-        if (::fchmod(fd, mode) != 0) return path + ": " + errorText(errno);
-        if (keepOwner && ::fchown(fd, uid, gid) != 0) return path + ": " + errorText(errno);
+        if (::fchmod(fd, mode) != 0) return errorText(errno);
+        if (keepOwner && ::fchown(fd, uid, gid) != 0) return errorText(errno);
         int e = 0;
-        if (!writeEverything(fd, bytes, &e)) return path + ": " + errorText(e);
-        if (::fsync(fd) != 0) return path + ": " + errorText(errno);
+        if (!writeEverything(fd, bytes, &e)) return errorText(e);
+        if (::fsync(fd) != 0) return errorText(errno);
         struct stat written {};
-        if (::fstat(fd, &written) != 0) return path + ": " + errorText(errno);
-        if (static_cast<std::size_t>(written.st_size) != bytes.size()) return path + ": the file was not written whole";
+        if (::fstat(fd, &written) != 0) return errorText(errno);
+        if (static_cast<std::size_t>(written.st_size) != bytes.size()) return "the file was not written whole";
         return {};
     };
-    // A hidden named temporary file, for file systems without unnamed ones.
+    const std::string prefix = temporaryPrefix(name);
     Fd fd;
     std::string tmp;
+    // A hidden named temporary file, for file systems without unnamed ones.
     auto openNamed = [&]() -> std::string {
         for (int attempt = 0; attempt < 100; ++attempt) {
-            tmp = dir + "/." + base + "." + randomSuffix();
-            fd.reset(::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode));
+            tmp = prefix + randomSuffix();
+            fd.reset(::openat(dir, tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode));
             if (fd.valid()) return {};
             const int e = errno;
             tmp.clear();
-            if (e != EEXIST) return dir + ": " + errorText(e);
+            if (e != EEXIST) return errorText(e);
         }
-        return dir + ": no free temporary name";
+        return "no free temporary name";
     };
     auto abandon = [&](std::string why) {
         fd.reset();
-        if (!tmp.empty()) ::unlink(tmp.c_str());
+        if (!tmp.empty()) ::unlinkat(dir, tmp.c_str(), 0);
         return fail(std::move(why));
     };
 
     // First choice: a file with no name until it is whole, so a save killed
     // half way leaves nothing behind.
-    fd.reset(::open(dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode));
+    fd.reset(::openat(dir, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode));
     bool named = false;
     if (fd.valid()) {
         if (std::string why = fill(fd.get()); !why.empty()) return abandon(why);
         // Give the whole file a hidden name, then move it into place.
         const std::string self = "/proc/self/fd/" + std::to_string(fd.get());
         for (int attempt = 0; attempt < 100 && !named; ++attempt) {
-            tmp = dir + "/." + base + "." + randomSuffix();
-            if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, tmp.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+            tmp = prefix + randomSuffix();
+            if (::linkat(AT_FDCWD, self.c_str(), dir, tmp.c_str(), AT_SYMLINK_FOLLOW) == 0) {
                 named = true;
                 break;
             }
             const int le = errno;
             tmp.clear();
             if (le == EEXIST) continue;
-            if (!entryExists(dir)) return abandon(dir + ": " + errorText(le));
+            if (le == ENOENT) {
+                struct stat self_st {};
+                if (::fstat(dir, &self_st) == 0 && self_st.st_nlink == 0) return abandon(errorText(le));
+            }
             break;  // no /proc, or no links here: written again below
         }
         if (!named) fd.reset();
     } else {
         const int e = errno;
-        // Folder missing or not writable: say so. Other errors mean the file
+        // Folder gone or not writable: say so. Other errors mean the file
         // system has no unnamed files.
         if (e == ENOENT || e == EACCES || e == EPERM || e == EROFS || e == ENOSPC || e == EDQUOT || e == ENOTDIR)
-            return fail(dir + ": " + errorText(e));
+            return fail(errorText(e));
     }
     if (!named) {
         if (std::string why = openNamed(); !why.empty()) return fail(why);
         if (std::string why = fill(fd.get()); !why.empty()) return abandon(why);
     }
-    if (::close(fd.release()) != 0) return abandon(path + ": " + errorText(errno));
-    if (::rename(tmp.c_str(), path.c_str()) != 0) return abandon(path + ": " + errorText(errno));
-
-    Fd dfd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dfd.valid()) ::fsync(dfd.get());
+    if (::close(fd.release()) != 0) return abandon(errorText(errno));
+    if (::renameat(dir, tmp.c_str(), dir, name.c_str()) != 0) return abandon(errorText(errno));
+    // The rename itself reaches the disk with the folder.
+    ::fsync(dir);
     if (error) error->clear();
     return true;
+}
+
+bool Folder::create(std::string_view nameView, std::string_view bytes, unsigned mode, std::string* error)
+{
+    const int dir = static_cast<int>(handle_);
+    const std::string name(nameView);
+    Fd fd(::openat(dir, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, static_cast<mode_t>(mode)));
+    if (!fd.valid()) {
+        if (error) *error = errorText(errno);
+        return false;
+    }
+    int e = 0;
+    bool ok = ::fchmod(fd.get(), static_cast<mode_t>(mode)) == 0 || (e = errno, false);
+    if (ok) ok = writeEverything(fd.get(), bytes, &e);
+    if (ok && ::fsync(fd.get()) != 0) ok = false, e = errno;
+    if (ok && ::close(fd.release()) != 0) ok = false, e = errno;
+    if (!ok) {
+        fd.reset();
+        ::unlinkat(dir, name.c_str(), 0);
+        if (error) *error = errorText(e);
+        return false;
+    }
+    return true;
+}
+
+bool Folder::rename(std::string_view from, std::string_view to, std::string* error)
+{
+    if (::renameat(static_cast<int>(handle_), std::string(from).c_str(), static_cast<int>(handle_), std::string(to).c_str()) != 0) {
+        if (error) *error = errorText(errno);
+        return false;
+    }
+    ::fsync(static_cast<int>(handle_));
+    return true;
+}
+
+bool Folder::remove(std::string_view name, std::string* error)
+{
+    if (::unlinkat(static_cast<int>(handle_), std::string(name).c_str(), 0) != 0) {
+        if (error) *error = errorText(errno);
+        return false;
+    }
+    ::fsync(static_cast<int>(handle_));
+    return true;
+}
+
+bool Folder::openChild(std::string_view nameView, bool make, unsigned mode, Folder& child, std::string* reason) const
+{
+    const std::string name(nameView);
+    if (make && ::mkdirat(static_cast<int>(handle_), name.c_str(), static_cast<mode_t>(mode)) != 0 && errno != EEXIST) {
+        if (reason) *reason = errorText(errno);
+        return false;
+    }
+    child.close();
+    child.path_ = path_ + (path_.empty() || path_.back() == '/' ? "" : "/") + name;
+    const int fd = ::openat(static_cast<int>(handle_), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        if (reason) *reason = openFailure(errno);
+        return false;
+    }
+    child.handle_ = fd;
+    return true;
+}
+
+void Folder::removeStrayTemporaries(std::string_view base)
+{
+    const std::int64_t now = static_cast<std::int64_t>(std::time(nullptr));
+    for (const std::string& name : strayTemporaries(base)) {
+        struct stat st {};
+        if (::fstatat(static_cast<int>(handle_), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
+        if (now - static_cast<std::int64_t>(st.st_mtim.tv_sec) < 60) continue;
+        ::unlinkat(static_cast<int>(handle_), name.c_str(), 0);
+    }
+}
+
+void raiseOpenFileLimit()
+{
+    struct rlimit rl {};
+    if (::getrlimit(RLIMIT_NOFILE, &rl) == 0 && rl.rlim_cur < rl.rlim_max) {
+        rl.rlim_cur = rl.rlim_max;
+        ::setrlimit(RLIMIT_NOFILE, &rl);
+    }
 }
 
 namespace detail {
@@ -371,14 +644,14 @@ std::string absolutePath(const std::string& path)
     return s;
 }
 
-bool makeFolders(const std::string& path, std::string* reason)
+bool makeFolders(const std::string& path, std::string* reason, unsigned mode)
 {
     std::string at;
     for (std::size_t i = 0; i <= path.size(); ++i) {
         if (i < path.size() && path[i] != '/') continue;
         at = path.substr(0, i);
         if (at.empty()) continue;
-        if (::mkdir(at.c_str(), 0755) != 0 && errno != EEXIST) {
+        if (::mkdir(at.c_str(), static_cast<mode_t>(mode)) != 0 && errno != EEXIST) {
             if (reason) *reason = at + ": " + errorText(errno);
             return false;
         }

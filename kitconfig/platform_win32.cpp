@@ -381,7 +381,7 @@ std::string absolutePath(const std::string& path)
     return narrow(full, int(n));
 }
 
-bool makeFolders(const std::string& path, std::string* reason)
+bool makeFolders(const std::string& path, std::string* reason, unsigned)
 {
     for (std::size_t i = 0; i <= path.size(); ++i) {
         if (i < path.size() && !isSeparator(path[i])) continue;

@@ -5,6 +5,7 @@
 #include "fieldreader.h"
 #include "history.h"
 #include "kitfolder.h"
+#include "transaction.h"
 
 namespace kit {
 
@@ -97,23 +98,15 @@ bool readTemplate(const std::string& templatePath, std::string& bytes, std::stri
     return true;
 }
 
-SaveResult ReplaceConfigText(const std::string& folder, std::string_view text, const SaveHistory* history)
+std::string composeFromFields(std::string_view templateBytes, KitFields& fields)
 {
-    const std::string file = joinPath(folder, "config.txt");
-    std::string note;
-    if (history && !history->store.empty()) {
-        // The version being replaced goes into the history first; a save
-        // that writes the same bytes adds nothing.
-        std::string old, error;
-        if (readWholeFile(file, old) && old != text && !history::keep(history->store, folder, old, history->source, &error))
-            note = "no history was kept: " + error;
-    }
-    os::removeStrayTemporaries(folder, "config.txt");
-    std::string error;
-    if (!writeFileAtomically(file, text, &error)) return {SaveStatus::TargetUnwritable, error};
-    SaveResult r;
-    r.note = std::move(note);
-    return r;
+    return composeConfig(templateBytes, [&](const KeyInfo& k) { return savedValueText(fields, k); });
+}
+
+void settleSavedLists(KitFields& fields)
+{
+    for (const KeyInfo& key : keyTable())
+        if (key.kind == ValueKind::List && fields.list(key).text().empty()) fields.list(key).setText("0");
 }
 
 SaveResult SaveKitConfig(const std::string& templatePath, const std::string& folder, KitFields& fields,
@@ -121,15 +114,20 @@ SaveResult SaveKitConfig(const std::string& templatePath, const std::string& fol
 {
     std::string templateBytes, error;
     if (!readTemplate(templatePath, templateBytes, &error)) return {SaveStatus::TemplateUnreadable, error};
-    std::string text = composeConfig(templateBytes, [&](const KeyInfo& k) { return savedValueText(fields, k); });
+    std::string text = composeFromFields(templateBytes, fields);
 
-    SaveResult result = ReplaceConfigText(folder, text, history);
-    if (!result) return result;
-    for (const KeyInfo& key : keyTable()) {
-        if (key.kind == ValueKind::List && fields.list(key).text().empty()) fields.list(key).setText("0");
-    }
+    KitTransaction t;
+    if (Outcome o = t.open(folder); !o) return {SaveStatus::TargetUnwritable, folder + ": " + o.cause};
+    if (Outcome o = t.lock(kToolLockWaitMs); !o) return {SaveStatus::TargetUnwritable, folder + ": " + o.cause};
+    if (Outcome o = t.readConfig(); !o) return {SaveStatus::TargetUnwritable, t.configPath() + ": " + o.cause};
+    const HistoryNote note{history ? history->store : std::string(), history ? history->source : std::string(), {}};
+    if (Outcome o = t.replace(text, note); !o) return {SaveStatus::TargetUnwritable, t.configPath() + ": " + o.cause};
+    t.finish();
+    settleSavedLists(fields);
+    SaveResult r;
+    r.note = t.historyProblem();
     if (saveBuffer) *saveBuffer = std::move(text);
-    return result;
+    return r;
 }
 
 bool writeFileAtomically(const std::string& path, std::string_view bytes, std::string* error)

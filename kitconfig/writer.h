@@ -32,7 +32,12 @@ bool readTemplate(const std::string& templatePath, std::string& bytes, std::stri
 // The value text a row is saved with: an empty list is saved as "0".
 std::string savedValueText(KitFields& fields, const KeyInfo& key);
 
-enum class SaveStatus { Saved, TemplateUnreadable, TargetUnwritable, Busy };
+// The file text for a template and the fields as they stand.
+std::string composeFromFields(std::string_view templateBytes, KitFields& fields);
+// After a save: the empty lists are set to "0", which is what was written.
+void settleSavedLists(KitFields& fields);
+
+enum class SaveStatus { Saved, TemplateUnreadable, TargetUnwritable };
 
 struct SaveResult {
     SaveStatus status = SaveStatus::Saved;
@@ -48,20 +53,15 @@ struct SaveHistory {
 };
 
 // Saves the fields into `folder`/config.txt through the template at
-// `templatePath`. On success the empty lists are set to "0" (which is what was
-// written) and `saveBuffer`, if given, receives the text written. On failure
-// nothing is changed: neither the fields nor the old file. Temporary files
-// an earlier save that was killed left in the folder are removed. The caller
-// holds the folder's lock (os::FolderLock) when other programs may save too.
-// With `history`, a config.txt whose bytes differ from the new ones is kept
-// in the history store first; when that fails the save still happens and
-// the result's note says that no history was kept.
+// `templatePath`, as one kit transaction (transaction.h) without its lock:
+// for a caller that saves one kit it alone writes. On success the empty
+// lists are set to "0" and `saveBuffer`, if given, receives the text
+// written. On failure nothing is changed: neither the fields nor the old
+// file. With `history`, a config.txt whose bytes differ from the new ones is
+// kept in the history; when that fails the save still happens and the
+// result's note says that no history was kept.
 SaveResult SaveKitConfig(const std::string& templatePath, const std::string& folder, KitFields& fields,
                          std::string* saveBuffer = nullptr, const SaveHistory* history = nullptr);
-
-// Replaces `folder`/config.txt by `text` (already composed), keeping the old
-// bytes in the history as SaveKitConfig does. For restoring a version.
-SaveResult ReplaceConfigText(const std::string& folder, std::string_view text, const SaveHistory* history);
 
 // Replaces `path` by `bytes` in one step (os::replaceFile). On any failure
 // the old file stays as it was, no temporary file remains, and `error` says

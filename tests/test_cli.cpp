@@ -402,13 +402,24 @@ void CliTest::strayTemporaryFilesListedAndRemoved()
 {
     TempTree tree;
     tree.write("GDB/k/config.txt", "collar = 1\r\n");
-    tree.write("GDB/k/.config.txt.Ab12Cd", "collar = 4\r\n");  // left by a save that was killed
-    tree.write("GDB/k/.config.txt.keep", "x");                  // not ours
+    tree.write("GDB/k/.config.txt.lwtmp-Ab12Cd", "collar = 4\r\n");  // left by a save that was killed
+    QFile old(tree.qpath("GDB/k/.config.txt.lwtmp-Ab12Cd"));
+    QVERIFY(old.open(QIODevice::ReadWrite));
+    QVERIFY(old.setFileTime(QDateTime::currentDateTime().addSecs(-120), QFileDevice::FileModificationTime));
+    old.close();
+    tree.write("GDB/k/.config.txt.lwtmp-Zz99Yy", "x");  // a save running right now
+    // The user's own files, however much they look like temporaries.
+    tree.write("GDB/k/.config.txt.keep", "x");
+    tree.write("GDB/k/.config.txt.backup", "x");
+    tree.write("GDB/k/.config.txt.NOTES1", "x");
+    tree.write("GDB/k/.config.txt.Ab12Cd", "x");
     Run r = kits({"check", tree.qpath("GDB")});
-    QVERIFY2(r.out.contains(tree.qpath("GDB/k/.config.txt.Ab12Cd").toLocal8Bit() + ":0: temporary file left by a save"),
+    QVERIFY2(r.out.contains(tree.qpath("GDB/k/.config.txt.lwtmp-Ab12Cd").toLocal8Bit() + ":0: temporary file left by a save"),
              r.out.constData());
+    QVERIFY2(!r.out.contains(".config.txt.NOTES1"), r.out.constData());
     QCOMPARE(kits({"set", "collar=2", "--", tree.qpath("GDB/k")}).status, 0);
-    QCOMPARE(tree.entries("GDB/k"), (QStringList{".config.txt.keep", "config.txt"}));
+    QCOMPARE(tree.entries("GDB/k"), (QStringList{".config.txt.Ab12Cd", ".config.txt.NOTES1", ".config.txt.backup",
+                                                 ".config.txt.keep", ".config.txt.lwtmp-Zz99Yy", "config.txt"}));
 }
 
 void CliTest::setOnFoldersThatAreNoKits()

@@ -83,12 +83,15 @@ void HistoryTest::sameBytesAddNothing()
     TempTree tree;
     tree.write("GDB/k/kit.png", "x");
     const std::string store = tree.path("store");
-    QVERIFY(saveCollar(tree.path("GDB/k"), "5", store));  // no file before: nothing to keep
+    QVERIFY(saveCollar(tree.path("GDB/k"), "5", store));  // no file before: kept as "no config.txt"
+    const auto created = history::versionsOf(store, tree.path("GDB/k"));
+    QCOMPARE(created.size(), std::size_t(1));
+    QVERIFY(created[0].absent);
     QVERIFY(saveCollar(tree.path("GDB/k"), "5", store));  // the same bytes again
-    QCOMPARE(history::versionsOf(store, tree.path("GDB/k")).size(), std::size_t(0));
-    QVERIFY(saveCollar(tree.path("GDB/k"), "6", store));
-    QVERIFY(saveCollar(tree.path("GDB/k"), "6", store));
     QCOMPARE(history::versionsOf(store, tree.path("GDB/k")).size(), std::size_t(1));
+    QVERIFY(saveCollar(tree.path("GDB/k"), "6", store));
+    QVERIFY(saveCollar(tree.path("GDB/k"), "6", store));
+    QCOMPARE(history::versionsOf(store, tree.path("GDB/k")).size(), std::size_t(2));
 }
 
 void HistoryTest::boundsDropTheOldest_data()

@@ -54,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     // The tool's check of the same bytes: findings in line order, none on a
     // line past the end.
-    const auto findings = kitscli::checkConfig(bytes);
+    const auto findings = kit::checkConfig(bytes);
     const size_t lines = static_cast<size_t>(std::count(bytes.begin(), bytes.end(), '\n')) +
                          static_cast<size_t>(std::count(bytes.begin(), bytes.end(), '\r')) + 1;
     for (size_t i = 0; i < findings.size(); ++i) {

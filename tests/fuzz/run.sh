@@ -9,10 +9,11 @@ mkdir -p "$out/corpus"
 cp "$here"/seeds/* "$out/corpus/" 2>/dev/null || true
 cli="$here/../../cli"
 shell="$here/../../shell"
+core=()
+for f in "$src"/*.cpp; do [ "$(basename "$f")" = platform_win32.cpp ] || core+=("$f"); done
 clang++ -std=c++20 -O1 -g -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all \
-  -I"$src" -I"$cli" -I"$shell" "$here/fuzz_reader.cpp" "$cli"/check.cpp "$cli"/common.cpp "$cli"/walk.cpp \
-  "$cli"/formats.cpp "$shell"/settings.cpp "$src"/keytable.cpp "$src"/fields.cpp "$src"/fieldreader.cpp \
-  "$src"/reader.cpp "$src"/kitfolder.cpp "$src"/writer.cpp "$src"/names.cpp "$src"/history.cpp "$src"/platform_posix.cpp "$src"/platform_common.cpp \
+  -I"$src" -I"$cli" -I"$shell" "$here/fuzz_reader.cpp" "$cli"/common.cpp "$cli"/walk.cpp \
+  "$cli"/formats.cpp "$shell"/settings.cpp "${core[@]}" \
   -o "$out/fuzz_reader"
 "$out/fuzz_reader" -max_total_time="${FUZZ_SECONDS:-20}" -max_len=4096 -print_final_stats=1 \
   "$out/corpus" 2>"$out/fuzz.log" || { tail -40 "$out/fuzz.log"; exit 1; }

@@ -6,12 +6,12 @@
 #include "fieldreader.h"
 #include "reader.h"
 
-namespace kitscli {
+namespace kit {
 
 namespace {
 
-using kit::KeyInfo;
-using kit::ValueKind;
+
+
 
 struct Line {
     std::size_t start;      // offset of the line in the file
@@ -276,4 +276,4 @@ std::vector<Finding> checkConfig(std::string_view bytes)
     return findings;
 }
 
-}  // namespace kitscli
+}  // namespace kit

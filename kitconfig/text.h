@@ -1,0 +1,32 @@
+#pragma once
+// Kit knowledge every front end shares: how text is shown so it cannot
+// forge a line or drive a terminal, what each key allows, what a file's
+// switches say, and the diff between two versions of a file.
+
+#include <string>
+#include <string_view>
+
+#include "keytable.h"
+
+namespace kit {
+
+// Control characters shown as \n, \t, \x1b ..., so a folder name or a value
+// can neither start a line of its own nor drive the terminal.
+std::string printable(std::string_view s);
+
+// The switches as config.txt holds them: "0", "1", what else it says, or
+// empty when it holds none.
+std::string fileSwitch(std::string_view configBytes, const KeyInfo& key);
+
+// Allowed values of a key, as `set` and `keys` describe them.
+std::string allowedValues(const KeyInfo& key);
+// Checks one assignment's value and returns it as it is written (colours in
+// upper case). False with the message when it is not allowed.
+bool normaliseValue(const KeyInfo& key, std::string_view value, std::string& normalised, std::string* message);
+
+// A unified diff of two texts, lines compared with their line ends so that
+// `patch` applies it to the CR LF file. `escape` shows control characters
+// inside lines escaped (for a terminal).
+std::string unifiedDiff(const std::string& path, std::string_view before, std::string_view after, bool escape);
+
+}  // namespace kit

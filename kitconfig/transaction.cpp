@@ -1,0 +1,134 @@
+#include "transaction.h"
+
+#include "fieldreader.h"
+
+namespace kit {
+
+namespace {
+
+constexpr std::string_view kConfig = "config.txt";
+
+}  // namespace
+
+KitTransaction::~KitTransaction() { history::abandon(pending_); }
+
+Outcome KitTransaction::open(const std::string& folder)
+{
+    std::string why;
+    if (!folder_.open(folder, &why)) {
+        return Outcome::fail(why == "No such file or directory" ? Outcome::Missing : Outcome::Failed, why);
+    }
+    return Outcome::done();
+}
+
+Outcome KitTransaction::openBelow(const os::Folder& gdb, std::string_view relative, const std::string& shownAs)
+{
+    std::string why;
+    if (!folder_.openBelow(gdb, relative, shownAs, &why)) {
+        const bool link = why.find("symbolic link") != std::string::npos || why.find("climbs out") != std::string::npos;
+        return Outcome::fail(link ? Outcome::Refused : why == "No such file or directory" ? Outcome::Missing : Outcome::Failed,
+                             why);
+    }
+    return Outcome::done();
+}
+
+Outcome KitTransaction::lock(int waitMs, const std::function<void()>& waiting)
+{
+    std::string why;
+    switch (folder_.lock(waitMs, &why, waiting)) {
+    case os::FolderLock::Locked: return Outcome::done();
+    case os::FolderLock::Busy: return Outcome::fail(Outcome::Busy, "busy: another program is saving this kit");
+    case os::FolderLock::Failed: break;
+    }
+    return Outcome::fail(Outcome::Failed, why);
+}
+
+Outcome KitTransaction::read(KitReaderState& state, KitFields& fields, KitFolderKind* kind)
+{
+    oldMode_ = 0;
+    const KitFolderKind k = SelectKitFolder(folder_, state, fields, &hadConfig_, &oldMode_);
+    if (kind) *kind = k;
+    read_ = true;
+    oldBytes_ = state.configBytes;
+    if (!state.configProblem.empty()) return Outcome::fail(Outcome::Refused, "cannot be read: " + state.configProblem);
+    return Outcome::done();
+}
+
+Outcome KitTransaction::readConfig()
+{
+    oldMode_ = 0;
+    const os::FileRead r = folder_.read(kConfig, os::kTextFileLimit, oldBytes_, &oldMode_);
+    read_ = true;
+    hadConfig_ = static_cast<bool>(r);
+    if (!r && r.status != os::FileRead::Missing) return Outcome::fail(Outcome::Refused, "cannot be read: " + r.reason);
+    return Outcome::done();
+}
+
+std::string KitTransaction::configPath() const { return joinPath(folder_.path(), kConfig); }
+
+Outcome KitTransaction::beginHistory(const HistoryNote& note, std::string_view newBytes, bool removing)
+{
+    historyProblem_.clear();
+    history::abandon(pending_);
+    if (note.store.empty()) return Outcome::done();
+    // A save that writes the bytes already there adds nothing.
+    if (!removing && hadConfig_ && oldBytes_ == newBytes) return Outcome::done();
+    if (removing && !hadConfig_) return Outcome::done();
+    std::string error;
+    if (!history::begin(note.store, historyKey(), hadConfig_ ? &oldBytes_ : nullptr, note.source, note.run, pending_, &error))
+        historyProblem_ = "no history was kept: " + error;
+    return Outcome::done();
+}
+
+Outcome KitTransaction::replace(std::string_view bytes, const HistoryNote& note)
+{
+    if (!read_) {
+        if (Outcome o = readConfig(); !o) return o;
+    }
+    beginHistory(note, bytes, false);
+    folder_.removeStrayTemporaries(kConfig);
+    std::string why;
+    // A config.txt that was a link to a private file does not become a
+    // public one: the new file takes the mode of the file that was read.
+    if (!folder_.replace(kConfig, bytes, oldMode_, &why)) {
+        history::abandon(pending_);
+        return Outcome::fail(Outcome::Failed, why);
+    }
+    changed_ = true;
+    return Outcome::done();
+}
+
+Outcome KitTransaction::removeConfig(const HistoryNote& note)
+{
+    if (!read_) {
+        if (Outcome o = readConfig(); !o) return o;
+    }
+    if (!hadConfig_) return Outcome::done();
+    beginHistory(note, {}, true);
+    std::string why;
+    if (!folder_.remove(kConfig, &why)) {
+        history::abandon(pending_);
+        return Outcome::fail(Outcome::Failed, why);
+    }
+    changed_ = true;
+    return Outcome::done();
+}
+
+void KitTransaction::finish()
+{
+    history::commit(pending_);
+    changed_ = false;
+}
+
+Outcome KitTransaction::revert()
+{
+    history::abandon(pending_);
+    if (!changed_) return Outcome::done();
+    std::string why;
+    const bool ok = hadConfig_ ? folder_.replace(kConfig, oldBytes_, oldMode_, &why) : folder_.remove(kConfig, &why);
+    if (!ok) return Outcome::fail(Outcome::Failed, why);
+    changed_ = false;
+    return Outcome::done();
+}
+
+}  // namespace kit
