@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "check.h"
+#include "places.h"
 #include "platform.h"
 #include "reader.h"
 
@@ -112,15 +113,7 @@ void writeResult(std::ostream& out, std::string_view s)
     if (progress) out.flush();
 }
 
-std::string dataFolder()
-{
-    const std::string program = kit::os::programFolder();
-    const std::string beside = kit::joinPath(program, "Temp");
-    if (kit::os::folderProblem(beside).empty()) return beside;
-    const std::string installed = kit::joinPath(program, "../share/ardelle-loomwright");
-    if (kit::os::folderProblem(installed).empty()) return installed;
-    return {};
-}
+std::string dataFolder() { return kit::dataFolderOf(kit::os::programFolder()); }
 
 std::string templatePath()
 {

@@ -244,20 +244,21 @@ FileStamp stampOf(const std::string& path)
     return s;
 }
 
-bool replaceFile(const std::string& path, std::string_view bytes, std::string* error)
+namespace {
+
+bool replaceFileIn(const std::string& dir, const std::string& path, std::string_view bytes, std::string* error)
 {
     auto fail = [&](std::string why) {
         if (error) *error = std::move(why);
         return false;
     };
     const std::wstring target = wide(path);
-    const std::string dir = parentOf(path);
     const DWORD attributes = ::GetFileAttributesW(target.c_str());
     bool oldFile = false;
     if (attributes != INVALID_FILE_ATTRIBUTES) {
-        if (attributes & FILE_ATTRIBUTE_DIRECTORY) return fail(path + " is a folder");
+        if (attributes & FILE_ATTRIBUTE_DIRECTORY) return fail("it is a folder");
         // A read-only file stays as it is, as on POSIX systems.
-        if (attributes & FILE_ATTRIBUTE_READONLY) return fail(path + ": Permission denied");
+        if (attributes & FILE_ATTRIBUTE_READONLY) return fail("Permission denied");
         // A link is replaced by a plain file, never written through.
         oldFile = !(attributes & FILE_ATTRIBUTE_REPARSE_POINT);
     }
@@ -265,22 +266,22 @@ bool replaceFile(const std::string& path, std::string_view bytes, std::string* e
     std::string tmp;
     Handle h;
     for (int attempt = 0; attempt < 100 && !h.valid(); ++attempt) {
-        tmp = joined(dir, "." + baseOf(path) + "." + randomSuffix());
+        tmp = joined(dir, temporaryPrefix(baseOf(path)) + randomSuffix());
         h.reset(::CreateFileW(wide(tmp).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
-        if (!h.valid() && ::GetLastError() != ERROR_FILE_EXISTS) return fail(dir + ": " + lastErrorText(::GetLastError()));
+        if (!h.valid() && ::GetLastError() != ERROR_FILE_EXISTS) return fail(lastErrorText(::GetLastError()));
     }
-    if (!h.valid()) return fail(dir + ": no free temporary name");
+    if (!h.valid()) return fail("no free temporary name");
     auto abandon = [&](std::string why) {
         h.reset();
         ::DeleteFileW(wide(tmp).c_str());
         return fail(std::move(why));
     };
     DWORD e = 0;
-    if (!writeHandle(h.get(), bytes, &e)) return abandon(path + ": " + lastErrorText(e));
-    if (!::FlushFileBuffers(h.get())) return abandon(path + ": " + lastErrorText(::GetLastError()));
+    if (!writeHandle(h.get(), bytes, &e)) return abandon(lastErrorText(e));
+    if (!::FlushFileBuffers(h.get())) return abandon(lastErrorText(::GetLastError()));
     LARGE_INTEGER size {};
     if (!::GetFileSizeEx(h.get(), &size) || std::uint64_t(size.QuadPart) != bytes.size())
-        return abandon(path + ": the file was not written whole");
+        return abandon("the file was not written whole");
     h.reset();
 
     // ReplaceFileW keeps the old file's attributes and security; without
@@ -288,10 +289,274 @@ bool replaceFile(const std::string& path, std::string_view bytes, std::string* e
     bool moved = false;
     if (oldFile) moved = ::ReplaceFileW(target.c_str(), wide(tmp).c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr);
     if (!moved) moved = ::MoveFileExW(wide(tmp).c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
-    if (!moved) return abandon(path + ": " + lastErrorText(::GetLastError()));
+    if (!moved) return abandon(lastErrorText(::GetLastError()));
     if (error) error->clear();
     return true;
 }
+
+}  // namespace
+
+bool replaceFile(const std::string& path, std::string_view bytes, std::string* error)
+{
+    std::string why;
+    if (!replaceFileIn(parentOf(path), path, bytes, &why)) {
+        if (error) *error = path + ": " + why;
+        return false;
+    }
+    if (error) error->clear();
+    return true;
+}
+
+// ---- Folder ----
+//
+// Windows has no calls relative to a folder handle in its documented API.
+// The folder is opened without FILE_SHARE_DELETE, so while the handle is
+// held nobody can move, rename or remove it (nor, on NTFS, a folder above
+// it); its real path, taken from the handle, stays valid for the calls
+// made by path.
+
+namespace {
+
+HANDLE openFolderHandle(const std::wstring& path, bool followReparse)
+{
+    return ::CreateFileW(path.c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
+                         FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                         FILE_FLAG_BACKUP_SEMANTICS | (followReparse ? 0 : FILE_FLAG_OPEN_REPARSE_POINT), nullptr);
+}
+
+std::string finalPath(HANDLE h)
+{
+    std::wstring buf(32768, L'\0');
+    const DWORD n = ::GetFinalPathNameByHandleW(h, buf.data(), DWORD(buf.size()), FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    if (n == 0 || n >= buf.size()) return {};
+    buf.resize(n);
+    // "\\?\C:\x" -> "C:\x", "\\?\UNC\server\share" -> "\\server\share".
+    if (buf.rfind(L"\\\\?\\UNC\\", 0) == 0) buf = L"\\\\" + buf.substr(8);
+    else if (buf.rfind(L"\\\\?\\", 0) == 0) buf = buf.substr(4);
+    return narrow(buf.c_str(), int(buf.size()));
+}
+
+}  // namespace
+
+Folder::~Folder() { close(); }
+
+Folder::Folder(Folder&& other) noexcept { *this = std::move(other); }
+
+Folder& Folder::operator=(Folder&& other) noexcept
+{
+    if (this != &other) {
+        close();
+        handle_ = other.handle_;
+        other.handle_ = -1;
+        lock_ = other.lock_;
+        other.lock_ = -1;
+        parents_ = std::move(other.parents_);
+        other.parents_.clear();
+        path_ = std::move(other.path_);
+        real_ = std::move(other.real_);
+    }
+    return *this;
+}
+
+void Folder::close()
+{
+    unlock();
+    if (handle_ != -1) ::CloseHandle(reinterpret_cast<HANDLE>(handle_));
+    handle_ = -1;
+    for (std::intptr_t p : parents_) ::CloseHandle(reinterpret_cast<HANDLE>(p));
+    parents_.clear();
+    real_.clear();
+}
+
+bool Folder::open(const std::string& path, std::string* reason)
+{
+    close();
+    path_ = path;
+    const std::wstring w = wide(path.empty() ? std::string(".") : path);
+    const DWORD attributes = ::GetFileAttributesW(w.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        if (reason) *reason = lastErrorText(::GetLastError());
+        return false;
+    }
+    if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        if (reason) *reason = "not a folder";
+        return false;
+    }
+    HANDLE h = openFolderHandle(w, true);
+    if (h == INVALID_HANDLE_VALUE) {
+        if (reason) *reason = lastErrorText(::GetLastError());
+        return false;
+    }
+    handle_ = reinterpret_cast<std::intptr_t>(h);
+    real_ = finalPath(h);
+    if (real_.empty()) real_ = absolutePath(path);
+    return true;
+}
+
+bool Folder::openBelow(const Folder& root, std::string_view relative, const std::string& path, std::string* reason)
+{
+    close();
+    path_ = path;
+    if (!root.isOpen()) {
+        if (reason) *reason = "the folder above is not open";
+        return false;
+    }
+    std::string at = root.realPath();
+    std::size_t start = 0;
+    while (start <= relative.size()) {
+        std::size_t end = relative.find_first_of(kSeparators, start);
+        if (end == std::string_view::npos) end = relative.size();
+        const std::string part(relative.substr(start, end - start));
+        start = end + 1;
+        if (part.empty() || part == ".") continue;
+        if (part == "..") {
+            if (reason) *reason = "a path that climbs out of its folder";
+            close();
+            return false;
+        }
+        at = joined(at, part);
+        HANDLE h = openFolderHandle(wide(at), false);
+        if (h == INVALID_HANDLE_VALUE) {
+            if (reason) *reason = lastErrorText(::GetLastError());
+            close();
+            return false;
+        }
+        BY_HANDLE_FILE_INFORMATION info {};
+        const bool ok = ::GetFileInformationByHandle(h, &info);
+        if (!ok || (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) || !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+            ::CloseHandle(h);
+            if (reason) {
+                *reason = !ok ? lastErrorText(::GetLastError())
+                        : (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)
+                            ? "'" + part + "' is a symbolic link: a link inside the GDB folder is never written through"
+                            : std::string("not a folder");
+            }
+            close();
+            return false;
+        }
+        if (handle_ != -1) parents_.push_back(handle_);
+        handle_ = reinterpret_cast<std::intptr_t>(h);
+    }
+    if (handle_ == -1) {
+        HANDLE h = openFolderHandle(wide(at), true);
+        if (h == INVALID_HANDLE_VALUE) {
+            if (reason) *reason = lastErrorText(::GetLastError());
+            return false;
+        }
+        handle_ = reinterpret_cast<std::intptr_t>(h);
+    }
+    real_ = finalPath(reinterpret_cast<HANDLE>(handle_));
+    if (real_.empty()) real_ = at;
+    return true;
+}
+
+std::string Folder::realPath() const { return real_.empty() ? absolutePath(path_) : real_; }
+
+FileRead Folder::read(std::string_view name, std::size_t limit, std::string& out, unsigned* mode) const
+{
+    const std::string file = joined(realPath(), name);
+    FileRead r = readFile(file, limit, out);
+    if (r && mode) {
+        const DWORD a = ::GetFileAttributesW(wide(file).c_str());
+        *mode = (a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_READONLY)) ? 0444 : 0666;
+    }
+    return r;
+}
+
+FileStamp Folder::stamp(std::string_view name) const { return stampOf(joined(realPath(), name)); }
+
+bool Folder::list(std::vector<FolderEntry>& entries, std::string* reason) const
+{
+    return listFolder(realPath(), entries, reason, false);
+}
+
+std::intptr_t Folder::lockTarget(std::string* reason)
+{
+    if (lock_ != -1) return lock_;
+    lock_ = detail::openLockTarget(realPath(), reason);
+    return lock_;
+}
+
+void Folder::unlock()
+{
+    if (lock_ != -1) ::CloseHandle(reinterpret_cast<HANDLE>(lock_));
+    lock_ = -1;
+}
+
+bool Folder::replace(std::string_view name, std::string_view bytes, unsigned, std::string* error)
+{
+    const std::string target = joined(realPath(), name);
+    std::string why;
+    if (!replaceFileIn(realPath(), target, bytes, &why)) {
+        if (error) *error = why;
+        return false;
+    }
+    return true;
+}
+
+bool Folder::create(std::string_view name, std::string_view bytes, unsigned, std::string* error)
+{
+    const std::string file = joined(realPath(), name);
+    Handle h(::CreateFileW(wide(file).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!h.valid()) {
+        if (error) *error = lastErrorText(::GetLastError());
+        return false;
+    }
+    DWORD e = 0;
+    if (!writeHandle(h.get(), bytes, &e) || !::FlushFileBuffers(h.get())) {
+        if (!e) e = ::GetLastError();
+        h.reset();
+        ::DeleteFileW(wide(file).c_str());
+        if (error) *error = lastErrorText(e);
+        return false;
+    }
+    return true;
+}
+
+bool Folder::rename(std::string_view from, std::string_view to, std::string* error)
+{
+    if (!::MoveFileExW(wide(joined(realPath(), from)).c_str(), wide(joined(realPath(), to)).c_str(),
+                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        if (error) *error = lastErrorText(::GetLastError());
+        return false;
+    }
+    return true;
+}
+
+bool Folder::remove(std::string_view name, std::string* error)
+{
+    if (!::DeleteFileW(wide(joined(realPath(), name)).c_str())) {
+        if (error) *error = lastErrorText(::GetLastError());
+        return false;
+    }
+    return true;
+}
+
+bool Folder::openChild(std::string_view name, bool make, unsigned, Folder& child, std::string* reason) const
+{
+    const std::string at = joined(realPath(), name);
+    if (make && !::CreateDirectoryW(wide(at).c_str(), nullptr) && ::GetLastError() != ERROR_ALREADY_EXISTS) {
+        if (reason) *reason = lastErrorText(::GetLastError());
+        return false;
+    }
+    return child.openBelow(*this, name, joined(path_, name), reason);
+}
+
+void Folder::removeStrayTemporaries(std::string_view base)
+{
+    const std::uint64_t now = ::GetTickCount64();
+    (void)now;
+    FILETIME ft {};
+    ::GetSystemTimeAsFileTime(&ft);
+    const std::int64_t nowNs = std::int64_t((std::uint64_t(ft.dwHighDateTime) << 32) | ft.dwLowDateTime) * 100;
+    for (const std::string& name : strayTemporaries(base)) {
+        const FileStamp st = stamp(name);
+        if (!st.exists || nowNs - st.modifiedNs < std::int64_t(60) * 1000000000) continue;
+        ::DeleteFileW(wide(joined(realPath(), name)).c_str());
+    }
+}
+
+void raiseOpenFileLimit() {}
 
 namespace detail {
 

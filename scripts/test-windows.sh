@@ -13,8 +13,17 @@ wine=/usr/lib/wine/wine64
 [ -x "$wine" ] || wine="$(command -v wine64 || command -v wine)"
 
 work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
 export WINEPREFIX="${WINEPREFIX:-$work/wineprefix}" WINEDEBUG=-all LANG=C.UTF-8 LC_ALL=C.UTF-8
+# The Wine server still writes into its prefix for a moment after the last
+# program ends: wait for it before the folder goes. A clean-up that fails
+# never turns the run's result.
+wineserver_bin="$(command -v wineserver || echo /usr/lib/wine/wineserver64)"
+cleanup() {
+  "$wineserver_bin" -w >/dev/null 2>&1 || true
+  chmod -R u+rwX "$work" >/dev/null 2>&1 || true
+  rm -rf "$work" >/dev/null 2>&1 || true
+}
+trap cleanup EXIT
 export XDG_DATA_HOME="$work/data"  # the versions set keeps stay in the run's folder
 linux_tool="$build/loomwright-kits"
 windows_tool="$work/win/loomwright-kits.exe"

@@ -12,6 +12,8 @@
 #include <string_view>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include "history.h"
+#include "places.h"
 #include "platform.h"
 
 #ifdef __GLIBC__
@@ -30,15 +32,11 @@ editor::ProgramFolders programFolders(const QString& executableFolder)
     f.settingsFile = app + QStringLiteral("setting.ini");
     // The data: Temp beside the program (the build folder, a portable
     // copy), else where an installation puts it.
-    const QString installed = QDir::cleanPath(app + QStringLiteral("../share/ardelle-loomwright")) + u'/';
-    if (!QFileInfo(f.tempFolder).isDir()) {
-        if (QFileInfo(installed).isDir()) f.tempFolder = installed;
-        else f.dataFound = false;
-    }
-    // Earlier versions of saved files: in the user's data folder, where
-    // loomwright-kits keeps them too.
-    const QString data = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
-    if (!data.isEmpty()) f.historyFolder = data + QStringLiteral("/history");
+    const std::string data = kit::dataFolderOf(QFile::encodeName(QDir::cleanPath(app)).toStdString());
+    if (data.empty()) f.dataFound = false;
+    else f.tempFolder = QDir::cleanPath(QFile::decodeName(data.c_str())) + u'/';
+    // Earlier versions of saved files: the same store loomwright-kits uses.
+    f.historyFolder = QFile::decodeName(kit::history::defaultStore().c_str());
     // setting.ini beside the program when it is there already or could be;
     // otherwise (a program installed under /usr) in the user's own folder.
     if (!QFileInfo::exists(f.settingsFile) && !QFileInfo(app).isWritable()) {

@@ -40,6 +40,7 @@ struct FolderModel::Node {
     int row = 0;
     State state = State::Unlisted;
     bool mayHaveChildren = true;  // until listed: what the parent's listing saw
+    bool viaLink = false;         // the folder is a link or lies below one: never saved to
     std::vector<std::unique_ptr<Node>> children;
 };
 
@@ -77,7 +78,7 @@ FolderModel::Listing FolderModel::listSubFolders(const QString& path, bool withH
                 return i.name[0] != '.' && i.kind == kit::os::FolderEntry::Folder;
             });
         }
-        entries.push_back({e.name, {QFile::decodeName(QByteArray::fromStdString(e.name)), sub}});
+        entries.push_back({e.name, {QFile::decodeName(QByteArray::fromStdString(e.name)), sub, e.link}});
     }
     std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return kit::naturalLess(a.key, b.key); });
     Listing listing;
@@ -164,8 +165,16 @@ QVariant FolderModel::data(const QModelIndex& index, int role) const
 {
     const Node* n = nodeOf(index);
     if (!index.isValid() || !n) return {};
-    if (role == Qt::DisplayRole || role == Qt::ToolTipRole) return role == Qt::DisplayRole ? n->name : n->path;
+    if (role == Qt::DisplayRole) return n->name;
+    if (role == Qt::ToolTipRole) {
+        if (!n->viaLink) return n->path;
+        return QStringLiteral("%1\nA link (or below one): its kits are shown, but never saved to").arg(n->path);
+    }
     if (role == Qt::DecorationRole) {
+        if (n->viaLink) {
+            if (linkIcon_.isNull()) linkIcon_ = QApplication::style()->standardIcon(QStyle::SP_DirLinkIcon);
+            return linkIcon_;
+        }
         // Looked up when the tree first shows a row, not while the window
         // starts: finding the icon theme takes a few milliseconds.
         if (folderIcon_.isNull()) folderIcon_ = QApplication::style()->standardIcon(QStyle::SP_DirIcon);
@@ -228,6 +237,7 @@ std::unique_ptr<FolderModel::Node> FolderModel::makeChild(Node* parent, const Su
     child->path = parent->path == QStringLiteral("/") ? u'/' + folder.name : parent->path + u'/' + folder.name;
     child->parent = parent;
     child->mayHaveChildren = folder.hasSubFolders;
+    child->viaLink = folder.link || parent->viaLink;
     nodes_[child->id] = child.get();
     return child;
 }

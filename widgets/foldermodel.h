@@ -49,6 +49,7 @@ public:
     struct SubFolder {
         QString name;
         bool hasSubFolders = false;
+        bool link = false;  // a symbolic link (or another reparse point)
     };
     using Listing = QList<SubFolder>;
     // A listing started for `startedIn` ends early, empty, once `generation`
@@ -75,6 +76,7 @@ private:
     std::unique_ptr<QFileSystemWatcher> watcher_;
     std::atomic<quint64> generation_{0};  // grows with every new root
     mutable QIcon folderIcon_;
+    mutable QIcon linkIcon_;
 };
 
 }  // namespace editor
