@@ -96,7 +96,8 @@ int runHistory(const std::vector<std::string>& args, Io& io)
         const std::vector<std::string> lines = kit::history::changedLines(current, v.bytes);
         text.append("version ").append(std::to_string(v.number)).append("  ").append(timeText(v.time)).append("  ");
         text.append(printable(v.source)).append("  (");
-        text.append(lines.empty() ? std::string("same as now") : std::to_string(lines.size()) + (lines.size() == 1 ? " line differs" : " lines differ"));
+        if (v.absent) text.append("no config.txt: restoring it removes the file");
+        else text.append(lines.empty() ? std::string("same as now") : std::to_string(lines.size()) + (lines.size() == 1 ? " line differs" : " lines differ"));
         text.append(")\n");
         for (const std::string& l : lines) text.append("    ").append(printable(l)).push_back('\n');
     }

@@ -502,8 +502,10 @@ bool MainWindow::restorePreviousVersion(const QString& folder)
     QList<VersionChoice> choices;
     for (const auto& v : versions) {
         QStringList lines;
-        for (const std::string& l : kit::history::changedLines(current, v.bytes))
-            lines << QString::fromLatin1(kit::printable(l).c_str());
+        if (v.absent) lines << QStringLiteral("(no config.txt: restoring it removes the file)");
+        else
+            for (const std::string& l : kit::history::changedLines(current, v.bytes))
+                lines << QString::fromLatin1(kit::printable(l).c_str());
         choices.push_back({v.number, QDateTime::fromSecsSinceEpoch(v.time).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
                            QString::fromLatin1(kit::printable(v.source).c_str()), lines});
     }

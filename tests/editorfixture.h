@@ -54,7 +54,7 @@ public:
         services.window.chooseColour = [this](const QColor&, QWidget*) { return pickedColour; };
         services.window.confirmOverwrite = [this](QWidget*, const QString& message) {
             overwriteQuestions << message;
-            return overwriteAnswer;
+            return onOverwrite ? onOverwrite(message) : overwriteAnswer;
         };
         services.addresses = {updateBase, QStringLiteral("kits@example.org"),
                               QStringLiteral("http://www.example.org")};
@@ -99,6 +99,7 @@ public:
     std::optional<QColor> pickedColour;
     QStringList overwriteQuestions;  // asked before overwriting a changed config.txt
     bool overwriteAnswer = true;
+    std::function<bool(const QString& message)> onOverwrite;  // instead of overwriteAnswer, when set
     QList<editor::VersionChoice> offeredVersions;  // what the restore dialog was shown
     std::optional<quint64> chosenVersion;          // what it answers
 };

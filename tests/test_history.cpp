@@ -57,6 +57,8 @@ private slots:
     void toolHistoryListsChangedLines();
     void toolHistoryAllMarksMissingFolders();
     void concurrentSetsKeepEveryVersion();
+    void storeIsPrivateAndBounded();
+    void sourcesAndNumbersAreBounded();
 };
 
 void HistoryTest::saveKeepsTheOldBytes()
@@ -235,6 +237,61 @@ void HistoryTest::toolHistoryAllMarksMissingFolders()
     // The moved folder has no versions under its new path: nothing is ever
     // restored into another folder.
     QCOMPARE(kits({"undo", tree.qpath("GDB/moved")}, data).status, 2);
+}
+
+void HistoryTest::storeIsPrivateAndBounded()
+{
+    TempTree tree;
+    // config.txt is a link to a file only its owner may read.
+    tree.write("private/secret.txt", "collar = 3\r\nname.y = 2\r\n");
+    QFile::setPermissions(tree.qpath("private/secret.txt"), QFile::ReadOwner | QFile::WriteOwner);
+    tree.mkdir("GDB/k");
+    QVERIFY(QFile::link(tree.qpath("private/secret.txt"), tree.qpath("GDB/k/config.txt")));
+    const QString data = tree.qpath("data");
+    QCOMPARE(kits({"set", "collar=5", "--", tree.qpath("GDB/k")}, data).status, 0);
+    const QString store = data + "/Ardelle Loomwright/history";
+    QDirIterator it(store, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
+    int entries = 0;
+    while (it.hasNext()) {
+        const QFileInfo f(it.next());
+        const auto others = QFile::ReadGroup | QFile::ReadOther | QFile::ExeGroup | QFile::ExeOther | QFile::WriteGroup | QFile::WriteOther;
+        QVERIFY2((f.permissions() & others) == 0, qPrintable(f.filePath()));
+        if (f.fileName().endsWith(".version")) ++entries;
+    }
+    QCOMPARE(entries, 1);
+    QVERIFY2((QFileInfo(store).permissions() & (QFile::ReadOther | QFile::ExeOther)) == 0, "store folder readable by others");
+    // The new file took the mode of the file it replaced, and undo keeps it.
+    const auto noOthers = QFile::ReadGroup | QFile::ReadOther;
+    QVERIFY(!QFileInfo(tree.qpath("GDB/k/config.txt")).isSymLink());
+    QCOMPARE(QFileInfo(tree.qpath("GDB/k/config.txt")).permissions() & noOthers, QFileDevice::Permissions());
+    QCOMPARE(kits({"undo", tree.qpath("GDB/k")}, data).status, 0);
+    QCOMPARE(QFileInfo(tree.qpath("GDB/k/config.txt")).permissions() & noOthers, QFileDevice::Permissions());
+    QCOMPARE(tree.read("GDB/k/config.txt"), QByteArray("collar = 3\r\nname.y = 2\r\n"));
+    QCOMPARE(tree.read("private/secret.txt"), QByteArray("collar = 3\r\nname.y = 2\r\n"));  // never written through
+}
+
+void HistoryTest::sourcesAndNumbersAreBounded()
+{
+    TempTree tree;
+    tree.write("GDB/k/config.txt", "collar = 1\r\n");
+    const std::string store = tree.path("store");
+    // A source as long as a command line of thousands of assignments.
+    const std::string source(60000, 'x');
+    std::string error;
+    QVERIFY(history::keep(store, tree.path("GDB/k"), "collar = 1\r\n", source, &error));
+    QVERIFY(history::keep(store, tree.path("GDB/k"), "collar = 2\r\n", "second", &error));
+    auto versions = history::versionsOf(store, tree.path("GDB/k"));
+    QCOMPARE(versions.size(), std::size_t(2));
+    QVERIFY(versions[1].source.size() <= history::kSourceLimit);
+    // A file with an absurd number in the kit's store is no entry of ours:
+    // it neither stops the numbering nor shows as a version.
+    const QString kitStore = QFileInfo(QString::fromStdString(versions[0].file)).path();
+    QFile::copy(QString::fromStdString(versions[0].file), kitStore + "/9999999999999999999.version");
+    QVERIFY(history::keep(store, tree.path("GDB/k"), "collar = 3\r\n", "third", &error));
+    versions = history::versionsOf(store, tree.path("GDB/k"));
+    QCOMPARE(versions.size(), std::size_t(3));
+    QCOMPARE(versions[0].number, std::uint64_t(3));
+    QCOMPARE(versions[2].number, std::uint64_t(1));
 }
 
 void HistoryTest::concurrentSetsKeepEveryVersion()

@@ -1,0 +1,390 @@
+// Every writer (the editor's Save Changed and Restore, loomwright-kits set,
+// import and undo) against what can go wrong around a kit folder: a folder
+// that is a link, a link on the way, a folder swapped for a link while the
+// writer runs, a read-only file, a full disk and a lock held by another
+// program. After a failure the files and the history are as they were, and
+// nothing is ever written outside the GDB folder that the writer was not
+// pointed at.
+
+#include <QCryptographicHash>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QtTest>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include "editorfixture.h"
+#include "history.h"
+#include "mainwindow.h"
+
+namespace {
+
+enum class Writer { EditorSave, EditorRestore, Set, Import, Undo };
+enum class Trouble { FolderLink, LinkOnTheWay, SwappedForLink, ReadOnlyFile, FullDisk, LockHeld };
+// What the row expects of the writer.
+enum class Expect { Refused, Written, WrittenWhereOpened, NotRestored };
+
+const QByteArray kOutside = "collar = 2\r\nname.y = 4\r\n";
+const QByteArray kInside = "collar = 1\r\nname.y = 3\r\n";
+
+struct Run {
+    int status = -1;
+    QByteArray out, err;
+};
+
+// Every file below `root` with its bytes' hash: what "unchanged" means for
+// a history store.
+QMap<QString, QByteArray> snapshot(const QString& root)
+{
+    QMap<QString, QByteArray> files;
+    QDirIterator it(root, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString f = it.next();
+        QFile file(f);
+        file.open(QIODevice::ReadOnly);
+        files.insert(f.mid(root.size()), QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha1));
+    }
+    return files;
+}
+
+// A lock on a kit folder as another program holds it.
+class HeldLock {
+public:
+    explicit HeldLock(const QString& folder) : fd_(::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
+    {
+        if (fd_ >= 0) ::flock(fd_, LOCK_EX);
+    }
+    ~HeldLock() { release(); }
+    void release()
+    {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = -1;
+    }
+    bool held() const { return fd_ >= 0; }
+
+private:
+    int fd_;
+};
+
+}  // namespace
+
+Q_DECLARE_METATYPE(Writer)
+Q_DECLARE_METATYPE(Trouble)
+Q_DECLARE_METATYPE(Expect)
+
+class TransactionTest : public QObject {
+    Q_OBJECT
+private slots:
+    void writersAgainstTrouble_data();
+    void writersAgainstTrouble();
+    void importIsAllOrNothing();
+    void undoRemovesACreatedFile();
+    void questionNeverHoldsTheLock();
+    void busyKitEndsWithinTheWait();
+
+private:
+    Run tool(const QStringList& args, const QString& dataHome, const QByteArray& stdinBytes = {},
+             const QMap<QString, QString>& env = {});
+};
+
+Run TransactionTest::tool(const QStringList& args, const QString& dataHome, const QByteArray& stdinBytes,
+                          const QMap<QString, QString>& extra)
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("XDG_DATA_HOME", dataHome);
+    for (auto it = extra.begin(); it != extra.end(); ++it) env.insert(it.key(), it.value());
+    p.setProcessEnvironment(env);
+    p.start(KITS_TOOL, args);
+    p.write(stdinBytes);
+    p.closeWriteChannel();
+    Run r;
+    if (!p.waitForFinished(60000)) return r;
+    r.status = p.exitCode();
+    r.out = p.readAllStandardOutput();
+    r.err = p.readAllStandardError();
+    return r;
+}
+
+void TransactionTest::writersAgainstTrouble_data()
+{
+    QTest::addColumn<Writer>("writer");
+    QTest::addColumn<Trouble>("trouble");
+    QTest::addColumn<Expect>("expect");
+    QTest::addColumn<QByteArray>("cause");  // in the message, when refused
+
+    struct W {
+        const char* name;
+        Writer w;
+    };
+    const W writers[] = {{"editor save", Writer::EditorSave}, {"editor restore", Writer::EditorRestore},
+                         {"set", Writer::Set},                {"import", Writer::Import},
+                         {"undo", Writer::Undo}};
+    for (const W& w : writers) {
+        const bool editor = w.w == Writer::EditorSave || w.w == Writer::EditorRestore;
+        // set and undo follow the path the user typed; import and the editor
+        // never write through a link inside the GDB.
+        const bool followsTypedPath = w.w == Writer::Set || w.w == Writer::Undo;
+        const Expect linked = followsTypedPath ? Expect::Written : Expect::Refused;
+        QTest::addRow("%s, folder is a link", w.name) << w.w << Trouble::FolderLink << linked << QByteArray("symbolic link");
+        QTest::addRow("%s, link on the way", w.name) << w.w << Trouble::LinkOnTheWay << linked << QByteArray("symbolic link");
+        // The editor meets the swap before it saves; the tool meets it while
+        // it waits for the lock, with the folder already open.
+        // A restore looks its versions up by where the path leads now, and
+        // an undo by where the folder it opened lies now: neither finds any.
+        const Expect swapped = w.w == Writer::EditorSave ? Expect::Refused
+                             : w.w == Writer::EditorRestore || w.w == Writer::Undo ? Expect::NotRestored
+                                                                                     : Expect::WrittenWhereOpened;
+        QTest::addRow("%s, swapped for a link", w.name) << w.w << Trouble::SwappedForLink << swapped << QByteArray("symbolic link");
+        QTest::addRow("%s, read-only file", w.name) << w.w << Trouble::ReadOnlyFile << Expect::Refused << QByteArray("Permission denied");
+        QTest::addRow("%s, full disk", w.name) << w.w << Trouble::FullDisk << Expect::Refused << QByteArray("No space left on device");
+        QTest::addRow("%s, lock held", w.name) << w.w << Trouble::LockHeld << Expect::Refused << QByteArray("busy");
+    }
+}
+
+void TransactionTest::writersAgainstTrouble()
+{
+    QFETCH(Writer, writer);
+    QFETCH(Trouble, trouble);
+    QFETCH(Expect, expect);
+    QFETCH(QByteArray, cause);
+
+    EditorFixture f;
+    TempTree& t = f.data;
+    t.write("GDB/uni/team/p1/config.txt", kInside);
+    t.write("GDB/uni/team/p1/kit.png", "x");
+    t.write("outside/victim/config.txt", kOutside);
+    t.write("outside/victim/kit.png", "x");
+    QString target = "GDB/uni/team/p1", relative = "uni/team/p1";
+    if (trouble == Trouble::FolderLink) {
+        QVERIFY(QFile::link(t.qpath("outside/victim"), t.qpath("GDB/uni/evil")));
+        target = "GDB/uni/evil", relative = "uni/evil";
+    } else if (trouble == Trouble::LinkOnTheWay) {
+        QVERIFY(QFile::link(t.qpath("outside"), t.qpath("GDB/far")));
+        target = "GDB/far/victim", relative = "far/victim";
+    }
+    const QString dataHome = t.qpath("data");
+    const bool editor = writer == Writer::EditorSave || writer == Writer::EditorRestore;
+    const QString store = editor ? f.window().folders().historyFolder : dataHome + "/Ardelle Loomwright/history";
+
+    // A version to go back to, for the writers that restore one.
+    const QByteArray earlier = "collar = 9\r\n";
+    if (writer == Writer::Undo) {
+        t.write(target + "/config.txt", earlier);
+        QCOMPARE(tool({"set", "collar=5", "--", t.qpath(target)}, dataHome).status, 0);
+        t.write(target + "/config.txt", trouble == Trouble::LinkOnTheWay || trouble == Trouble::FolderLink ? kOutside : kInside);
+    }
+    if (writer == Writer::EditorRestore) {
+        std::string error;
+        QVERIFY(kit::history::keep(store.toStdString(), t.path(target), toView(earlier), "earlier", &error));
+        f.chosenVersion = kit::history::versionsOf(store.toStdString(), t.path(target)).front().number;
+    }
+
+    const QByteArray insideBefore = t.read(target + "/config.txt");
+    if (editor) {
+        f.window().tree()->setRootFolderPath(t.qpath("GDB"));
+        QVERIFY(f.select(t.qpath(target)));
+        f.list(8)->setCurrentText("7");  // collar
+    }
+    if (trouble == Trouble::ReadOnlyFile) QFile::setPermissions(t.qpath(target + "/config.txt"), QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
+    if (trouble == Trouble::SwappedForLink && editor) {
+        QVERIFY(QDir().rename(t.qpath(target), t.qpath(target + ".moved")));
+        QVERIFY(QFile::link(t.qpath("outside/victim"), t.qpath(target)));
+    }
+    std::unique_ptr<HeldLock> lock;
+    if (trouble == Trouble::LockHeld || (trouble == Trouble::SwappedForLink && !editor)) {
+        lock = std::make_unique<HeldLock>(t.qpath(target));
+        QVERIFY(lock->held());
+    }
+
+    const QMap<QString, QByteArray> storeBefore = snapshot(store);
+    QMap<QString, QString> env;
+    if (trouble == Trouble::FullDisk) env.insert("ENOSPC_SHIM_LIMIT", "0");
+
+    Run r;
+    QString statusText;
+    if (editor) {
+        if (trouble == Trouble::FullDisk) qputenv("ENOSPC_SHIM_LIMIT", "0");
+        const bool done = writer == Writer::EditorSave ? f.window().saveChanged() : f.window().restorePreviousVersion(t.qpath(target));
+        qunsetenv("ENOSPC_SHIM_LIMIT");
+        r.status = done ? 0 : 2;
+        statusText = f.window().statusText();
+    } else {
+        QStringList args;
+        const QString wait = trouble == Trouble::LockHeld ? "1" : "20";
+        if (writer == Writer::Set) args = {"set", "--wait", wait, "collar=7", "--", t.qpath(target)};
+        if (writer == Writer::Undo) args = {"undo", "--wait", wait, "--", t.qpath(target)};
+        if (writer == Writer::Import) {
+            t.write("edit.csv", "path,collar\r\n" + relative.toUtf8() + ",7\r\n");
+            args = {"import", "--wait", wait, "--into", t.qpath("GDB"), t.qpath("edit.csv")};
+        }
+        if (trouble == Trouble::SwappedForLink) {
+            // The tool has opened the folder and waits for the lock: swap the
+            // folder for a link to the outside, then let it go on.
+            QProcess p;
+            QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+            e.insert("XDG_DATA_HOME", dataHome);
+            p.setProcessEnvironment(e);
+            p.start(KITS_TOOL, args);
+            QByteArray err;
+            for (int i = 0; i < 200 && !err.contains("waiting"); ++i) {
+                p.waitForReadyRead(100);
+                err += p.readAllStandardError();
+            }
+            QVERIFY2(err.contains("waiting"), err.constData());
+            QVERIFY(QDir().rename(t.qpath(target), t.qpath(target + ".moved")));
+            QVERIFY(QFile::link(t.qpath("outside/victim"), t.qpath(target)));
+            lock->release();
+            QVERIFY(p.waitForFinished(60000));
+            r.status = p.exitCode();
+            r.err = err + p.readAllStandardError();
+            r.out = p.readAllStandardOutput();
+        } else {
+            QElapsedTimer clock;
+            clock.start();
+            r = tool(args, dataHome, {}, env);
+            if (trouble == Trouble::LockHeld) QVERIFY2(clock.elapsed() < 20000, "the wait for the lock was not bounded");
+        }
+        statusText = QString::fromLocal8Bit(r.err + r.out);
+    }
+
+    // Nothing outside the GDB is written unless the writer was pointed there.
+    const bool outsideTarget = trouble == Trouble::FolderLink || trouble == Trouble::LinkOnTheWay;
+    switch (expect) {
+    case Expect::Refused:
+    case Expect::NotRestored:
+        QVERIFY2(r.status != 0, qPrintable(statusText));
+        if (expect == Expect::Refused) QVERIFY2(statusText.contains(QString::fromLatin1(cause)), qPrintable(statusText));
+        QCOMPARE(t.read("outside/victim/config.txt"), kOutside);
+        if (trouble == Trouble::SwappedForLink) QCOMPARE(t.read(target + ".moved/config.txt"), insideBefore);
+        else QCOMPARE(t.read(target + "/config.txt"), insideBefore);
+        QCOMPARE(snapshot(store), storeBefore);  // a failed save keeps no version
+        break;
+    case Expect::Written:
+        QVERIFY2(r.status == 0, qPrintable(statusText));
+        QVERIFY(outsideTarget);
+        QVERIFY(t.read("outside/victim/config.txt") != kOutside);
+        QVERIFY(snapshot(store).size() > storeBefore.size());
+        break;
+    case Expect::WrittenWhereOpened:
+        QVERIFY2(r.status == 0, qPrintable(statusText));
+        QCOMPARE(t.read("outside/victim/config.txt"), kOutside);
+        QVERIFY(t.read(target + ".moved/config.txt").contains("collar = 7\r\n"));
+        break;
+    }
+    if (trouble == Trouble::ReadOnlyFile)
+        QFile::setPermissions(t.qpath(target + "/config.txt"), QFile::ReadOwner | QFile::WriteOwner);
+}
+
+void TransactionTest::importIsAllOrNothing()
+{
+    TempTree t;
+    QByteArray csv = "path,collar\r\n";
+    for (int i = 0; i < 100; ++i) {
+        const QString k = QStringLiteral("k%1").arg(i, 3, 10, QChar('0'));
+        t.write("GDB/" + k + "/config.txt", "collar = 1\r\nname.y = " + QByteArray::number(i % 10) + "\r\n");
+        csv += k.toUtf8() + ",6\r\n";
+    }
+    t.write("kits.csv", csv);
+    QFile::setPermissions(t.qpath("GDB/k050/config.txt"), QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
+    QMap<QString, QByteArray> before = snapshot(t.qpath("GDB"));
+    const Run r = tool({"import", "--quiet", "--into", t.qpath("GDB"), t.qpath("kits.csv")}, t.qpath("data"));
+    QCOMPARE(r.status, 2);
+    QVERIFY2(r.err.contains("k050/config.txt: not written: Permission denied"), r.err.constData());
+    QVERIFY2(r.err.contains("nothing was changed"), r.err.constData());
+    QVERIFY2(!r.out.contains("changed,"), r.out.constData());
+    QCOMPARE(snapshot(t.qpath("GDB")), before);
+    QCOMPARE(snapshot(t.qpath("data")).size(), 0);
+
+    // With every kit writable, all of them change, and each keeps a version.
+    QFile::setPermissions(t.qpath("GDB/k050/config.txt"), QFile::ReadOwner | QFile::WriteOwner);
+    const Run ok = tool({"import", "--quiet", "--into", t.qpath("GDB"), t.qpath("kits.csv")}, t.qpath("data"));
+    QCOMPARE(ok.status, 0);
+    QVERIFY2(ok.out.contains("100 changed"), ok.out.constData());
+    QCOMPARE(snapshot(t.qpath("data/Ardelle Loomwright/history")).size() - 1, 100);  // and the store's running total
+}
+
+void TransactionTest::undoRemovesACreatedFile()
+{
+    TempTree t;
+    t.write("GDB/k/kit.png", "x");
+    const QString data = t.qpath("data");
+    QCOMPARE(tool({"set", "collar=5", "--", t.qpath("GDB/k")}, data).status, 0);
+    QVERIFY(t.exists("GDB/k/config.txt"));
+    const Run listed = tool({"history", t.qpath("GDB/k")}, data);
+    QVERIFY2(listed.out.contains("version 1"), listed.out.constData());
+    const Run undo = tool({"undo", t.qpath("GDB/k")}, data);
+    QCOMPARE(undo.status, 0);
+    QVERIFY2(undo.out.contains("removed"), undo.out.constData());
+    QVERIFY(!t.exists("GDB/k/config.txt"));
+    QCOMPARE(t.entries("GDB/k"), QStringList{"kit.png"});
+    // The undo is itself kept: undoing it brings the file back.
+    QCOMPARE(tool({"undo", t.qpath("GDB/k")}, data).status, 0);
+    QVERIFY(t.read("GDB/k/config.txt").contains("collar = 5\r\n"));
+}
+
+void TransactionTest::questionNeverHoldsTheLock()
+{
+    EditorFixture f;
+    f.data.write("GDB/k/config.txt", "collar = 1\r\n");
+    f.data.write("GDB/k/kit.png", "x");
+    f.window().tree()->setRootFolderPath(f.data.qpath("GDB"));
+    QVERIFY(f.select(f.data.qpath("GDB/k")));
+    f.list(8)->setCurrentText("4");  // collar
+    f.data.write("GDB/k/config.txt", "collar = 2\r\n");  // another program, before the save
+
+    // While the question is open, another program saves the kit: it must not
+    // wait for the editor. The editor then sees a second change and asks again.
+    int asked = 0;
+    Run meanwhile;
+    f.onOverwrite = [&](const QString& message) {
+        ++asked;
+        if (asked == 1) {
+            meanwhile = tool({"set", "--wait", "2", "name.y=6", "--", f.data.qpath("GDB/k")}, f.data.qpath("data"));
+            return true;
+        }
+        return message.contains("changed on disk");
+    };
+    QVERIFY2(f.window().saveChanged(), qPrintable(f.window().statusText()));
+    QVERIFY2(meanwhile.status == 0, meanwhile.err.constData());
+    QCOMPARE(asked, 2);
+    QVERIFY(f.data.read("GDB/k/config.txt").contains("collar = 4\r\n"));
+}
+
+void TransactionTest::busyKitEndsWithinTheWait()
+{
+    TempTree t;
+    t.write("GDB/k/config.txt", "collar = 1\r\n");
+    HeldLock lock(t.qpath("GDB/k"));
+    QElapsedTimer clock;
+    clock.start();
+    const Run r = tool({"set", "--wait", "2", "collar=3", "--", t.qpath("GDB/k")}, t.qpath("data"));
+    const qint64 took = clock.elapsed();
+    QCOMPARE(r.status, 2);
+    QVERIFY2(r.err.contains("waiting: another program is saving this kit"), r.err.constData());  // said after a second
+    QVERIFY2(r.err.contains("busy: another program is saving this kit"), r.err.constData());
+    QVERIFY2(took >= 1900, QByteArray::number(took).constData());
+    QCOMPARE(t.read("GDB/k/config.txt"), QByteArray("collar = 1\r\n"));
+    QCOMPARE(tool({"set", "--wait", "x", "collar=3", "--", t.qpath("GDB/k")}, t.qpath("data")).status, 2);
+}
+
+// The full-disk rows make this process's own writes fail too: it runs with
+// the disk shim preloaded, which does nothing until asked.
+int main(int argc, char** argv)
+{
+    const QByteArray preload = qgetenv("LD_PRELOAD");
+    if (!preload.contains(ENOSPC_SHIM)) {
+        qputenv("LD_PRELOAD", preload.isEmpty() ? QByteArray(ENOSPC_SHIM) : preload + ':' + ENOSPC_SHIM);
+        ::execv("/proc/self/exe", argv);
+        std::perror("execv");
+        return 1;
+    }
+    QApplication app(argc, argv);
+    TransactionTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "test_transaction.moc"
