@@ -1,7 +1,9 @@
 // loomwright-kits check over a generated GDB of 10,000 kit folders, against
 // reading the same files with cat, in the same run:
 //   NAME: X ms, floor Y ms, ratio R
-// and the tool's peak memory at 1,000 and at 10,000 kits.
+// and the tool's peak memory at 1,000 and at 10,000 kits; set on one kit with
+// a full history store against the same with an empty one; import of 2,000
+// kits with history against the same with history off.
 //   bench_kits PATH_TO_LOOMWRIGHT_KITS
 
 #include <sys/resource.h>
@@ -16,6 +18,8 @@
 #include <string>
 #include <vector>
 
+#include "history.h"
+
 namespace {
 
 struct Result {
@@ -23,11 +27,17 @@ struct Result {
     long maxRssKb;
 };
 
-Result runQuiet(const std::vector<std::string>& argv)
+// `env`: NAME=VALUE to set, NAME alone to unset, in the child only.
+Result runQuiet(const std::vector<std::string>& argv, const std::vector<std::string>& env = {})
 {
     const auto start = std::chrono::steady_clock::now();
     const pid_t pid = ::fork();
     if (pid == 0) {
+        for (const std::string& e : env) {
+            const std::size_t eq = e.find('=');
+            if (eq == std::string::npos) ::unsetenv(e.c_str());
+            else ::setenv(e.substr(0, eq).c_str(), e.substr(eq + 1).c_str(), 1);
+        }
         std::freopen("/dev/null", "w", stdout);
         std::freopen("/dev/null", "w", stderr);
         std::vector<char*> args;
@@ -105,6 +115,48 @@ int main(int argc, char** argv)
     std::printf("check 10000 kits: %.2f ms, floor %.2f ms, ratio %.2f\n", x, y, x / y);
     std::printf("check memory: %.1f MB at 1000 kits, %.1f MB at 10000 kits, ratio %.2f\n", rssSmall / 1024.0,
                 rssBig / 1024.0, double(rssBig) / double(rssSmall));
+    std::fflush(stdout);
+
+    // set on one kit: a store holding 50 versions of each of 1,000 kits
+    // against an empty store.
+    const std::string full = dir + "/full", empty = dir + "/empty";
+    const std::string fullStore = full + "/Ardelle Loomwright/history";
+    std::string config(900, 'x');
+    for (int k = 0; k < 1000; ++k)
+        for (int v = 0; v < 50; ++v) kit::history::keep(fullStore, dir + "/elsewhere/kit" + std::to_string(k), config, "bench", nullptr);
+    const std::string one = dir + "/small/team0/p0";
+    std::vector<double> setFull, setEmpty;
+    for (int i = 0; i < 15; ++i) {
+        const std::string value = "collar=" + std::to_string(i % 2 + 1);
+        runQuiet({"rm", "-rf", empty});
+        setEmpty.push_back(runQuiet({tool, "set", value, "--", one}, {"XDG_DATA_HOME=" + empty}).ms);
+        setFull.push_back(runQuiet({tool, "set", value, "--", one}, {"XDG_DATA_HOME=" + full}).ms);
+    }
+    std::printf("set with a full history: %.2f ms, floor %.2f ms (empty history), ratio %.2f\n", median(setFull),
+                median(setEmpty), median(setFull) / median(setEmpty));
+    std::fflush(stdout);
+
+    // import of 2,000 kits that all change, with history and with none.
+    std::vector<double> withHistory, without;
+    for (int i = 0; i < 5; ++i) {
+        for (int pass = 0; pass < 2; ++pass) {
+            const std::string csv = dir + "/import.csv";
+            FILE* f = std::fopen(csv.c_str(), "wb");
+            std::fprintf(f, "path,collar\r\n");
+            for (int t = 0; t < 200; ++t)
+                for (int k = 0; k < 10; ++k) std::fprintf(f, "team%d/p%d,%d\r\n", t, k, (i * 2 + pass) % 2 + 20);
+            std::fclose(f);
+            const std::string store = dir + "/import-data";
+            if (pass == 0) {
+                runQuiet({"rm", "-rf", store});
+                withHistory.push_back(runQuiet({tool, "import", "--quiet", "--into", dir + "/GDB", csv}, {"XDG_DATA_HOME=" + store}).ms);
+            } else {
+                without.push_back(runQuiet({tool, "import", "--quiet", "--into", dir + "/GDB", csv}, {"XDG_DATA_HOME", "HOME"}).ms);
+            }
+        }
+    }
+    std::printf("import 2000 kits with history: %.2f ms, floor %.2f ms (history off), ratio %.2f\n", median(withHistory),
+                median(without), median(withHistory) / median(without));
     std::fflush(stdout);
     runQuiet({"rm", "-rf", dir});
     return 0;

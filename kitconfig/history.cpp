@@ -116,8 +116,9 @@ std::string entryName(std::uint64_t number, std::string_view suffix)
 // Opens the store, making it (only the user may enter it) when asked.
 bool openStore(const std::string& store, bool make, os::Folder& folder, std::string* error)
 {
-    if (make && !os::makeFolders(store, error, kFolderMode)) return false;
     std::string why;
+    if (folder.open(store, &why)) return true;
+    if (make && !os::makeFolders(store, error, kFolderMode)) return false;
     if (!folder.open(store, &why)) {
         if (error) *error = store + ": " + why;
         return false;
@@ -168,39 +169,38 @@ bool readUsage(const os::Folder& store, std::uint64_t& total)
 
 void writeUsage(os::Folder& store, std::uint64_t total)
 {
-    store.replace(kUsageFile, "bytes " + std::to_string(total) + "\n", kEntryMode, nullptr);
+    // A hint, not forced to disk: lost or torn, it is counted again.
+    store.overwrite(kUsageFile, "bytes " + std::to_string(total) + "\n", kEntryMode);
 }
 
-// Drops the oldest versions beyond the bounds: this kit's beyond its count,
-// then the oldest of the whole store while it is over its bytes. The store
-// is locked while its total is updated.
-void prune(const std::string& storePath, const std::string& kitName, std::uint64_t added)
+// Drops this kit's oldest versions beyond its count; returns the bytes
+// dropped.
+std::uint64_t pruneKit(os::Folder& kit, const Limits& limits)
 {
-    os::Folder store;
-    if (!store.open(storePath, nullptr)) return;
-    const Limits limits = limitsOf(storePath);
+    std::vector<os::FolderEntry> entries;
+    std::vector<std::pair<std::uint64_t, std::string>> versions;
+    if (kit.list(entries))
+        for (const os::FolderEntry& e : entries)
+            if (const std::uint64_t n = numberOf(e.name, kSuffix); n && e.kind == os::FolderEntry::File && !e.link)
+                versions.emplace_back(n, e.name);
+    std::sort(versions.begin(), versions.end());
+    std::uint64_t dropped = 0;
+    for (std::size_t i = 0; i + limits.versionsPerKit < versions.size(); ++i) {
+        const std::uint64_t size = kit.stamp(versions[i].second).size;
+        if (kit.remove(versions[i].second, nullptr)) dropped += size;
+    }
+    return dropped;
+}
+
+// Brings the store's running total up to date and, when it is over the
+// bound, drops the oldest versions of the whole store. The store is locked
+// meanwhile, so runs that end together count each other's bytes.
+void settleStore(os::Folder& store, const Limits& limits, std::uint64_t added, std::uint64_t dropped)
+{
     if (store.lock(10000, nullptr) != os::FolderLock::Locked) return;
     std::uint64_t total = 0;
-    bool known = readUsage(store, total);
-    if (known) total += added;
-
-    os::Folder kit;
-    if (store.openChild(kitName, false, 0, kit, nullptr)) {
-        std::vector<os::FolderEntry> entries;
-        std::vector<std::pair<std::uint64_t, std::string>> versions;
-        if (kit.list(entries))
-            for (const os::FolderEntry& e : entries)
-                if (const std::uint64_t n = numberOf(e.name, kSuffix); n && e.kind == os::FolderEntry::File && !e.link)
-                    versions.emplace_back(n, e.name);
-        if (versions.size() > limits.versionsPerKit) {
-            std::sort(versions.begin(), versions.end());
-            for (std::size_t i = 0; i + limits.versionsPerKit < versions.size(); ++i) {
-                const std::uint64_t size = kit.stamp(versions[i].second).size;
-                if (kit.remove(versions[i].second, nullptr)) total -= std::min(total, size);
-            }
-        }
-    }
-
+    const bool known = readUsage(store, total);
+    if (known) total = total + added - std::min(total + added, dropped);
     if (!known || total > limits.totalBytes) {
         // The running total is lost or over the bound: count the entries
         // themselves and drop the oldest, down to nine tenths of the bound,
@@ -221,6 +221,7 @@ void prune(const std::string& storePath, const std::string& kitName, std::uint64
         }
     }
     writeUsage(store, total);
+    store.unlock();
 }
 
 std::string boundedSource(std::string_view source)
@@ -310,50 +311,81 @@ std::optional<Version> parseEntry(std::string_view bytes)
     return v;
 }
 
-Pending::~Pending() { abandon(*this); }
+os::Folder* Session::folder(bool make, std::string* error)
+{
+    if (folder_.isOpen()) return &folder_;
+    if (!openStore(store_, make, folder_, error)) return nullptr;
+    return &folder_;
+}
 
-Pending::Pending(Pending&& other) noexcept { *this = std::move(other); }
+Session::~Session() { flush(); }
+
+void Session::flush()
+{
+    if (added_ == 0 && dropped_ == 0) return;
+    if (os::Folder* store = folder(false, nullptr)) settleStore(*store, limits(), added_, dropped_);
+    added_ = dropped_ = 0;
+}
+
+const Limits& Session::limits()
+{
+    if (!limitsRead_) limits_ = limitsOf(store_);
+    limitsRead_ = true;
+    return limits_;
+}
+
+Pending::~Pending() { abandon(*this); }
 
 Pending& Pending::operator=(Pending&& other) noexcept
 {
     if (this != &other) {
         abandon(*this);
-        store_ = std::move(other.store_);
+        session_ = std::move(other.session_);
         kit_ = std::move(other.kit_);
         name_ = std::exchange(other.name_, std::string());
         number_ = other.number_;
         size_ = other.size_;
+        versions_ = other.versions_;
     }
     return *this;
 }
 
-bool begin(const std::string& store, const std::string& folderKey, const std::string* oldBytes, std::string_view source,
-           std::string_view run, Pending& pending, std::string* error)
+bool begin(const std::shared_ptr<Session>& session, const std::string& folderKey, const std::string* oldBytes,
+           std::string_view source, std::string_view run, Pending& pending, std::string* error)
 {
     abandon(pending);
-    if (store.empty()) {
+    if (!session || session->store().empty()) {
         if (error) *error = "there is no folder for the history (no home folder)";
         return false;
     }
-    os::Folder root, kit;
-    if (!openStore(store, true, root, error)) return false;
+    os::Folder* root = session->folder(true, error);
+    if (!root) return false;
+    os::Folder kit;
     const std::string kitName = hashName(folderKey);
     std::string why;
-    if (!root.openChild(kitName, true, kFolderMode, kit, &why)) {
-        if (error) *error = joinPath(store, kitName) + ": " + why;
+    if (!root->openChild(kitName, true, kFolderMode, kit, &why)) {
+        if (error) *error = joinPath(session->store(), kitName) + ": " + why;
         return false;
     }
     // The kit folder's lock is held, so a pending entry found here is one a
-    // killed save left behind.
+    // save that was killed left behind. It holds what the file was before
+    // that save, which may or may not have happened: it is kept as a
+    // version rather than lost.
     std::uint64_t last = 0;
+    std::size_t versions = 0;
     std::vector<os::FolderEntry> entries;
     kit.list(entries);
     for (const os::FolderEntry& e : entries) {
-        last = std::max(last, numberOf(e.name, kSuffix));
-        if (numberOf(e.name, kPendingSuffix)) kit.remove(e.name, nullptr);
+        std::uint64_t n = numberOf(e.name, kSuffix);
+        if (const std::uint64_t p = numberOf(e.name, kPendingSuffix); p && kit.rename(e.name, entryName(p, kSuffix), nullptr, false))
+            n = p;
+        if (n) {
+            last = std::max(last, n);
+            ++versions;
+        }
     }
     if (last >= kMaxNumber) {
-        if (error) *error = joinPath(store, kitName) + ": no free version number";
+        if (error) *error = joinPath(session->store(), kitName) + ": no free version number";
         return false;
     }
     Version v;
@@ -365,37 +397,41 @@ bool begin(const std::string& store, const std::string& folderKey, const std::st
     v.run.assign(run);
     const std::string entry = formatEntry(v);
     const std::string name = entryName(last + 1, kPendingSuffix);
-    if (!kit.create(name, entry, kEntryMode, &why)) {
-        if (error) *error = joinPath(joinPath(store, kitName), name) + ": " + why;
+    // Not forced to disk on its own: the kit's config.txt is, and a version
+    // lost to a power cut in that moment is the only price.
+    if (!kit.create(name, entry, kEntryMode, &why, false)) {
+        if (error) *error = joinPath(joinPath(session->store(), kitName), name) + ": " + why;
         return false;
     }
-    pending.store_ = store;
-    pending.kit_ = kitName;
+    pending.session_ = session;
+    pending.kit_ = std::move(kit);
     pending.name_ = name;
     pending.number_ = last + 1;
     pending.size_ = entry.size();
+    pending.versions_ = versions;
     return true;
 }
 
 void commit(Pending& pending)
 {
     if (!pending.active()) return;
-    os::Folder root, kit;
     const std::string name = std::exchange(pending.name_, std::string());
-    if (!root.open(pending.store_, nullptr) || !root.openChild(pending.kit_, false, 0, kit, nullptr)) return;
-    if (!kit.rename(name, entryName(pending.number_, kSuffix), nullptr)) {
-        kit.remove(name, nullptr);
+    if (!pending.kit_.rename(name, entryName(pending.number_, kSuffix), nullptr, false)) {
+        pending.kit_.remove(name, nullptr);
         return;
     }
-    prune(pending.store_, pending.kit_, pending.size_);
+    Session& session = *pending.session_;
+    session.added(pending.size_);
+    if (pending.versions_ + 1 > session.limits().versionsPerKit) session.dropped(pruneKit(pending.kit_, session.limits()));
+    pending.kit_.close();
 }
 
 void abandon(Pending& pending)
 {
     if (!pending.active()) return;
     const std::string name = std::exchange(pending.name_, std::string());
-    os::Folder root, kit;
-    if (root.open(pending.store_, nullptr) && root.openChild(pending.kit_, false, 0, kit, nullptr)) kit.remove(name, nullptr);
+    pending.kit_.remove(name, nullptr);
+    pending.kit_.close();
 }
 
 bool keep(const std::string& store, const std::string& folder, std::string_view oldBytes, std::string_view source,
@@ -403,7 +439,7 @@ bool keep(const std::string& store, const std::string& folder, std::string_view 
 {
     Pending p;
     const std::string bytes(oldBytes);
-    if (!begin(store, absoluteFolder(folder), &bytes, source, {}, p, error)) return false;
+    if (!begin(std::make_shared<Session>(store), absoluteFolder(folder), &bytes, source, {}, p, error)) return false;
     commit(p);
     return true;
 }

@@ -11,10 +11,13 @@
 // with the bounds ("versions = 50", "bytes = 67108864").
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform.h"
 
 namespace kit::history {
 
@@ -48,6 +51,33 @@ std::string absoluteFolder(const std::string& folder);
 // What replaced a version is told in at most this many bytes.
 inline constexpr std::size_t kSourceLimit = 200;
 
+// The store as one run of saves uses it: opened once, its bounds read
+// once, however many kits the run saves.
+class Session {
+public:
+    explicit Session(std::string store) : store_(std::move(store)) {}
+    // Counts what the run added into the store's running total, and keeps
+    // the store within its bound.
+    ~Session();
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+    const std::string& store() const { return store_; }
+    // The store's folder, made (only the user may enter it) when asked.
+    os::Folder* folder(bool make, std::string* error);
+    const Limits& limits();
+    // Versions written and dropped by this run, counted once when it ends.
+    void added(std::uint64_t bytes) { added_ += bytes; }
+    void dropped(std::uint64_t bytes) { dropped_ += bytes; }
+    void flush();
+
+private:
+    std::string store_;
+    os::Folder folder_;
+    bool limitsRead_ = false;
+    Limits limits_;
+    std::uint64_t added_ = 0, dropped_ = 0;
+};
+
 // A version on its way into the store. It is written (as a pending entry)
 // before the save replaces config.txt, and becomes a version only once the
 // replace succeeded; a save that failed leaves the history as it was.
@@ -55,30 +85,31 @@ class Pending {
 public:
     Pending() = default;
     ~Pending();
-    Pending(Pending&& other) noexcept;
+    Pending(Pending&& other) noexcept = default;
     Pending& operator=(Pending&& other) noexcept;
     Pending(const Pending&) = delete;
     Pending& operator=(const Pending&) = delete;
     bool active() const { return !name_.empty(); }
 
 private:
-    friend bool begin(const std::string&, const std::string&, const std::string*, std::string_view, std::string_view,
-                      Pending&, std::string*);
+    friend bool begin(const std::shared_ptr<Session>&, const std::string&, const std::string*, std::string_view,
+                      std::string_view, Pending&, std::string*);
     friend void commit(Pending&);
     friend void abandon(Pending&);
-    std::string store_;
-    std::string kit_;   // the kit's folder in the store
-    std::string name_;  // the pending entry's name
+    std::shared_ptr<Session> session_;
+    os::Folder kit_;     // the kit's folder in the store
+    std::string name_;   // the pending entry's name
     std::uint64_t number_ = 0;
     std::uint64_t size_ = 0;
+    std::size_t versions_ = 0;  // the kit's versions before this one
 };
 
 // Writes `oldBytes` of the kit folder `folderKey` (its real path) as a
 // pending entry; `oldBytes` null records that the folder held no
 // config.txt. The caller holds the kit folder's lock. False with the cause
 // in `error`.
-bool begin(const std::string& store, const std::string& folderKey, const std::string* oldBytes, std::string_view source,
-           std::string_view run, Pending& pending, std::string* error);
+bool begin(const std::shared_ptr<Session>& session, const std::string& folderKey, const std::string* oldBytes,
+           std::string_view source, std::string_view run, Pending& pending, std::string* error);
 // The save succeeded: the pending entry becomes the kit's newest version,
 // and the oldest versions beyond the bounds are dropped.
 void commit(Pending& pending);

@@ -163,9 +163,14 @@ public:
     // no file) is replaced by a regular file of `modeIfNew` (or the default
     // mode when that is 0). On failure the old file stays as it was.
     bool replace(std::string_view name, std::string_view bytes, unsigned modeIfNew, std::string* error);
-    // Writes a new file `name` that must not exist yet, with `mode`, flushed.
-    bool create(std::string_view name, std::string_view bytes, unsigned mode, std::string* error);
-    bool rename(std::string_view from, std::string_view to, std::string* error);
+    // Writes a new file `name` that must not exist yet, with `mode`; with
+    // `flush`, forced to disk before it returns.
+    bool create(std::string_view name, std::string_view bytes, unsigned mode, std::string* error, bool flush = true);
+    // Overwrites `name` in place, not forced to disk: for hints that may be
+    // lost or torn and are then worked out again.
+    bool overwrite(std::string_view name, std::string_view bytes, unsigned mode);
+    // Renames within the folder; with `flush`, the folder is forced to disk.
+    bool rename(std::string_view from, std::string_view to, std::string* error, bool flush = true);
     bool remove(std::string_view name, std::string* error);
     // Opens (making it when `make`, with `mode`) the sub-folder `name`,
     // without following a link.

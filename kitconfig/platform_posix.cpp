@@ -378,12 +378,20 @@ bool Folder::list(std::vector<FolderEntry>& entries, std::string* reason) const
         const char* name = e->d_name;
         if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))) continue;
         FolderEntry entry{name, FolderEntry::Other, false};
-        struct stat ls {}, st {};
-        if (::fstatat(::dirfd(dir), name, &ls, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(ls.st_mode)) entry.link = true;
-        if (::fstatat(::dirfd(dir), name, &st, 0) == 0) {
-            if (S_ISREG(st.st_mode)) entry.kind = FolderEntry::File;
-            else if (S_ISDIR(st.st_mode)) entry.kind = FolderEntry::Folder;
+        unsigned char type = e->d_type;
+        if (type == DT_UNKNOWN) {
+            struct stat ls {};
+            if (::fstatat(::dirfd(dir), name, &ls, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(ls.st_mode)) type = DT_LNK;
         }
+        if (type == DT_LNK || type == DT_UNKNOWN) {
+            // What a link leads to (a stat never opens it: a FIFO costs nothing).
+            entry.link = type == DT_LNK;
+            struct stat st {};
+            type = DT_FIFO;
+            if (::fstatat(::dirfd(dir), name, &st, 0) == 0) type = S_ISREG(st.st_mode) ? DT_REG : S_ISDIR(st.st_mode) ? DT_DIR : DT_FIFO;
+        }
+        if (type == DT_REG) entry.kind = FolderEntry::File;
+        else if (type == DT_DIR) entry.kind = FolderEntry::Folder;
         entries.push_back(std::move(entry));
     }
     ::closedir(dir);
@@ -510,7 +518,7 @@ bool Folder::replace(std::string_view nameView, std::string_view bytes, unsigned
     return true;
 }
 
-bool Folder::create(std::string_view nameView, std::string_view bytes, unsigned mode, std::string* error)
+bool Folder::create(std::string_view nameView, std::string_view bytes, unsigned mode, std::string* error, bool flush)
 {
     const int dir = static_cast<int>(handle_);
     const std::string name(nameView);
@@ -522,7 +530,7 @@ bool Folder::create(std::string_view nameView, std::string_view bytes, unsigned 
     int e = 0;
     bool ok = ::fchmod(fd.get(), static_cast<mode_t>(mode)) == 0 || (e = errno, false);
     if (ok) ok = writeEverything(fd.get(), bytes, &e);
-    if (ok && ::fsync(fd.get()) != 0) ok = false, e = errno;
+    if (ok && flush && ::fsync(fd.get()) != 0) ok = false, e = errno;
     if (ok && ::close(fd.release()) != 0) ok = false, e = errno;
     if (!ok) {
         fd.reset();
@@ -533,14 +541,22 @@ bool Folder::create(std::string_view nameView, std::string_view bytes, unsigned 
     return true;
 }
 
-bool Folder::rename(std::string_view from, std::string_view to, std::string* error)
+bool Folder::rename(std::string_view from, std::string_view to, std::string* error, bool flush)
 {
     if (::renameat(static_cast<int>(handle_), std::string(from).c_str(), static_cast<int>(handle_), std::string(to).c_str()) != 0) {
         if (error) *error = errorText(errno);
         return false;
     }
-    ::fsync(static_cast<int>(handle_));
+    if (flush) ::fsync(static_cast<int>(handle_));
     return true;
+}
+
+bool Folder::overwrite(std::string_view name, std::string_view bytes, unsigned mode)
+{
+    Fd fd(::openat(static_cast<int>(handle_), std::string(name).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW,
+                   static_cast<mode_t>(mode)));
+    int e = 0;
+    return fd.valid() && writeEverything(fd.get(), bytes, &e);
 }
 
 bool Folder::remove(std::string_view name, std::string* error)
@@ -556,13 +572,17 @@ bool Folder::remove(std::string_view name, std::string* error)
 bool Folder::openChild(std::string_view nameView, bool make, unsigned mode, Folder& child, std::string* reason) const
 {
     const std::string name(nameView);
-    if (make && ::mkdirat(static_cast<int>(handle_), name.c_str(), static_cast<mode_t>(mode)) != 0 && errno != EEXIST) {
-        if (reason) *reason = errorText(errno);
-        return false;
-    }
     child.close();
     child.path_ = path_ + (path_.empty() || path_.back() == '/' ? "" : "/") + name;
-    const int fd = ::openat(static_cast<int>(handle_), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    const int flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+    int fd = ::openat(static_cast<int>(handle_), name.c_str(), flags);
+    if (fd < 0 && errno == ENOENT && make) {
+        if (::mkdirat(static_cast<int>(handle_), name.c_str(), static_cast<mode_t>(mode)) != 0 && errno != EEXIST) {
+            if (reason) *reason = errorText(errno);
+            return false;
+        }
+        fd = ::openat(static_cast<int>(handle_), name.c_str(), flags);
+    }
     if (fd < 0) {
         if (reason) *reason = openFailure(errno);
         return false;

@@ -494,7 +494,7 @@ bool Folder::replace(std::string_view name, std::string_view bytes, unsigned, st
     return true;
 }
 
-bool Folder::create(std::string_view name, std::string_view bytes, unsigned, std::string* error)
+bool Folder::create(std::string_view name, std::string_view bytes, unsigned, std::string* error, bool flush)
 {
     const std::string file = joined(realPath(), name);
     Handle h(::CreateFileW(wide(file).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
@@ -503,7 +503,7 @@ bool Folder::create(std::string_view name, std::string_view bytes, unsigned, std
         return false;
     }
     DWORD e = 0;
-    if (!writeHandle(h.get(), bytes, &e) || !::FlushFileBuffers(h.get())) {
+    if (!writeHandle(h.get(), bytes, &e) || (flush && !::FlushFileBuffers(h.get()))) {
         if (!e) e = ::GetLastError();
         h.reset();
         ::DeleteFileW(wide(file).c_str());
@@ -513,14 +513,21 @@ bool Folder::create(std::string_view name, std::string_view bytes, unsigned, std
     return true;
 }
 
-bool Folder::rename(std::string_view from, std::string_view to, std::string* error)
+bool Folder::rename(std::string_view from, std::string_view to, std::string* error, bool flush)
 {
     if (!::MoveFileExW(wide(joined(realPath(), from)).c_str(), wide(joined(realPath(), to)).c_str(),
-                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+                       MOVEFILE_REPLACE_EXISTING | (flush ? MOVEFILE_WRITE_THROUGH : 0))) {
         if (error) *error = lastErrorText(::GetLastError());
         return false;
     }
     return true;
+}
+
+bool Folder::overwrite(std::string_view name, std::string_view bytes, unsigned)
+{
+    Handle h(::CreateFileW(wide(joined(realPath(), name)).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    DWORD e = 0;
+    return h.valid() && writeHandle(h.get(), bytes, &e);
 }
 
 bool Folder::remove(std::string_view name, std::string* error)

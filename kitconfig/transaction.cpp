@@ -75,7 +75,8 @@ Outcome KitTransaction::beginHistory(const HistoryNote& note, std::string_view n
     if (!removing && hadConfig_ && oldBytes_ == newBytes) return Outcome::done();
     if (removing && !hadConfig_) return Outcome::done();
     std::string error;
-    if (!history::begin(note.store, historyKey(), hadConfig_ ? &oldBytes_ : nullptr, note.source, note.run, pending_, &error))
+    if (!note.session || note.session->store() != note.store) note.session = std::make_shared<history::Session>(note.store);
+    if (!history::begin(note.session, historyKey(), hadConfig_ ? &oldBytes_ : nullptr, note.source, note.run, pending_, &error))
         historyProblem_ = "no history was kept: " + error;
     return Outcome::done();
 }

@@ -10,6 +10,7 @@
 // version only once the replace succeeded.
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -36,6 +37,8 @@ struct HistoryNote {
     std::string store;   // empty: no history
     std::string source;  // "editor save", "set collar=5", ...
     std::string run;     // saves made together share it
+    // The store opened once for a run of many saves; made on first use.
+    mutable std::shared_ptr<history::Session> session = {};
 };
 
 // How long the front ends wait for a kit another program is saving.

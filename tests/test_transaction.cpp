@@ -124,7 +124,6 @@ void TransactionTest::writersAgainstTrouble_data()
                          {"set", Writer::Set},                {"import", Writer::Import},
                          {"undo", Writer::Undo}};
     for (const W& w : writers) {
-        const bool editor = w.w == Writer::EditorSave || w.w == Writer::EditorRestore;
         // set and undo follow the path the user typed; import and the editor
         // never write through a link inside the GDB.
         const bool followsTypedPath = w.w == Writer::Set || w.w == Writer::Undo;
