@@ -86,33 +86,17 @@ bool replaceFile(const std::string& path, std::string_view bytes, std::string* e
 std::vector<std::string> strayTemporaries(const std::string& folder, std::string_view base);
 void removeStrayTemporaries(const std::string& folder, std::string_view base);
 
-// An exclusive advisory lock on a kit folder, held from reading its
-// config.txt to replacing it, so that two saves never lose each other's
-// change. Released when the object goes.
-class FolderLock {
-public:
-    FolderLock() = default;
-    ~FolderLock();
-    FolderLock(const FolderLock&) = delete;
-    FolderLock& operator=(const FolderLock&) = delete;
-
+// How taking a kit folder's lock went (Folder::lock): the lock is
+// exclusive and advisory, held from reading config.txt to replacing it, so
+// that two saves never lose each other's change.
+struct FolderLock {
     enum Result { Locked, Busy, Failed };
-    // Waits up to `waitMs` milliseconds (forever when negative) for the lock.
-    Result acquire(const std::string& folder, int waitMs, std::string* reason = nullptr);
-    void release();
-
-private:
-    std::intptr_t handle_ = -1;
 };
 
-// What each platform supplies for FolderLock (the waiting is shared):
-// opening the lock target of a folder (-1 and `reason` on failure), one
-// attempt to lock it (waiting as long as it takes when `wait`), and closing
-// it, which releases the lock.
+// What each platform supplies for the lock (the waiting is shared): one
+// attempt to lock a target, waiting as long as it takes when `wait`.
 namespace detail {
-std::intptr_t openLockTarget(const std::string& folder, std::string* reason);
 FolderLock::Result lockTarget(std::intptr_t target, bool wait, std::string* reason);
-void closeLockTarget(std::intptr_t target);
 }  // namespace detail
 
 // A folder opened once and then used only through its handle: every file

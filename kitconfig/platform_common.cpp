@@ -78,38 +78,6 @@ FolderLock::Result Folder::lock(int waitMs, std::string* reason, const std::func
     }
 }
 
-FolderLock::~FolderLock() { release(); }
-
-void FolderLock::release()
-{
-    if (handle_ != -1) detail::closeLockTarget(handle_);
-    handle_ = -1;
-}
-
-FolderLock::Result FolderLock::acquire(const std::string& folder, int waitMs, std::string* reason)
-{
-    release();
-    const std::intptr_t target = detail::openLockTarget(folder, reason);
-    if (target == -1) return Failed;
-    // Waiting a bounded time is polling: neither platform's lock call takes
-    // a time limit.
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(waitMs, 0));
-    for (;;) {
-        std::string why;
-        const Result r = detail::lockTarget(target, waitMs < 0, &why);
-        if (r == Locked) {
-            handle_ = target;
-            return Locked;
-        }
-        if (r == Failed || std::chrono::steady_clock::now() >= until) {
-            detail::closeLockTarget(target);
-            if (reason) *reason = folder + ": " + (r == Failed ? why : std::string("another program is saving this kit"));
-            return r;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-}
-
 void removeStrayTemporaries(const std::string& folder, std::string_view base)
 {
     Folder f;

@@ -613,14 +613,6 @@ void raiseOpenFileLimit()
 
 namespace detail {
 
-std::intptr_t openLockTarget(const std::string& folder, std::string* reason)
-{
-    // The kit folder itself: flock on its descriptor adds no file to it.
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0 && reason) *reason = folder + ": " + errorText(errno);
-    return fd;
-}
-
 FolderLock::Result lockTarget(std::intptr_t target, bool wait, std::string* reason)
 {
     for (;;) {
@@ -632,7 +624,6 @@ FolderLock::Result lockTarget(std::intptr_t target, bool wait, std::string* reas
     }
 }
 
-void closeLockTarget(std::intptr_t target) { ::close(static_cast<int>(target)); }
 
 }  // namespace detail
 

@@ -315,6 +315,11 @@ bool replaceFile(const std::string& path, std::string_view bytes, std::string* e
 // it); its real path, taken from the handle, stays valid for the calls
 // made by path.
 
+namespace detail {
+// A lock file for a folder, in the temporary folder (defined below).
+std::intptr_t openLockTarget(const std::string& folder, std::string* reason);
+}  // namespace detail
+
 namespace {
 
 HANDLE openFolderHandle(const std::wstring& path, bool followReparse)
@@ -613,7 +618,6 @@ FolderLock::Result lockTarget(std::intptr_t target, bool wait, std::string* reas
     return FolderLock::Failed;
 }
 
-void closeLockTarget(std::intptr_t target) { ::CloseHandle(reinterpret_cast<HANDLE>(target)); }
 
 }  // namespace detail
 

@@ -51,6 +51,9 @@ Outcome KitTransaction::read(KitReaderState& state, KitFields& fields, KitFolder
     read_ = true;
     oldBytes_ = state.configBytes;
     if (!state.configProblem.empty()) return Outcome::fail(Outcome::Refused, "cannot be read: " + state.configProblem);
+    // A folder named config.txt: no file of the kit's, and none can be
+    // written in its place.
+    if (!hadConfig_ && folder_.stamp(kConfig).exists) return Outcome::fail(Outcome::Refused, "cannot be read: it is a folder");
     return Outcome::done();
 }
 

@@ -7,6 +7,7 @@
 #include <errno.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 static size_t written_total;
@@ -30,7 +31,9 @@ ssize_t write(int fd, const void *buf, size_t count)
 
 /* FSYNC_SHIM=eio makes fsync of files fail with EIO, as a disk that cannot
  * keep the data does; FSYNC_SHIM=hang makes it wait for ever, so a test can
- * kill the process in the middle of a save. */
+ * kill the process in the middle of a save; FSYNC_SHIM=log writes
+ * "fsync file" or "fsync dir" on standard error for every call, so a test
+ * can see what reaches the disk, in which order. */
 int fsync(int fd)
 {
     static int (*real_fsync)(int);
@@ -39,6 +42,11 @@ int fsync(int fd)
     if (mode && strcmp(mode, "eio") == 0) {
         errno = EIO;
         return -1;
+    }
+    if (mode && strcmp(mode, "log") == 0) {
+        struct stat st;
+        const int dir = fstat(fd, &st) == 0 && S_ISDIR(st.st_mode);
+        write(2, dir ? "fsync dir\n" : "fsync file\n", dir ? 10 : 11);
     }
     if (mode && strcmp(mode, "hang") == 0) {
         write(2, "in fsync\n", 9);

@@ -20,6 +20,9 @@ struct Run {
     QByteArray out, err;
 };
 
+// Every file below a folder with its bytes and modification time.
+QMap<QString, QPair<QByteArray, qint64>> snapshot(const QString& root);
+
 // The tool copied with its Temp folder into a folder every user can reach,
 // for the runs as user nobody.
 QString g_openTool;
@@ -340,6 +343,7 @@ void CliTest::outputCannotBeForged()
     const QString forged = QString::fromLatin1("k\nforged.txt:7: injected");
     tree.write("GDB/" + forged + "/config.txt", "collar = 99\r\n");
     tree.write("GDB/e/config.txt", "shirt.color1 = \x1b[2J\x07\r\ncollar = 5\r\n");
+    tree.write("GDB/f/config.txt", "shirt.color1 = ABCD\xc2\x9b\r\ncollar = 5\r\n");  // ends in U+009B, CSI
     const Run r = kits({"check", tree.qpath("GDB")});
     QCOMPARE(r.status, 1);
     const QByteArray prefix = tree.qpath("GDB/").toLocal8Bit();
@@ -353,6 +357,9 @@ void CliTest::outputCannotBeForged()
     QVERIFY(!shown.out.contains('\x1b') && !shown.err.contains('\x1b') && !shown.err.contains('\x07'));
     QVERIFY(shown.out.contains("shirt.color1 = \\x1b[2J\\x07"));
     QCOMPARE(shown.err.count('\n'), 1);
+    const Run c1 = kits({"show", tree.qpath("GDB/f")});
+    QVERIFY2(!c1.out.contains("\xc2\x9b"), c1.out.constData());
+    QVERIFY2(c1.out.contains("shirt.color1 = ABCD\\xc2\\x9b"), c1.out.constData());
 }
 
 void CliTest::jsonKeepsUtf8Paths()
@@ -376,6 +383,14 @@ void CliTest::jsonKeepsUtf8Paths()
     const Run csv = kits({"export", tree.qpath("GDB")});
     QVERIFY(csv.out.contains("\nAtl\xc3\xa9tico,"));
     QVERIFY(csv.out.contains("\nCaf\xe9,"));
+    // What export wrote comes back: both names find their folders, nothing
+    // changes.
+    tree.write("kits.json", r.out);
+    const auto before = snapshot(tree.qpath("GDB"));
+    const Run back = kits({"import", "--into", tree.qpath("GDB"), tree.qpath("kits.json")});
+    QVERIFY2(back.status == 0, back.err.constData());
+    QVERIFY2(back.out.contains("2 kits read, 0 changed, 2 unchanged"), back.out.constData());
+    QCOMPARE(snapshot(tree.qpath("GDB")), before);
 }
 
 void CliTest::concurrentSetsKeepBothChanges()
@@ -667,6 +682,8 @@ void CliTest::importRefusals_data()
     QTest::newRow("short row") << QByteArray("uni/a,1\r\n") << QByteArray("3: 2 fields where the header has 3");
     QTest::newRow("line break inside a cell") << QByteArray("\"uni\n/x\",1,\r\nuni/a,99,\r\n") << QByteArray("5: collar: '99'");
     QTest::newRow("unknown column") << QByteArray("path,colar\r\nuni/a,1\r\n") << QByteArray("2: 'colar' is no key");
+    QTest::newRow("config.txt a FIFO") << QByteArray("uni/fifo,1,\r\n") << QByteArray("3: <GDB>/uni/fifo/config.txt: cannot be read: not a regular file");
+    QTest::newRow("config.txt a folder") << QByteArray("uni/folder,1,\r\n") << QByteArray("3: <GDB>/uni/folder/config.txt: cannot be read: it is a folder");
     QTest::newRow("quote left open") << QByteArray("uni/a,\"1,\r\n") << QByteArray(": not CSV as export writes it: line 3");
 }
 
@@ -678,6 +695,10 @@ void CliTest::importRefusals()
     QFETCH(QByteArray, message);
     TempTree tree;
     writeImportGdb(tree);
+    tree.write("GDB/uni/fifo/kit.png", "x");
+    QVERIFY(::mkfifo(tree.path("GDB/uni/fifo/config.txt").c_str(), 0644) == 0);
+    tree.write("GDB/uni/folder/kit.png", "x");
+    tree.mkdir("GDB/uni/folder/config.txt");
     const auto before = snapshot(tree.qpath("GDB"));
     tree.write("bad.csv", csv.startsWith("path") ? csv : "path,collar,team.color1\r\n\"uni/b,2\",7,\r\n" + csv);
     const Run r = kits({"import", "--into", tree.qpath("GDB"), tree.qpath("bad.csv")});

@@ -2,6 +2,10 @@
 // the update check with its dialog, and the about box with its links.
 
 #include <QDesktopServices>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+
+#include <cstring>
 #include <QLabel>
 #include <QPushButton>
 #include <QTcpServer>
@@ -126,6 +130,56 @@ QString captionOf(EditorFixture& f)
     return f.editor->help.updateDialog() ? f.editor->help.updateDialog()->caption()->text() : QString("<no dialog>");
 }
 
+// A reply whose whole body is already there when it says it is finished,
+// without ever saying that something can be read: as a reply that arrived
+// in one piece together with its end.
+class WholeReply : public QNetworkReply {
+public:
+    WholeReply(const QNetworkRequest& request, QByteArray body, QObject* parent) : QNetworkReply(parent), body_(std::move(body))
+    {
+        setRequest(request);
+        setUrl(request.url());
+        setOperation(QNetworkAccessManager::GetOperation);
+        open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+        setAttribute(QNetworkRequest::HttpStatusCodeAttribute, 200);
+        QTimer::singleShot(0, this, [this] {
+            setFinished(true);
+            emit finished();
+        });
+    }
+    void abort() override {}
+    qint64 bytesAvailable() const override { return body_.size() - at_ + QIODevice::bytesAvailable(); }
+    bool isSequential() const override { return true; }
+
+protected:
+    qint64 readData(char* data, qint64 max) override
+    {
+        const qint64 n = std::min<qint64>(max, body_.size() - at_);
+        if (n <= 0) return at_ >= body_.size() ? -1 : 0;
+        std::memcpy(data, body_.constData() + at_, size_t(n));
+        at_ += n;
+        return n;
+    }
+
+private:
+    QByteArray body_;
+    qint64 at_ = 0;
+};
+
+class WholeReplyNetwork : public QNetworkAccessManager {
+public:
+    explicit WholeReplyNetwork(QByteArray body) : body_(std::move(body)) {}
+
+protected:
+    QNetworkReply* createRequest(Operation, const QNetworkRequest& request, QIODevice*) override
+    {
+        return new WholeReply(request, body_, this);
+    }
+
+private:
+    QByteArray body_;
+};
+
 }  // namespace
 
 class HelpTest : public QObject {
@@ -136,6 +190,7 @@ private slots:
     void updateCheck_data();
     void updateCheck();
     void endlessBodyStopsAtTheCap();
+    void bodyThatCameWithTheEndIsKept();
     void refusedConnection();
     void requestIsAPlainGet();
     void windowGoesOnWhileChecking();
@@ -160,6 +215,15 @@ void HelpTest::cleanup()
     QDesktopServices::unsetUrlHandler("http");
     QDesktopServices::unsetUrlHandler("mailto");
     delete catcher_;
+}
+
+void HelpTest::bodyThatCameWithTheEndIsKept()
+{
+    WholeReplyNetwork network("v0.5\r\n");
+    help::DownloadText download(&network, QUrl("http://127.0.0.1:9/Apps/x.txt"), 5000);
+    QSignalSpy done(&download, &help::DownloadText::finished);
+    QVERIFY(done.wait(5000));
+    QCOMPARE(done.first().first().toByteArray(), QByteArray("v0.5\r\n"));
 }
 
 void HelpTest::updateCheck_data()

@@ -8,6 +8,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QProcess>
 #include <QPushButton>
 #include <QScrollBar>
 
@@ -17,6 +18,7 @@
 #include "writer.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 using editor::AlphaImage;
 
@@ -63,6 +65,7 @@ private slots:
     void restorePreviousVersionFromTheTree();
     void programFindsItsData_data();
     void programFindsItsData();
+    void settingsBesideAReadOnlyProgramAreUsed();
     void specialFilesNeverFreezeTheWindow_data();
     void specialFilesNeverFreezeTheWindow();
 };
@@ -647,15 +650,16 @@ void WindowTest::busyKitIsNotSaved()
     f.data.write("GDB/a/config.txt", kKitConfig);
     f.window().tree()->setRootFolderPath(f.data.qpath("GDB"));
     QVERIFY(f.select(f.data.qpath("GDB/a")));
-    kit::os::FolderLock other;
-    QCOMPARE(other.acquire(f.data.path("GDB/a"), 0), kit::os::FolderLock::Locked);
+    kit::os::Folder other;
+    QVERIFY(other.open(f.data.path("GDB/a"), nullptr));
+    QCOMPARE(other.lock(0, nullptr), kit::os::FolderLock::Locked);
     QElapsedTimer clock;
     clock.start();
     QVERIFY(!f.window().saveChanged());
     QVERIFY(clock.elapsed() < 2000);
     QVERIFY2(f.window().statusText().contains("busy"), qPrintable(f.window().statusText()));
     QCOMPARE(f.data.read("GDB/a/config.txt"), kKitConfig);
-    other.release();
+    other.unlock();
     QVERIFY(f.window().saveChanged());
 }
 
@@ -730,6 +734,37 @@ void WindowTest::programFindsItsData()
     if (!temp.isEmpty()) QCOMPARE(f.tempFolder, t.qpath(temp.chopped(1)) + "/");
     // A writable program folder keeps setting.ini beside the program.
     QCOMPARE(f.settingsFile, t.qpath("bin/setting.ini"));
+}
+
+void WindowTest::settingsBesideAReadOnlyProgramAreUsed()
+{
+    // A portable copy on a folder its user may not write, with its own
+    // setting.ini: that file is the one used, not one per user. Run as a
+    // user other than root, for whom the folder really is read-only.
+    OpenFolder program;
+    const QString editor = program.copyProgram(EDITOR_PROGRAM, QStringLiteral(LOOMWRIGHT_BUILD_DIR "/Temp"));
+    QFile ini(program.path("setting.ini"));
+    QVERIFY(ini.open(QIODevice::WriteOnly));
+    ini.write("'/somewhere/GDB/'\r\n");
+    ini.close();
+    QFile::setPermissions(program.path("setting.ini"), QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
+    QFile::setPermissions(program.path(), QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup |
+                                              QFile::ReadOther | QFile::ExeOther);
+    OpenFolder home;
+    QFile::setPermissions(home.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther |
+                                           QFile::WriteOther | QFile::ExeOther | QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup);
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("HOME", home.path());
+    env.remove("XDG_CONFIG_HOME");
+    p.setProcessEnvironment(env);
+    if (::geteuid() == 0) p.start("setpriv", {"--reuid=65534", "--regid=65534", "--clear-groups", editor, "--paths"});
+    else p.start(editor, {"--paths"});
+    QVERIFY(p.waitForFinished(30000));
+    const QByteArray out = p.readAllStandardOutput();
+    QVERIFY2(p.exitCode() == 0, (out + p.readAllStandardError()).constData());
+    QVERIFY2(out.contains("settings: " + QFile::encodeName(program.path("setting.ini")) + "\n"), out.constData());
+    QFile::setPermissions(program.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
 void WindowTest::specialFilesNeverFreezeTheWindow_data()

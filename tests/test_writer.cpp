@@ -4,10 +4,13 @@
 #include <QtTest>
 
 #include <csignal>
+#include <future>
+#include <thread>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "kitfolder.h"
+#include "platform.h"
 #include "reader.h"
 #include "testutil.h"
 #include "writer.h"
@@ -68,7 +71,11 @@ private slots:
     void diskFullKeepsOldFile_data();
     void diskFullKeepsOldFile();
     void readOnlyFolderAsUser();
+    void keepsFileMode_data();
     void keepsFileMode();
+    void flushesTheFileThenItsFolder();
+    void lockWaitsAsLongAsAsked_data();
+    void lockWaitsAsLongAsAsked();
 };
 
 void WriterTest::initTestCase()
@@ -389,15 +396,90 @@ void WriterTest::readOnlyFolderAsUser()
     QFile::setPermissions(tree.qpath("rofile/config.txt"), QFile::ReadOwner | QFile::WriteOwner);
 }
 
+void WriterTest::keepsFileMode_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::newRow("0604") << 0604;
+    QTest::newRow("0664, group-writable") << 0664;
+    QTest::newRow("0666, writable by all") << 0666;
+    QTest::newRow("0600, private") << 0600;
+}
+
 void WriterTest::keepsFileMode()
 {
+    // The mode a file had is the mode it keeps, whatever the umask would
+    // give a new file.
+    QFETCH(int, mode);
     TempTree tree;
     tree.write("kit/config.txt", kOldFile);
-    const auto mode = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther;
-    QVERIFY(QFile::setPermissions(tree.qpath("kit/config.txt"), mode));
+    QVERIFY(::chmod(tree.path("kit/config.txt").c_str(), mode_t(mode)) == 0);
+    const mode_t old = ::umask(022);
     MemoryKit fields;
-    QVERIFY(SaveKitConfig(shippedTemplate().toStdString(), tree.path("kit"), fields));
-    QCOMPARE(QFile::permissions(tree.qpath("kit/config.txt")) & ~(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser), mode);
+    const bool saved = static_cast<bool>(SaveKitConfig(shippedTemplate().toStdString(), tree.path("kit"), fields));
+    ::umask(old);
+    QVERIFY(saved);
+    struct stat st {};
+    QVERIFY(::stat(tree.path("kit/config.txt").c_str(), &st) == 0);
+    QCOMPARE(int(st.st_mode & 07777), mode);
+    QVERIFY(tree.read("kit/config.txt") != kOldFile);
+}
+
+void WriterTest::flushesTheFileThenItsFolder()
+{
+    // After a power cut the new file must be there whole: its bytes reach
+    // the disk first, then the folder that names it, last of all.
+    TempTree tree;
+    tree.write("kit/config.txt", kOldFile);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("LD_PRELOAD", ENOSPC_SHIM);
+    env.insert("FSYNC_SHIM", "log");
+    QByteArray err;
+    QCOMPARE(runProbe({shippedTemplate(), tree.qpath("kit")}, env, false, &err), 0);
+    QList<QByteArray> calls;
+    for (const QByteArray& l : err.split('\n'))
+        if (l.startsWith("fsync")) calls << l;
+    QVERIFY2(calls.size() >= 2, err.constData());
+    QCOMPARE(calls.last(), QByteArray("fsync dir"));
+    QCOMPARE(calls[calls.size() - 2], QByteArray("fsync file"));
+    QVERIFY(tree.read("kit/config.txt") != kOldFile);
+}
+
+void WriterTest::lockWaitsAsLongAsAsked_data()
+{
+    // Another holder gives the lock up after `heldMs` (-1: not before the
+    // waiter has given up).
+    QTest::addColumn<int>("heldMs");
+    QTest::addColumn<int>("waitMs");
+    QTest::addColumn<int>("result");
+    QTest::newRow("given up within the wait") << 100 << 10000 << int(kit::os::FolderLock::Locked);
+    QTest::newRow("held throughout") << -1 << 250 << int(kit::os::FolderLock::Busy);
+}
+
+void WriterTest::lockWaitsAsLongAsAsked()
+{
+    QFETCH(int, heldMs);
+    QFETCH(int, waitMs);
+    QFETCH(int, result);
+    TempTree tree;
+    tree.mkdir("kit");
+    kit::os::Folder holder, waiter;
+    QVERIFY(holder.open(tree.path("kit"), nullptr) && waiter.open(tree.path("kit"), nullptr));
+    QCOMPARE(holder.lock(0, nullptr), kit::os::FolderLock::Locked);
+    std::promise<void> waiterDone;
+    std::thread releaser([&, done = waiterDone.get_future()]() mutable {
+        if (heldMs >= 0) std::this_thread::sleep_for(std::chrono::milliseconds(heldMs));
+        else done.wait();
+        holder.unlock();
+    });
+    QElapsedTimer clock;
+    clock.start();
+    const kit::os::FolderLock::Result r = waiter.lock(waitMs, nullptr);
+    const qint64 took = clock.elapsed();
+    waiterDone.set_value();
+    releaser.join();
+    QCOMPARE(int(r), result);
+    // Never sooner than the holder let go, or than the wait asked for.
+    QVERIFY2(took >= (heldMs >= 0 ? heldMs - 10 : waitMs - 10), QByteArray::number(took).constData());
 }
 
 QTEST_GUILESS_MAIN(WriterTest)
