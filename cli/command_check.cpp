@@ -11,10 +11,11 @@ namespace kitscli {
 namespace {
 
 const CommandInfo kCheck{"check",
-    "usage: loomwright-kits check [--quiet] [--] PATH...\n"
+    "usage: loomwright-kits check [--quiet] [-0] [--] PATH...\n"
     "\n"
     "Finds every kit folder at or below each PATH (a GDB folder, a kit folder or\n"
-    "a config.txt file; '-' reads paths from standard input, one per line) and\n"
+    "a config.txt file; '-' reads paths from standard input, one per line, or\n"
+    "separated by NUL bytes with -0 (--null), as 'find -print0' writes them) and\n"
     "reports, for each config.txt, what the editor would read differently from\n"
     "what the file seems to say, one line per finding as FILE:LINE: message\n"
     "(LINE 0 for a missing key): missing keys, values cut or not held,\n"
@@ -29,7 +30,7 @@ const CommandInfo kCheck{"check",
     "config.txt that cannot be read (each is named on stderr).\n"
     "\n"
     "example: loomwright-kits check sample/GDB\n",
-    false, false, true};
+    false, false, true, false, false, false, false, true};
 
 struct Tally {
     std::size_t kits = 0, files = 0, findings = 0;

@@ -113,14 +113,12 @@ std::string normalisedRelative(const std::string& p)
 
 bool readInput(const std::string& file, std::istream& in, std::string& text, std::string* why)
 {
-    constexpr std::size_t kLimit = std::size_t(256) << 20;
+    constexpr std::size_t kLimit = kImportLimit;
     if (file == "-") {
-        text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-        if (text.size() > kLimit) {
-            *why = "too large";
-            return false;
-        }
-        return true;
+        if (readBounded(in, kLimit, text)) return true;
+        text.clear();
+        *why = "too large (more than " + std::to_string(kLimit >> 20) + " MiB)";
+        return false;
     }
     const kit::os::FileRead r = kit::os::readFile(file, kLimit, text);
     if (!r) *why = r.reason;
@@ -184,6 +182,10 @@ int runImport(const std::vector<std::string>& args, Io& io)
                 refuse(rec.line, "column '" + name + "' comes twice");
                 continue;
             }
+            if (value.find('\0') != std::string::npos) {
+                refuse(rec.line, "'" + name + "' holds a NUL byte");
+                continue;
+            }
             if (name == "path") {
                 rec.path = value;
                 havePath = true;
@@ -209,6 +211,14 @@ int runImport(const std::vector<std::string>& args, Io& io)
         }
         if (!havePath) refuse(rec.line, "the record has no 'path'");
     };
+    // A NUL byte is no text a spreadsheet or export writes (a binary file,
+    // or one saved as UTF-16): refused at its line, before anything else.
+    if (const std::size_t nul = text.find('\0'); nul != std::string::npos && format != "json") {
+        const std::size_t line = 1 + std::size_t(std::count(text.begin(), text.begin() + std::ptrdiff_t(nul), '\n'));
+        complain(io.err, "import", where + ":" + std::to_string(line) +
+                                       ": a NUL byte (is this a binary file, or one saved as UTF-16?); nothing was written");
+        return 2;
+    }
     std::string parseError;
     if (format == "json") {
         std::vector<JsonRecord> objects;

@@ -21,7 +21,9 @@ const CommandInfo kSet{"set",
     "--wait seconds (10 by default), then given up as busy. Each DIR is followed\n"
     "as typed (links included) and resolved once. A list value must be one of the key's entries, a colour six\n"
     "hexadecimal digits (written in upper case), a switch 0 or 1; anything else\n"
-    "stops before any file is written ('loomwright-kits keys' lists them all).\n"
+    "stops before any file is written ('loomwright-kits keys' lists them all),\n"
+    "and so does a key assigned twice. DIR '-' reads folders from standard\n"
+    "input, one per line.\n"
     "Switches keep the values the file holds (1 when it holds none) unless\n"
     "assigned. A kit whose config.txt cannot be read is never written.\n"
     "--dry-run prints a unified diff per file (usable with patch) and writes\n"
@@ -60,9 +62,19 @@ int runSet(const std::vector<std::string>& args, Io& io)
             complain(io.err, "set", message);
             return 2;
         }
+        for (const Assignment& earlier : assignments) {
+            if (earlier.key == key) {
+                complain(io.err, "set", std::string(key->key) + " is assigned twice; give each key once");
+                return 2;
+            }
+        }
         assignments.push_back({key, value});
     }
-    const std::vector<std::string>& dirs = a.after;
+    std::vector<std::string> dirs;
+    if (std::string why; !expandPaths(a.after, io.in, false, dirs, &why)) {
+        complain(io.err, "set", why);
+        return 2;
+    }
     if (assignments.empty() || dirs.empty()) {
         complain(io.err, "set", "needs KEY=VALUE... -- DIR... (see 'loomwright-kits set --help')");
         return 2;

@@ -13,6 +13,7 @@ const CommandInfo kShow{"show",
     "and after each prints one line per value key: the key, \" = \" and the text\n"
     "the field then shows. Values carry over from one folder to the next, as they\n"
     "do in the editor. Control characters in values are shown escaped (\\n, \\x1b).\n"
+    "DIR '-' reads folders from standard input, one per line.\n"
     "\n"
     "Exit status: 0 every folder shown; 2 a usage error, or a folder that is\n"
     "missing or cannot be read, or whose config.txt cannot be read (it is named\n"
@@ -26,11 +27,8 @@ int runShow(const std::vector<std::string>& args, Io& io)
 {
     Args a;
     if (const auto done = parseOrHelp(kShow, args, a, io)) return *done;
-    const std::vector<std::string> dirs = a.operands();
-    if (dirs.empty()) {
-        complain(io.err, "show", "no folder given (see 'loomwright-kits show --help')");
-        return 2;
-    }
+    const std::vector<std::string> dirs = pathOperands("show", a, io);
+    if (dirs.empty()) return 2;
     kit::MemoryKit fields;
     kit::KitReaderState state;
     int status = 0;

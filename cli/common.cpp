@@ -57,6 +57,8 @@ bool parseArgs(const CommandInfo& command, const std::vector<std::string>& args,
             parsed.dryRun = true;
         } else if (command.quiet && (a == "--quiet" || a == "-q")) {
             parsed.quiet = true;
+        } else if (command.null && (a == "-0" || a == "--null")) {
+            parsed.nullSeparated = true;
         } else if (command.all && a == "--all") {
             parsed.all = true;
         } else if (command.to && is(a, "--to")) {
@@ -150,21 +152,60 @@ void applyFileSwitches(const std::string& configBytes, kit::MemoryKit& window)
         if (key.kind == kit::ValueKind::Switch) window.switchAt(key).setValue(fileSwitch(configBytes, key) == "0" ? 0 : 1);
 }
 
-std::vector<std::string> expandPaths(const std::vector<std::string>& operands, std::istream& in)
+bool readBounded(std::istream& in, std::size_t limit, std::string& text)
 {
-    std::vector<std::string> paths;
+    text.clear();
+    char buf[1 << 16];
+    while (in) {
+        in.read(buf, sizeof buf);
+        const std::size_t got = static_cast<std::size_t>(in.gcount());
+        if (got == 0) break;
+        if (text.size() + got > limit) return false;
+        // Grown by hand, so the text never takes more than the bound.
+        if (text.size() + got > text.capacity())
+            text.reserve(std::min(limit + sizeof buf, std::max<std::size_t>(text.capacity() * 2, std::size_t(1) << 20)));
+        text.append(buf, got);
+    }
+    return true;
+}
+
+bool expandPaths(const std::vector<std::string>& operands, std::istream& in, bool nullSeparated,
+                 std::vector<std::string>& paths, std::string* error)
+{
+    paths.clear();
+    bool readInput = false;
     for (const std::string& o : operands) {
+        if (o.find('\0') != std::string::npos || o.empty()) {
+            if (error) *error = o.empty() ? "an empty path" : "a path holds a NUL byte";
+            return false;
+        }
         if (o != "-") {
             paths.push_back(o);
             continue;
         }
-        std::string line;
-        while (std::getline(in, line)) {
-            if (!line.empty() && line.back() == '\r') line.pop_back();
-            if (!line.empty()) paths.push_back(line);
+        if (readInput) continue;  // standard input is read once
+        readInput = true;
+        std::string text;
+        if (!readBounded(in, kPathListLimit, text)) {
+            if (error) *error = "the paths on standard input are too large (more than " + std::to_string(kPathListLimit >> 20) + " MiB)";
+            return false;
+        }
+        const char end = nullSeparated ? '\0' : '\n';
+        if (!nullSeparated && text.find('\0') != std::string::npos) {
+            if (error) *error = "a NUL byte in the paths on standard input (-0 reads paths separated by NUL bytes)";
+            return false;
+        }
+        std::size_t start = 0;
+        while (start < text.size()) {
+            std::size_t stop = text.find(end, start);
+            if (stop == std::string::npos) stop = text.size();
+            std::string line = text.substr(start, stop - start);
+            start = stop + 1;
+            if (!nullSeparated && !line.empty() && line.back() == '\r') line.pop_back();
+            if (!line.empty()) paths.push_back(std::move(line));
         }
     }
-    return paths;
+    return true;
 }
 
 bool folderReachable(const char* command, const std::string& dir, std::ostream& err)
@@ -174,9 +215,16 @@ bool folderReachable(const char* command, const std::string& dir, std::ostream& 
     return problem.empty();
 }
 
-std::vector<std::string> pathOperands(const char* command, const Args& args, Io& io)
+std::vector<std::string> pathOperands(const char* command, const Args& args, Io& io, bool* failed)
 {
-    std::vector<std::string> paths = expandPaths(args.operands(), io.in);
+    std::vector<std::string> paths;
+    std::string error;
+    if (failed) *failed = false;
+    if (!expandPaths(args.operands(), io.in, args.nullSeparated, paths, &error)) {
+        complain(io.err, command, error);
+        if (failed) *failed = true;
+        return {};
+    }
     if (paths.empty())
         complain(io.err, command, std::string("no path given (see 'loomwright-kits ") + command + " --help')");
     return paths;

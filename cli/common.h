@@ -46,6 +46,7 @@ struct CommandInfo {
     bool all = false;     // --all
     bool into = false;    // --into GDB
     bool wait = false;    // --wait SECONDS
+    bool null = false;    // -0, --null: paths on standard input end in NUL bytes
 };
 
 struct Args {
@@ -58,6 +59,7 @@ struct Args {
     std::vector<std::string> after;   // operands after "--"
     bool sawDashes = false;
     bool sawTo = false;  // --to was given (perhaps empty)
+    bool nullSeparated = false;
     std::vector<std::string> operands() const;
 };
 
@@ -98,11 +100,22 @@ void applyFileSwitches(const std::string& configBytes, kit::MemoryKit& window);
 // says why on err.
 bool folderReachable(const char* command, const std::string& dir, std::ostream& err);
 
-// Paths from the operands: "-" stands for the lines of standard input.
-std::vector<std::string> expandPaths(const std::vector<std::string>& operands, std::istream& in);
+// What standard input may hold at most: a list of paths, an import file.
+inline constexpr std::size_t kPathListLimit = std::size_t(64) << 20;
+inline constexpr std::size_t kImportLimit = std::size_t(256) << 20;
+
+// Reads standard input, stopping as soon as it holds more than `limit`
+// bytes (false then).
+bool readBounded(std::istream& in, std::size_t limit, std::string& text);
+
+// Paths from the operands: "-" stands for the lines of standard input (or
+// its NUL-separated names with `nullSeparated`). False with the cause for
+// input too large, or a NUL byte where it cannot belong.
+bool expandPaths(const std::vector<std::string>& operands, std::istream& in, bool nullSeparated,
+                 std::vector<std::string>& paths, std::string* error);
 // The same for a command that needs at least one path: empty after a usage
-// message on err when none is given.
-std::vector<std::string> pathOperands(const char* command, const Args& args, Io& io);
+// message on err when none is given (`failed` set when the input was bad).
+std::vector<std::string> pathOperands(const char* command, const Args& args, Io& io, bool* failed = nullptr);
 
 // Runs `kit` for every kit folder at or below each path, with the progress
 // line; folders that cannot be read are reported and skipped. Returns false

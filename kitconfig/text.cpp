@@ -105,25 +105,87 @@ void appendDiffLine(std::string& out, char kind, std::string_view line, bool esc
 
 }  // namespace
 
+namespace {
+
+struct Op {
+    char kind;  // ' ', '-', '+'
+    std::size_t ai, bi;
+};
+
+// The shortest edit script between two line lists (Myers' O(ND) search,
+// after the common head and tail are taken off), or false when it takes
+// more than `bound` inserted and removed lines.
+bool editScript(const std::vector<std::string_view>& a, const std::vector<std::string_view>& b, std::size_t bound,
+                std::vector<Op>& ops)
+{
+    ops.clear();
+    const std::size_t n = a.size(), m = b.size();
+    std::size_t head = 0;
+    while (head < n && head < m && a[head] == b[head]) ++head;
+    std::size_t tail = 0;
+    while (tail < n - head && tail < m - head && a[n - 1 - tail] == b[m - 1 - tail]) ++tail;
+    const long long N = static_cast<long long>(n - head - tail), M = static_cast<long long>(m - head - tail);
+    auto same = [&](long long x, long long y) { return a[head + std::size_t(x)] == b[head + std::size_t(y)]; };
+
+    const long long most = std::min<long long>(N + M, static_cast<long long>(bound));
+    std::vector<long long> v(std::size_t(2 * most + 3), 0);
+    const long long off = most + 1;
+    std::vector<std::vector<long long>> trace;  // v[-d..d] after each round d
+    long long found = -1;
+    for (long long d = 0; d <= most && found < 0; ++d) {
+        for (long long k = -d; k <= d; k += 2) {
+            long long x = (k == -d || (k != d && v[std::size_t(off + k - 1)] < v[std::size_t(off + k + 1)])) ? v[std::size_t(off + k + 1)]
+                                                                                                            : v[std::size_t(off + k - 1)] + 1;
+            long long y = x - k;
+            while (x < N && y < M && same(x, y)) ++x, ++y;
+            v[std::size_t(off + k)] = x;
+            if (x >= N && y >= M) {
+                found = d;
+                break;
+            }
+        }
+        trace.emplace_back(v.begin() + (off - d), v.begin() + (off + d + 1));
+    }
+    if (found < 0) return false;
+
+    // Back from the end, round by round.
+    std::vector<Op> middle;
+    long long x = N, y = M;
+    for (long long d = found; d > 0; --d) {
+        const std::vector<long long>& prev = trace[std::size_t(d - 1)];  // v[-(d-1)..d-1]
+        auto at = [&](long long k) { return prev[std::size_t(k + d - 1)]; };
+        const long long k = x - y;
+        const bool down = k == -d || (k != d && at(k - 1) < at(k + 1));
+        const long long pk = down ? k + 1 : k - 1;
+        const long long px = at(pk), py = px - pk;
+        while (x > px + (down ? 0 : 1) && y > py + (down ? 1 : 0)) {
+            --x, --y;
+            middle.push_back({' ', head + std::size_t(x), head + std::size_t(y)});
+        }
+        if (down) middle.push_back({'+', head + std::size_t(px), head + std::size_t(py)});
+        else middle.push_back({'-', head + std::size_t(px), head + std::size_t(py)});
+        x = px, y = py;
+    }
+    while (x > 0 && y > 0) {
+        --x, --y;
+        middle.push_back({' ', head + std::size_t(x), head + std::size_t(y)});
+    }
+    ops.reserve(head + middle.size() + tail);
+    for (std::size_t i = 0; i < head; ++i) ops.push_back({' ', i, i});
+    ops.insert(ops.end(), middle.rbegin(), middle.rend());
+    for (std::size_t i = 0; i < tail; ++i) ops.push_back({' ', n - tail + i, m - tail + i});
+    return true;
+}
+
+}  // namespace
+
 std::string unifiedDiff(const std::string& path, std::string_view before, std::string_view after, bool escape)
 {
     const std::vector<std::string_view> a = splitKeepingEnds(before), b = splitKeepingEnds(after);
-    // Longest common subsequence over lines; config files are small.
-    const std::size_t n = a.size(), m = b.size();
-    std::vector<std::vector<unsigned>> lcs(n + 1, std::vector<unsigned>(m + 1, 0));
-    for (std::size_t i = n; i-- > 0;)
-        for (std::size_t j = m; j-- > 0;)
-            lcs[i][j] = a[i] == b[j] ? lcs[i + 1][j + 1] + 1 : std::max(lcs[i + 1][j], lcs[i][j + 1]);
-    struct Op {
-        char kind;  // ' ', '-', '+'
-        std::size_t ai, bi;
-    };
     std::vector<Op> ops;
-    std::size_t i = 0, j = 0;
-    while (i < n || j < m) {
-        if (i < n && j < m && a[i] == b[j]) ops.push_back({' ', i++, j++});
-        else if (i < n && (j == m || lcs[i + 1][j] >= lcs[i][j + 1])) ops.push_back({'-', i++, j});
-        else ops.push_back({'+', i, j++});
+    if (!editScript(a, b, kDiffLineBound, ops)) {
+        const std::string shown = escape ? printable(path) : path;
+        return "the files differ in more than " + std::to_string(kDiffLineBound) + " lines: " + shown + "\n";
     }
     std::string out;
     constexpr std::size_t context = 3;
@@ -147,7 +209,10 @@ std::string unifiedDiff(const std::string& path, std::string_view before, std::s
         }
         if (out.empty()) {
             const std::string shown = escape ? printable(path) : path;
-            out = (before.empty() ? std::string("--- /dev/null") : "--- a/" + shown) + "\n+++ b/" + shown + "\n";
+            // A name with a space ends in a TAB, as GNU diff writes it, so
+            // patch takes the whole name.
+            const std::string end = shown.find(' ') != std::string::npos ? "\t\n" : "\n";
+            out = (before.empty() ? std::string("--- /dev/null\n") : "--- a/" + shown + end) + "+++ b/" + shown + end;
         }
         const std::size_t aStart = ops[start].ai + (aCount ? 1 : 0), bStart = ops[start].bi + (bCount ? 1 : 0);
         out += "@@ -" + std::to_string(aStart) + "," + std::to_string(aCount) + " +" + std::to_string(bStart) + "," +

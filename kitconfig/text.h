@@ -24,9 +24,14 @@ std::string allowedValues(const KeyInfo& key);
 // upper case). False with the message when it is not allowed.
 bool normaliseValue(const KeyInfo& key, std::string_view value, std::string& normalised, std::string* message);
 
+// Past this many inserted and removed lines, a diff says only that the
+// files differ that much.
+inline constexpr std::size_t kDiffLineBound = 2000;
+
 // A unified diff of two texts, lines compared with their line ends so that
 // `patch` applies it to the CR LF file. `escape` shows control characters
-// inside lines escaped (for a terminal).
+// inside lines escaped (for a terminal). Linear in the files' size plus the
+// square of the lines that differ, which is bounded (kDiffLineBound).
 std::string unifiedDiff(const std::string& path, std::string_view before, std::string_view after, bool escape);
 
 }  // namespace kit

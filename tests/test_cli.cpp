@@ -7,10 +7,12 @@
 #include <QtTest>
 
 #include <fcntl.h>
+#include <random>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "testutil.h"
+#include "text.h"
 #include "writer.h"
 
 namespace {
@@ -29,6 +31,7 @@ QString g_openTool;
 
 struct RunOptions {
     bool asNobody = false;
+    QString workingDirectory;
     QString program = KITS_TOOL;
     QByteArray input;
     QString stdoutFile;
@@ -38,6 +41,7 @@ struct RunOptions {
 Run kits(const QStringList& args, const RunOptions& o)
 {
     QProcess p;
+    if (!o.workingDirectory.isEmpty()) p.setWorkingDirectory(o.workingDirectory);
     if (!o.stdoutFile.isEmpty()) p.setStandardOutputFile(o.stdoutFile);
     const QString program = o.asNobody && o.program == KITS_TOOL ? g_openTool : o.program;
     if (o.asNobody && ::geteuid() == 0)
@@ -99,6 +103,8 @@ private slots:
     void folderErrorsNameTheCause();
     void outputCannotBeForged();
     void jsonKeepsUtf8Paths();
+    void dryRunAppliesWithPatch();
+    void diffOfRandomEditsApplies();
     void concurrentSetsKeepBothChanges();
     void strayTemporaryFilesListedAndRemoved();
     void setOnFoldersThatAreNoKits();
@@ -360,6 +366,75 @@ void CliTest::outputCannotBeForged()
     const Run c1 = kits({"show", tree.qpath("GDB/f")});
     QVERIFY2(!c1.out.contains("\xc2\x9b"), c1.out.constData());
     QVERIFY2(c1.out.contains("shirt.color1 = ABCD\\xc2\\x9b"), c1.out.constData());
+}
+
+// Applies a unified diff with patch -p1 in `dir`; the exit status.
+int applyPatch(const QString& dir, const QByteArray& diff)
+{
+    QProcess p;
+    p.setWorkingDirectory(dir);
+    p.start("patch", {"-p1", "--quiet", "--batch"});
+    p.write(diff);
+    p.closeWriteChannel();
+    if (!p.waitForFinished(30000)) return -1;
+    return p.exitCode();
+}
+
+void CliTest::dryRunAppliesWithPatch()
+{
+    // Folder names with spaces, and a kit that has no config.txt yet: the
+    // dry run's diff, applied by patch, gives byte for byte what the real
+    // run writes.
+    TempTree dry, real;
+    for (TempTree* t : {&dry, &real}) {
+        t->write("GDB/Team A/p1/config.txt", "collar = 1\r\nname.y = 2\r\n");
+        t->write("GDB/Team A/p 2/kit.png", "x");
+    }
+    RunOptions o;
+    o.workingDirectory = dry.root();
+    const Run diff = kits({"set", "--dry-run", "collar=5", "--", "GDB/Team A/p1", "GDB/Team A/p 2"}, o);
+    QCOMPARE(diff.status, 0);
+    QVERIFY2(diff.out.contains("+++ b/GDB/Team A/p1/config.txt\t\n"), diff.out.constData());
+    QCOMPARE(applyPatch(dry.root(), diff.out), 0);
+    o.workingDirectory = real.root();
+    QCOMPARE(kits({"set", "collar=5", "--", "GDB/Team A/p1", "GDB/Team A/p 2"}, o).status, 0);
+    QCOMPARE(dry.read("GDB/Team A/p1/config.txt"), real.read("GDB/Team A/p1/config.txt"));
+    QCOMPARE(dry.read("GDB/Team A/p 2/config.txt"), real.read("GDB/Team A/p 2/config.txt"));
+    QCOMPARE(dry.entries("GDB/Team A"), real.entries("GDB/Team A"));
+    QCOMPARE(dry.entries("GDB"), QStringList{"Team A"});  // nothing stray made by patch
+}
+
+void CliTest::diffOfRandomEditsApplies()
+{
+    // The diff of two texts turns the first into the second, whatever the
+    // edits: many random pairs, each applied by patch.
+    std::mt19937 rng(20261213);
+    const char* pool[] = {"collar = 1\r\n", "collar = 2\r\n", "name.y = 3\n", "# note\r\n", "\r\n", "shirt.color1 = C01C28\r\n"};
+    for (int round = 0; round < 150; ++round) {
+        auto text = [&](int lines) {
+            std::string t;
+            for (int i = 0; i < lines; ++i) t += pool[rng() % 6];
+            if (rng() % 5 == 0) t += "tail without end";
+            return t;
+        };
+        const std::string before = text(int(rng() % 25)), after = rng() % 3 == 0 ? before + text(3) : text(int(rng() % 25));
+        TempTree t;
+        t.write("k/config.txt", QByteArray::fromStdString(before));
+        const std::string diff = kit::unifiedDiff("k/config.txt", before, after, false);
+        if (before == after) {
+            QVERIFY(diff.empty());
+            continue;
+        }
+        QVERIFY(!before.empty() || !diff.empty());
+        if (before.empty()) QFile::remove(t.qpath("k/config.txt"));
+        QCOMPARE(applyPatch(t.root(), QByteArray::fromStdString(diff)), 0);
+        QCOMPARE(t.read("k/config.txt"), QByteArray::fromStdString(after));
+    }
+    // Beyond the bound: said, not printed line by line.
+    std::string many, other;
+    for (std::size_t i = 0; i < kit::kDiffLineBound + 10; ++i) many += "a" + std::to_string(i) + "\n", other += "b\n";
+    const std::string big = kit::unifiedDiff("k/config.txt", many, other, false);
+    QVERIFY2(big.find("differ in more than") != std::string::npos, big.substr(0, 200).c_str());
 }
 
 void CliTest::jsonKeepsUtf8Paths()
