@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
+#include <cstdio>
 #include <istream>
 #include <iterator>
 #include <map>
@@ -52,7 +54,7 @@ const CommandInfo kImport{"import",
 
 struct Cell {
     const kit::KeyInfo* key;
-    std::string value;  // as the kit should hold it
+    std::string value;  // as the record gives it; once checked, as the kit should hold it
 };
 
 struct Record {
@@ -65,21 +67,49 @@ struct Plan {
     Record record;
     std::string folder;
     bool changes = false;
+    std::vector<Cell> changed;  // the cells that change the kit, checked
     kit::KitTransaction kit;  // the folder, opened once below GDB
     kit::MemoryKit window;    // as read when checked
     kit::KitReaderState state;
 };
 
-// A cell a spreadsheet made into a number: "1E+05", "123456.0", "1.2E5".
-bool looksLikeANumber(std::string_view v)
+// What a spreadsheet shows for a colour it took for a number: "001E05" is
+// 1E+05, so 100000 or 1.00E+05; "000000" is 0. Empty for a colour that is
+// no number.
+std::vector<std::string> spreadsheetForms(const std::string& colour)
 {
-    if (v.empty()) return false;
-    bool digit = false;
-    for (char c : v) {
-        if (c >= '0' && c <= '9') digit = true;
-        else if (c != '.' && c != 'E' && c != 'e' && c != '+' && c != '-' && c != ',') return false;
+    std::vector<std::string> forms;
+    if (colour.size() != 6) return forms;
+    const std::size_t e = colour.find_first_of("Ee");
+    const std::string mantissa = colour.substr(0, e), exponent = e == std::string::npos ? "0" : colour.substr(e + 1);
+    auto digits = [](const std::string& t) {
+        return !t.empty() && std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; });
+    };
+    if (!digits(mantissa) || !digits(exponent)) return forms;
+    const double value = std::stod(mantissa) * std::pow(10.0, std::stod(exponent));
+    if (!std::isfinite(value)) return forms;
+    char buf[64];
+    if (value < 1e15) {
+        std::snprintf(buf, sizeof buf, "%.0f", value);
+        forms.emplace_back(buf);
+        forms.push_back(std::string(buf) + ".0");
     }
-    return digit && v.find_first_of(".Ee+,") != std::string_view::npos;
+    // Scientific, as spreadsheets show large numbers: 1.00E+05, 1.2E+05, 1E+05.
+    std::snprintf(buf, sizeof buf, "%.2E", value);
+    std::string sci = buf;
+    forms.push_back(sci);
+    const std::size_t ePos = sci.find('E');
+    std::string m = sci.substr(0, ePos);
+    while (m.find('.') != std::string::npos && (m.back() == '0' || m.back() == '.')) m.pop_back();
+    forms.push_back(m + sci.substr(ePos));
+    return forms;
+}
+
+bool sameText(std::string_view a, std::string_view b)
+{
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::toupper(static_cast<unsigned char>(x)) == std::toupper(static_cast<unsigned char>(y));
+           });
 }
 
 // A path below GDB: relative, with no ".." to climb out of it.
@@ -197,17 +227,9 @@ int runImport(const std::vector<std::string>& args, Io& io)
                 continue;
             }
             if (value.empty()) continue;  // no change
-            if (key->kind == kit::ValueKind::Colour && looksLikeANumber(value)) {
-                refuse(rec.line, std::string(key->key) + ": '" + value +
-                                     "' looks like a number a spreadsheet made of a colour; write the six digits as text");
-                continue;
-            }
-            std::string normalised, message;
-            if (!normaliseValue(*key, value, normalised, &message)) {
-                refuse(rec.line, message);
-                continue;
-            }
-            rec.cells.push_back({key, normalised});
+            // Checked against the kit once it is read: a cell that holds
+            // what the kit holds is no change, whatever it holds.
+            rec.cells.push_back({key, value});
         }
         if (!havePath) refuse(rec.line, "the record has no 'path'");
     };
@@ -228,7 +250,19 @@ int runImport(const std::vector<std::string>& args, Io& io)
         }
         for (const JsonRecord& o : objects) {
             Record rec{o.line, {}, {}};
-            addCells(rec, o.members);
+            // Values are 8-bit text in the kit files: each character up to
+            // U+00FF is its byte, anything above cannot be written.
+            std::vector<std::pair<std::string, std::string>> members;
+            for (const auto& [name, value] : o.members) {
+                std::string bytes;
+                if (name == "path") bytes = value;
+                else if (!latin1Of(value, bytes)) {
+                    refuse(rec.line, "'" + name + "': a character above U+00FF, which a kit file cannot hold");
+                    continue;
+                }
+                members.emplace_back(name, std::move(bytes));
+            }
+            addCells(rec, members);
             records.push_back(std::move(rec));
         }
     } else {
@@ -279,9 +313,25 @@ int runImport(const std::vector<std::string>& args, Io& io)
             continue;
         }
         const std::string folder = rel == "." ? gdb : kit::joinPath(gdb, rel);
-        Plan plan{std::move(rec), folder, false, {}, {}, {}};
-        if (const kit::Outcome o = plan.kit.openBelow(gdbFolder, rel == "." ? std::string() : rel, folder); !o) {
-            refuse(plan.record.line, folder + ": " + o.cause);
+        Plan plan{std::move(rec), folder, false, {}, {}, {}, {}};
+        kit::Outcome opened = plan.kit.openBelow(gdbFolder, rel == "." ? std::string() : rel, folder);
+        // A name export wrote from 8-bit bytes that are no UTF-8 comes back
+        // as the characters of the same values: those bytes name the folder.
+        std::string bytes;
+        if (opened.code == kit::Outcome::Missing && format == "json" && latin1Of(rel, bytes) && bytes != rel) {
+            kit::KitTransaction again;
+            if (again.openBelow(gdbFolder, bytes, kit::joinPath(gdb, bytes))) {
+                plan.kit = std::move(again);
+                plan.folder = kit::joinPath(gdb, bytes);
+                opened = kit::Outcome::done();
+            }
+        }
+        if (!opened) {
+            std::string message = folder + ": " + opened.cause;
+            if (opened.code == kit::Outcome::Missing && (!isValidUtf8(rel) || rel.find("\xEF\xBF\xBD") != std::string::npos))
+                message += " (the file may not be UTF-8: a spreadsheet saving as Latin-1 or Windows-1252 changes the "
+                           "folder names; save it as UTF-8)";
+            refuse(plan.record.line, message);
             continue;
         }
         kit::KitFolderKind kind{};
@@ -294,8 +344,30 @@ int runImport(const std::vector<std::string>& args, Io& io)
             refuse(plan.record.line, plan.kit.configPath() + ": " + read.cause);
             continue;
         }
-        for (const Cell& c : plan.record.cells)
-            if (!sameValue(*c.key, heldValue(plan.window, plan.state, *c.key), c.value)) plan.changes = true;
+        bool cellRefused = false;
+        for (const Cell& c : plan.record.cells) {
+            const std::string held = heldValue(plan.window, plan.state, *c.key);
+            if (sameValue(*c.key, held, c.value)) continue;
+            if (c.key->kind == kit::ValueKind::Colour) {
+                bool bent = false;
+                for (const std::string& form : spreadsheetForms(held)) bent = bent || sameText(form, c.value);
+                if (bent) {
+                    refuse(plan.record.line, std::string(c.key->key) + ": the spreadsheet turned " + held + " into " + c.value +
+                                                 "; format the colour columns as text");
+                    cellRefused = true;
+                    continue;
+                }
+            }
+            std::string normalised, message;
+            if (!normaliseValue(*c.key, c.value, normalised, &message)) {
+                refuse(plan.record.line, message);
+                cellRefused = true;
+                continue;
+            }
+            if (!sameValue(*c.key, held, normalised)) plan.changed.push_back({c.key, normalised});
+        }
+        if (cellRefused) continue;
+        plan.changes = !plan.changed.empty();
         plans.push_back(std::move(plan));
     }
     if (refused) {
@@ -313,8 +385,7 @@ int runImport(const std::vector<std::string>& args, Io& io)
     // The kit's values with the record's changes, as the new file's text.
     auto applied = [&](Plan& plan) {
         applyFileSwitches(plan.state.configBytes, plan.window);
-        for (const Cell& c : plan.record.cells) {
-            if (sameValue(*c.key, heldValue(plan.window, plan.state, *c.key), c.value)) continue;
+        for (const Cell& c : plan.changed) {
             if (c.key->kind == kit::ValueKind::List) plan.window.list(*c.key).setText(c.value);
             else if (c.key->kind == kit::ValueKind::Colour) plan.window.colour(*c.key).setText(c.value);
             else plan.window.switchAt(*c.key).setValue(c.value == "1" ? 1 : 0);

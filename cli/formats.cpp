@@ -222,6 +222,10 @@ private:
     }
     static void utf8(std::string& out, std::uint32_t cp)
     {
+        if (cp < 0x80) {
+            out.push_back(char(cp));
+            return;
+        }
         if (cp < 0x800) {
             out.push_back(char(0xC0 | (cp >> 6)));
         } else if (cp < 0x10000) {
@@ -271,10 +275,8 @@ private:
                 } else if (cp >= 0xDC00 && cp <= 0xDFFF) {
                     return fail("a lone surrogate escape");
                 }
-                // Export writes each 8-bit byte as the code point of the
-                // same value.
-                if (cp <= 0xFF) out.push_back(char(cp));
-                else utf8(out, cp);
+                // As RFC 8259 says: the character, in UTF-8.
+                utf8(out, cp);
                 break;
             }
             default: return fail(std::string("an unknown escape \\") + e);
@@ -288,6 +290,26 @@ private:
 };
 
 }  // namespace
+
+bool latin1Of(std::string_view text, std::string& out)
+{
+    out.clear();
+    if (!isValidUtf8(text)) {
+        out.assign(text);
+        return true;
+    }
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c < 0x80) {
+            out.push_back(char(c));
+        } else if ((c == 0xC2 || c == 0xC3) && i + 1 < text.size()) {
+            out.push_back(char(((c & 0x1F) << 6) | (static_cast<unsigned char>(text[++i]) & 0x3F)));
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
 
 bool parseJsonRecords(std::string_view text, std::vector<JsonRecord>& records, std::string* error)
 {

@@ -35,9 +35,16 @@ struct JsonRecord {
     std::size_t line;
     std::vector<std::pair<std::string, std::string>> members;
 };
-// Parses an array of flat objects with string values. An escape of a code
-// point up to U+00FF gives that one byte (as export writes 8-bit bytes),
-// higher ones their UTF-8; raw bytes stay as they are. False with a message.
+// Parses an array of flat objects with string values. Strings are decoded
+// as RFC 8259 says: escapes (surrogate pairs included) give the character in
+// UTF-8, a lone surrogate is refused; raw bytes stay as they are. False with
+// a message.
 bool parseJsonRecords(std::string_view text, std::vector<JsonRecord>& records, std::string* error);
+
+// The 8-bit text a decoded JSON string stands for, as export wrote it: each
+// character up to U+00FF is the byte of the same value. False when the text
+// holds a character above U+00FF. Text that is no valid UTF-8 is kept as
+// it is.
+bool latin1Of(std::string_view text, std::string& out);
 
 }  // namespace kitscli

@@ -121,6 +121,8 @@ private slots:
     void importChangesExactlyTheEditedKits();
     void importRefusals_data();
     void importRefusals();
+    void spreadsheetColours_data();
+    void spreadsheetColours();
     void importFromStandardInput();
     void showPrintsAllKeysInTableOrder();
     void showCarriesOverLikeTheWindow();
@@ -747,8 +749,8 @@ void CliTest::importRefusals_data()
     QTest::addColumn<QByteArray>("csv");
     QTest::addColumn<QByteArray>("message");
     QTest::newRow("value not allowed") << QByteArray("uni/a,76,\r\n") << QByteArray("3: collar: '76' is not allowed; allowed: one of 0 to 75");
-    QTest::newRow("colour made a number") << QByteArray("uni/a,,1E+05\r\n") << QByteArray("3: team.color1: '1E+05' looks like a number");
-    QTest::newRow("colour with a decimal point") << QByteArray("uni/a,,123456.0\r\n") << QByteArray("3: team.color1: '123456.0' looks like a number");
+    QTest::newRow("colour made a number") << QByteArray("uni/a,,1E+05\r\n") << QByteArray("3: team.color1: '1E+05' is not allowed");
+    QTest::newRow("colour with a decimal point") << QByteArray("uni/a,,123456.0\r\n") << QByteArray("3: team.color1: '123456.0' is not allowed");
     QTest::newRow("no such folder") << QByteArray("uni/zz,1,\r\n") << QByteArray("3: <GDB>/uni/zz: No such file or directory");
     QTest::newRow("no kit folder") << QByteArray("notes,1,\r\n") << QByteArray("3: <GDB>/notes: not a kit folder");
     QTest::newRow("path twice") << QByteArray("uni/a,1,\r\nuni/./a,2,\r\n") << QByteArray("4: 'uni/./a' comes twice (first on line 3)");
@@ -781,6 +783,55 @@ void CliTest::importRefusals()
     message.replace("<GDB>", tree.qpath("GDB").toLocal8Bit());
     QVERIFY2(r.err.contains(tree.qpath("bad.csv").toLocal8Bit() + (message.startsWith(':') ? "" : ":") + message), r.err.constData());
     QCOMPARE(snapshot(tree.qpath("GDB")), before);
+}
+
+void CliTest::spreadsheetColours_data()
+{
+    // A kit holding `held` as its shirt.color1, imported with `cell`:
+    // "unchanged", "written:VALUE", or "refused:MESSAGE".
+    QTest::addColumn<QByteArray>("held");
+    QTest::addColumn<QByteArray>("cell");
+    QTest::addColumn<QByteArray>("expect");
+    QTest::newRow("digits and E, as held") << QByteArray("E0E0E0") << QByteArray("E0E0E0") << QByteArray("unchanged");
+    QTest::newRow("1E5000 as held") << QByteArray("1E5000") << QByteArray("1E5000") << QByteArray("unchanged");
+    QTest::newRow("held in lower case") << QByteArray("c01c28") << QByteArray("C01C28") << QByteArray("unchanged");
+    QTest::newRow("odd colour held") << QByteArray("#FF000") << QByteArray("#FF000") << QByteArray("unchanged");
+    QTest::newRow("a name held") << QByteArray("red") << QByteArray("red") << QByteArray("unchanged");
+    QTest::newRow("new colour in lower case") << QByteArray("C01C28") << QByteArray("e0e0e0") << QByteArray("written:E0E0E0");
+    QTest::newRow("new colour of digits and E") << QByteArray("C01C28") << QByteArray("1E5000") << QByteArray("written:1E5000");
+    QTest::newRow("new colour of digits") << QByteArray("C01C28") << QByteArray("100000") << QByteArray("written:100000");
+    QTest::newRow("001E05 made 100000") << QByteArray("001E05") << QByteArray("100000")
+                                        << QByteArray("refused:shirt.color1: the spreadsheet turned 001E05 into 100000; format the colour columns as text");
+    QTest::newRow("12E004 made 120000") << QByteArray("12E004") << QByteArray("120000") << QByteArray("refused:the spreadsheet turned 12E004 into 120000");
+    QTest::newRow("000000 made 0") << QByteArray("000000") << QByteArray("0") << QByteArray("refused:the spreadsheet turned 000000 into 0");
+    QTest::newRow("10E000 made 10") << QByteArray("10E000") << QByteArray("10") << QByteArray("refused:the spreadsheet turned 10E000 into 10");
+    QTest::newRow("10E000 made 1.00E+01") << QByteArray("10E000") << QByteArray("1.00E+01") << QByteArray("refused:the spreadsheet turned 10E000 into 1.00E+01");
+    QTest::newRow("001E05 made 1E+05") << QByteArray("001E05") << QByteArray("1E+05") << QByteArray("refused:the spreadsheet turned 001E05 into 1E+05");
+}
+
+void CliTest::spreadsheetColours()
+{
+    QFETCH(QByteArray, held);
+    QFETCH(QByteArray, cell);
+    QFETCH(QByteArray, expect);
+    TempTree tree;
+    tree.write("GDB/k/config.txt", "shirt.color1 = " + held + "\r\ncollar = 3\r\n");
+    tree.write("GDB/other/config.txt", "collar = 4\r\n");
+    tree.write("kits.csv", "path,shirt.color1,collar\r\nk," + cell + ",\r\nother,,5\r\n");
+    const auto before = snapshot(tree.qpath("GDB"));
+    const Run r = kits({"import", "--into", tree.qpath("GDB"), tree.qpath("kits.csv")});
+    if (expect == "unchanged") {
+        QVERIFY2(r.status == 0, r.err.constData());
+        QCOMPARE(tree.read("GDB/k/config.txt"), "shirt.color1 = " + held + "\r\ncollar = 3\r\n");
+    } else if (expect.startsWith("written:")) {
+        QVERIFY2(r.status == 0, r.err.constData());
+        QVERIFY(tree.read("GDB/k/config.txt").contains("shirt.color1 = " + expect.mid(8) + "\r\n"));
+    } else {
+        QCOMPARE(r.status, 2);
+        QVERIFY2(r.err.contains(tree.qpath("kits.csv").toLocal8Bit() + ":2: shirt.color1: ") && r.err.contains(expect.mid(8)),
+                 r.err.constData());
+        QCOMPARE(snapshot(tree.qpath("GDB")), before);
+    }
 }
 
 void CliTest::importFromStandardInput()
