@@ -276,15 +276,40 @@ int runImport(const std::vector<std::string>& args, Io& io)
             return 2;
         }
         const std::vector<std::string>& header = rows.front().fields;
+        // A spreadsheet set to another separator: said once, plainly.
+        if (header.size() == 1) {
+            for (const char* sep : {";", "\t"}) {
+                if (header[0].find(sep) != std::string::npos) {
+                    complain(io.err, "import", where + ":1: this file separates its cells with '" +
+                                                   std::string(sep[0] == '\t' ? "TAB" : sep) + "': save it comma-separated");
+                    return 2;
+                }
+            }
+        }
+        // The header's problems once, at line 1.
+        std::set<std::string> seen;
+        bool headerPath = false;
+        for (const std::string& name : header) {
+            if (!seen.insert(name).second) refuse(1, "column '" + name + "' comes twice");
+            else if (name == "path") headerPath = true;
+            else if (!kit::findKey(name)) refuse(1, "'" + name + "' is no key (see 'loomwright-kits keys')");
+        }
+        if (!headerPath) refuse(1, "the header has no 'path' column");
+        if (refused) {
+            complain(io.err, "import", "nothing was written");
+            return 2;
+        }
         for (std::size_t i = 1; i < rows.size(); ++i) {
             Record rec{rows[i].line, {}, {}};
+            // A row emptied in the spreadsheet is no record.
+            if (std::all_of(rows[i].fields.begin(), rows[i].fields.end(), [](const std::string& f) { return f.empty(); })) continue;
             if (rows[i].fields.size() != header.size()) {
                 refuse(rec.line, std::to_string(rows[i].fields.size()) + " fields where the header has " +
                                      std::to_string(header.size()));
                 continue;
             }
             std::vector<std::pair<std::string, std::string>> columns;
-            for (std::size_t c = 0; c < header.size(); ++c) columns.emplace_back(header[c], rows[i].fields[c]);
+            for (std::size_t c = 0; c < header.size(); ++c) columns.emplace_back(header[c], unguardedCsvField(rows[i].fields[c]));
             addCells(rec, columns);
             records.push_back(std::move(rec));
         }

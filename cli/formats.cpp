@@ -4,8 +4,14 @@
 
 namespace kitscli {
 
+bool startsLikeAFormula(std::string_view v) { return !v.empty() && std::string_view("=+-@'").find(v[0]) != std::string_view::npos; }
+
 void csvField(std::string& out, std::string_view v)
 {
+    // A spreadsheet runs a cell that starts like a formula: such a cell is
+    // written behind one apostrophe, which the import takes off again.
+    const std::string guarded = startsLikeAFormula(v) ? "'" + std::string(v) : std::string();
+    if (!guarded.empty()) v = guarded;
     if (v.find_first_of(",\"\r\n") == std::string_view::npos) {
         out.append(v);
         return;
@@ -290,6 +296,12 @@ private:
 };
 
 }  // namespace
+
+std::string unguardedCsvField(std::string_view v)
+{
+    if (v.size() >= 2 && v[0] == '\'' && startsLikeAFormula(v.substr(1))) v.remove_prefix(1);
+    return std::string(v);
+}
 
 bool latin1Of(std::string_view text, std::string& out)
 {

@@ -8,8 +8,14 @@
 namespace kitscli {
 
 // One CSV field (RFC 4180): quoted when it holds a comma, a quote, CR or LF.
-// The bytes are kept exactly as they are.
+// The bytes are kept exactly as they are, but that a field starting with
+// =, +, -, @ or ' (which a spreadsheet would take for a formula) is written
+// behind one apostrophe.
 void csvField(std::string& out, std::string_view v);
+bool startsLikeAFormula(std::string_view v);
+// A field as csvField was given it: the one apostrophe it put in front of a
+// formula-like field taken off.
+std::string unguardedCsvField(std::string_view v);
 
 // One JSON string. Control characters are escaped. With `utf8Ok`, text that
 // is valid UTF-8 keeps its characters (folder names); otherwise, and for any

@@ -123,6 +123,7 @@ private slots:
     void importRefusals();
     void spreadsheetColours_data();
     void spreadsheetColours();
+    void csvGuardsFormulas();
     void importFromStandardInput();
     void showPrintsAllKeysInTableOrder();
     void showCarriesOverLikeTheWindow();
@@ -758,7 +759,9 @@ void CliTest::importRefusals_data()
     QTest::newRow("absolute path") << QByteArray("/etc,1,\r\n") << QByteArray("3: '/etc' is no path below");
     QTest::newRow("short row") << QByteArray("uni/a,1\r\n") << QByteArray("3: 2 fields where the header has 3");
     QTest::newRow("line break inside a cell") << QByteArray("\"uni\n/x\",1,\r\nuni/a,99,\r\n") << QByteArray("5: collar: '99'");
-    QTest::newRow("unknown column") << QByteArray("path,colar\r\nuni/a,1\r\n") << QByteArray("2: 'colar' is no key");
+    QTest::newRow("unknown column") << QByteArray("path,colar\r\nuni/a,1\r\n") << QByteArray("1: 'colar' is no key");
+    QTest::newRow("separated by semicolons") << QByteArray("path;collar\r\nuni/a;1\r\n") << QByteArray("1: this file separates its cells with ';': save it comma-separated");
+    QTest::newRow("separated by TABs") << QByteArray("path\tcollar\r\nuni/a\t1\r\n") << QByteArray("1: this file separates its cells with 'TAB'");
     QTest::newRow("config.txt a FIFO") << QByteArray("uni/fifo,1,\r\n") << QByteArray("3: <GDB>/uni/fifo/config.txt: cannot be read: not a regular file");
     QTest::newRow("config.txt a folder") << QByteArray("uni/folder,1,\r\n") << QByteArray("3: <GDB>/uni/folder/config.txt: cannot be read: it is a folder");
     QTest::newRow("quote left open") << QByteArray("uni/a,\"1,\r\n") << QByteArray(": not CSV as export writes it: line 3");
@@ -782,6 +785,25 @@ void CliTest::importRefusals()
     QCOMPARE(r.status, 2);
     message.replace("<GDB>", tree.qpath("GDB").toLocal8Bit());
     QVERIFY2(r.err.contains(tree.qpath("bad.csv").toLocal8Bit() + (message.startsWith(':') ? "" : ":") + message), r.err.constData());
+    QCOMPARE(snapshot(tree.qpath("GDB")), before);
+}
+
+void CliTest::csvGuardsFormulas()
+{
+    // Folder names a spreadsheet would run as formulas go out behind one
+    // apostrophe and come back exactly; an emptied row is no record.
+    TempTree tree;
+    for (const char* name : {"=SUM(A1)", "+1", "-x", "@me", "'quoted"}) tree.write(QString("GDB/") + name + "/config.txt", "collar = 2\r\n");
+    const Run out = kits({"export", tree.qpath("GDB")});
+    QCOMPARE(out.status, 0);
+    QVERIFY2(out.out.contains("\n'=SUM(A1),") && out.out.contains("\n'-x,") && out.out.contains("\n''quoted,"), out.out.constData());
+    for (const QByteArray& line : out.out.split('\n'))
+        QVERIFY2(line.isEmpty() || std::string_view("=+-@").find(line[0]) == std::string_view::npos, line.constData());
+    tree.write("kits.csv", out.out + ",,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,\r\n");
+    const auto before = snapshot(tree.qpath("GDB"));
+    const Run back = kits({"import", "--into", tree.qpath("GDB"), tree.qpath("kits.csv")});
+    QVERIFY2(back.status == 0, back.err.constData());
+    QVERIFY2(back.out.contains("5 kits read, 0 changed"), back.out.constData());
     QCOMPARE(snapshot(tree.qpath("GDB")), before);
 }
 
