@@ -158,6 +158,26 @@ int main(int argc, char** argv)
     std::printf("import 2000 kits with history: %.2f ms, floor %.2f ms (history off), ratio %.2f\n", median(withHistory),
                 median(without), median(withHistory) / median(without));
     std::fflush(stdout);
+
+    // import of what export wrote for 10,000 kits, unchanged and with one
+    // column edited, against export itself.
+    {
+        const std::string csv = dir + "/all.csv", edited = dir + "/edited.csv";
+        std::vector<double> exportMs, unchangedMs;
+        for (int i = 0; i < 3; ++i) {
+            exportMs.push_back(runQuiet({"sh", "-c", "'" + tool + "' export --quiet '" + dir + "/GDB' > '" + csv + "'"}).ms);
+            unchangedMs.push_back(runQuiet({tool, "import", "--quiet", "--into", dir + "/GDB", csv}, {"XDG_DATA_HOME=" + dir + "/d10k"}).ms);
+        }
+        // The icon.type column set to one value for every kit.
+        runQuiet({"sh", "-c", "awk -F, 'BEGIN{OFS=\",\"} NR==1{for(i=1;i<=NF;i++) if($i==\"icon.type\") c=i} NR>1&&c{$c=\"3\"} {print}' '" + csv +
+                                  "' > '" + edited + "'"});
+        const Result one = runQuiet({tool, "import", "--quiet", "--into", dir + "/GDB", edited}, {"XDG_DATA_HOME=" + dir + "/d10k"});
+        std::printf("import 10000 kits unchanged: %.2f ms, floor %.2f ms (export), ratio %.2f\n", median(unchangedMs),
+                    median(exportMs), median(unchangedMs) / median(exportMs));
+        std::printf("import 10000 kits, one column edited: %.2f ms, floor %.2f ms (export), ratio %.2f, peak %.1f MB\n", one.ms,
+                    median(exportMs), one.ms / median(exportMs), one.maxRssKb / 1024.0);
+        std::fflush(stdout);
+    }
     runQuiet({"rm", "-rf", dir});
     return 0;
 }

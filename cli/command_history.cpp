@@ -162,6 +162,7 @@ int runUndo(const std::vector<std::string>& args, Io& io)
         return 0;
     }
     const kit::HistoryNote history{store, "undo to version " + std::to_string(v->number), {}};
+    sayWhereHistoryGoes("undo", store, io.err);
     const kit::Outcome saved = v->absent ? t.removeConfig(history) : t.replace(v->bytes, history);
     if (!saved) {
         complain(io.err, "undo", file + ": not written: " + saved.cause);

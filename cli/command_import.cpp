@@ -30,21 +30,29 @@ const CommandInfo kImport{"import",
     "assignments. A column that is absent or a cell that is empty leaves the\n"
     "kit's value as it is: an empty cell means no change, never clear. CSV is\n"
     "read as RFC 4180 (CR LF or LF, quoted fields with commas, quotes and line\n"
-    "breaks), a UTF-8 byte order mark is skipped, and the columns may stand in\n"
-    "any order (matched by their header names).\n"
+    "breaks; a cell behind export's one leading ' loses it), a UTF-8 byte order\n"
+    "mark is skipped, rows left all empty are skipped, and the columns may stand\n"
+    "in any order (matched by their header names). JSON strings are decoded as\n"
+    "RFC 8259 says (\\u escapes and raw UTF-8 alike); values are 8-bit text in\n"
+    "the kit files, so a character up to U+00FF is its byte and one above is\n"
+    "refused with FILE:LINE, and a path that names no folder is tried as the\n"
+    "8-bit bytes export wrote it from.\n"
     "\n"
     "Everything is checked before anything is written: every path must name a\n"
     "kit folder below GDB, no path may come twice, every column must be a key,\n"
-    "every value must be allowed for its key (the messages of 'set', with the\n"
-    "file's line), and every kit's config.txt must be readable. Colour cells a\n"
-    "spreadsheet turned into numbers (1E+05, 123456.0) are refused, not\n"
-    "guessed. A kit folder that is a symbolic link, or lies below one inside\n"
-    "GDB, is refused. A kit whose values already equal the record's is not\n"
-    "rewritten; every other kit is written as 'set' writes it (locked, replaced\n"
-    "in one step, the old file kept in the history), all or nothing: when one\n"
-    "kit cannot be written (or stays busy beyond --wait seconds, 10 by\n"
-    "default), the kits already written are put back and nothing is changed. --dry-run prints the unified diff\n"
-    "of each kit that would change and writes nothing. Ends with a summary.\n"
+    "no path or value may hold a NUL byte, and every kit's config.txt must be\n"
+    "readable. Only the cells that change a kit are checked: a cell equal to\n"
+    "what 'show' prints for the kit (colours in any case) is no change, whatever\n"
+    "it holds. A changed value must be allowed for its key (the messages of\n"
+    "'set', with the file's line); a colour a spreadsheet made of the kit's own\n"
+    "colour (001E05 turned into 100000, 000000 into 0) is refused and named as\n"
+    "such. A kit folder that is a symbolic link, or lies below one inside GDB,\n"
+    "is refused. Kits that change are written as 'set' writes them (locked,\n"
+    "replaced in one step, the old file kept in the history), all or nothing:\n"
+    "when one kit cannot be written (or stays busy beyond --wait seconds, 10 by\n"
+    "default), the kits already written are put back and nothing is changed.\n"
+    "--dry-run prints the unified diff of each kit that would change and writes\n"
+    "nothing. Ends with a summary.\n"
     "\n"
     "Exit status: 0 imported (or nothing to change); 2 a usage error, a record\n"
     "refused, or a kit that could not be written (each time no kit is changed).\n"
@@ -277,14 +285,10 @@ int runImport(const std::vector<std::string>& args, Io& io)
         }
         const std::vector<std::string>& header = rows.front().fields;
         // A spreadsheet set to another separator: said once, plainly.
-        if (header.size() == 1) {
-            for (const char* sep : {";", "\t"}) {
-                if (header[0].find(sep) != std::string::npos) {
-                    complain(io.err, "import", where + ":1: this file separates its cells with '" +
-                                                   std::string(sep[0] == '\t' ? "TAB" : sep) + "': save it comma-separated");
-                    return 2;
-                }
-            }
+        if (const char sep = otherSeparator(header)) {
+            complain(io.err, "import", where + ":1: this file separates its cells with '" +
+                                           std::string(sep == '\t' ? "TAB" : ";") + "': save it comma-separated");
+            return 2;
         }
         // The header's problems once, at line 1.
         std::set<std::string> seen;
@@ -450,6 +454,7 @@ int runImport(const std::vector<std::string>& args, Io& io)
         texts[i] = applied(plan);
     }
     const kit::HistoryNote history{kit::history::defaultStore(), "import " + where, {}};
+    sayWhereHistoryGoes("import", history.store, io.err);
     std::vector<Plan*> written;
     if (failures.empty()) {
         for (std::size_t i = 0; i < plans.size(); ++i) {

@@ -90,6 +90,7 @@ int runSet(const std::vector<std::string>& args, Io& io)
     std::string source = "set";
     for (const std::string& text : a.before) source.append(" ").append(text);
     const kit::HistoryNote history{kit::history::defaultStore(), source, {}};
+    if (!a.dryRun) sayWhereHistoryGoes("set", history.store, io.err);
 
     int status = 0;
     const bool escape = kit::os::isTerminal(kit::os::Stream::Out);

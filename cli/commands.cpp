@@ -61,11 +61,19 @@ int run(const std::vector<std::string>& args, std::istream& in, std::ostream& ou
     }
     const std::string& command = args.front();
     const std::vector<std::string> rest(args.begin() + 1, args.end());
+    if ((command == "--help" || command == "-h") && !rest.empty()) {
+        complain(err, "", command + " takes nothing after it (see 'loomwright-kits help COMMAND')");
+        return 2;
+    }
     if (command == "--help" || command == "-h") {
         out << kUsage;
         return 0;
     }
     if (command == "--version") {
+        if (!rest.empty()) {
+            complain(err, "", "--version takes nothing after it (see 'loomwright-kits --help')");
+            return 2;
+        }
         out << "loomwright-kits " << LOOMWRIGHT_VERSION << "\n";
         return 0;
     }

@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "check.h"
+#include "history.h"
 #include "places.h"
 #include "platform.h"
 #include "reader.h"
@@ -121,6 +122,17 @@ std::string templatePath()
 {
     const std::string data = dataFolder();
     return kit::joinPath(data.empty() ? kit::joinPath(kit::os::programFolder(), "Temp") : data, "config.txt");
+}
+
+void sayWhereHistoryGoes(const char* command, const std::string& store, std::ostream& err)
+{
+    if (store.empty()) {
+        complain(err, command, "no earlier versions are kept: neither XDG_DATA_HOME nor HOME is set");
+        return;
+    }
+    std::vector<std::string> problems;
+    kit::history::limitsOf(store, &problems);
+    for (const std::string& p : problems) complain(err, command, kit::joinPath(store, "history.ini") + ": " + p);
 }
 
 bool beginKitWrite(const char* command, kit::KitTransaction& t, const Args& args, kit::KitReaderState& state,

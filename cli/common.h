@@ -92,6 +92,9 @@ std::string dataFolder();
 // err; `status` is then what the command should end with.
 bool beginKitWrite(const char* command, kit::KitTransaction& t, const Args& args, kit::KitReaderState& state,
                    kit::MemoryKit& window, std::ostream& err, kit::KitFolderKind* kind = nullptr);
+// Says once, on err, when the writers keep no history (no home folder) and
+// which lines of the store's history.ini are not understood.
+void sayWhereHistoryGoes(const char* command, const std::string& store, std::ostream& err);
 // Applies a kit's own switches as its config.txt holds them (1 when it
 // holds none) to a fresh window.
 void applyFileSwitches(const std::string& configBytes, kit::MemoryKit& window);

@@ -297,6 +297,14 @@ private:
 
 }  // namespace
 
+char otherSeparator(const std::vector<std::string>& header)
+{
+    if (header.size() != 1) return 0;
+    for (char sep : {';', '\t'})
+        if (header[0].find(sep) != std::string::npos) return sep;
+    return 0;
+}
+
 std::string unguardedCsvField(std::string_view v)
 {
     if (v.size() >= 2 && v[0] == '\'' && startsLikeAFormula(v.substr(1))) v.remove_prefix(1);

@@ -16,6 +16,9 @@ bool startsLikeAFormula(std::string_view v);
 // A field as csvField was given it: the one apostrophe it put in front of a
 // formula-like field taken off.
 std::string unguardedCsvField(std::string_view v);
+// The separator a header line of one cell was written with instead of
+// commas (';' or TAB, as a spreadsheet set to another language writes), or 0.
+char otherSeparator(const std::vector<std::string>& header);
 
 // One JSON string. Control characters are escaped. With `utf8Ok`, text that
 // is valid UTF-8 keeps its characters (folder names); otherwise, and for any

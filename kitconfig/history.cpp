@@ -242,29 +242,35 @@ std::string defaultStore()
     return data.empty() ? std::string() : joinPath(joinPath(data, "Ardelle Loomwright"), "history");
 }
 
-Limits limitsOf(const std::string& store)
+Limits limitsOf(const std::string& store, std::vector<std::string>* problems)
 {
     Limits limits;
     std::string bytes;
     if (!os::readFile(joinPath(store, "history.ini"), os::kTextFileLimit, bytes)) return limits;
-    std::size_t start = 0;
+    std::size_t start = 0, number = 0;
+    auto trim = [](std::string_view s) {
+        while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+        while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+        return s;
+    };
     while (start < bytes.size()) {
-        std::size_t end = bytes.find_first_of("\r\n", start);
+        std::size_t end = bytes.find('\n', start);
         if (end == std::string::npos) end = bytes.size();
         std::string_view line(bytes.data() + start, end - start);
         start = end + 1;
+        ++number;
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        line = trim(line);
+        if (line.empty() || line[0] == '#' || line[0] == ';') continue;
         const std::size_t eq = line.find('=');
-        if (eq == std::string_view::npos) continue;
-        auto trim = [](std::string_view s) {
-            while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-            while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-            return s;
-        };
-        const std::string_view name = trim(line.substr(0, eq)), value = trim(line.substr(eq + 1));
         std::uint64_t n = 0;
-        if (!parseNumber(value, n)) continue;
-        if (name == "versions") limits.versionsPerKit = std::size_t(n);
-        if (name == "bytes") limits.totalBytes = n;
+        const std::string_view name = eq == std::string_view::npos ? line : trim(line.substr(0, eq));
+        const bool numberOk = eq != std::string_view::npos && parseNumber(trim(line.substr(eq + 1)), n);
+        if (numberOk && name == "versions") limits.versionsPerKit = std::size_t(n);
+        else if (numberOk && name == "bytes") limits.totalBytes = n;
+        else if (problems)
+            problems->push_back("line " + std::to_string(number) + ": '" + std::string(line) +
+                                "' is not understood (versions = N, bytes = N)");
     }
     return limits;
 }

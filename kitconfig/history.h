@@ -42,8 +42,9 @@ struct Version {
 // Empty when there is none.
 std::string defaultStore();
 
-// The bounds: history.ini in the store, else the defaults.
-Limits limitsOf(const std::string& store);
+// The bounds: history.ini in the store, else the defaults. `problems`, when
+// given, receives each line of history.ini that is not understood.
+Limits limitsOf(const std::string& store, std::vector<std::string>* problems = nullptr);
 
 // The absolute path a kit folder is kept under.
 std::string absoluteFolder(const std::string& folder);

@@ -2,34 +2,83 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
+#include <cstdio>
 #include <vector>
 
 #include "check.h"
 
 namespace kit {
 
+namespace {
+
+// Characters that draw nothing but change how a terminal shows the text
+// around them: bidirectional overrides and isolates, zero-width characters,
+// line and paragraph separators, the byte order mark.
+bool formatCharacter(std::uint32_t cp)
+{
+    return (cp >= 0x200B && cp <= 0x200F) || (cp >= 0x2028 && cp <= 0x202E) || (cp >= 0x2060 && cp <= 0x2069) ||
+           cp == 0xFEFF || cp == 0x061C || cp == 0x180E;
+}
+
+// The length of the valid UTF-8 sequence at `i` (2 to 4) and its code
+// point, or 0.
+std::size_t utf8At(std::string_view s, std::size_t i, std::uint32_t& cp)
+{
+    const auto c = static_cast<unsigned char>(s[i]);
+    const std::size_t n = c >= 0xF0 && c <= 0xF4 ? 4 : c >= 0xE0 ? (c <= 0xEF ? 3 : 0) : c >= 0xC2 ? 2 : 0;
+    if (n == 0 || i + n > s.size()) return 0;
+    cp = c & (0xFF >> (n + 1));
+    for (std::size_t k = 1; k < n; ++k) {
+        const auto d = static_cast<unsigned char>(s[i + k]);
+        if ((d & 0xC0) != 0x80) return 0;
+        cp = (cp << 6) | (d & 0x3F);
+    }
+    if ((n == 3 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) || (n == 4 && (cp < 0x10000 || cp > 0x10FFFF))) return 0;
+    return n;
+}
+
+}  // namespace
+
 std::string printable(std::string_view s)
 {
     static const char* hex = "0123456789abcdef";
     std::string out;
     out.reserve(s.size());
+    auto byte = [&](unsigned char v) {
+        out.append("\\x");
+        out.push_back(hex[v >> 4]);
+        out.push_back(hex[v & 15]);
+    };
     for (std::size_t i = 0; i < s.size(); ++i) {
         const auto c = static_cast<unsigned char>(s[i]);
-        // C1 controls encoded in UTF-8 (U+0080 to U+009F) drive some
-        // terminals as ESC does.
-        const bool c1 = c == 0xC2 && i + 1 < s.size() && static_cast<unsigned char>(s[i + 1]) >= 0x80 &&
-                        static_cast<unsigned char>(s[i + 1]) <= 0x9F;
         if (c == '\n') out.append("\\n");
         else if (c == '\r') out.append("\\r");
         else if (c == '\t') out.append("\\t");
-        else if (c < 0x20 || c == 0x7F || c1) {
-            const unsigned char v = c1 ? static_cast<unsigned char>(s[++i]) : c;
-            if (c1) out.append("\\xc2");
-            out.append("\\x");
-            out.push_back(hex[v >> 4]);
-            out.push_back(hex[v & 15]);
-        } else {
-            out.push_back(static_cast<char>(c));
+        else if (c < 0x20 || c == 0x7F) byte(c);
+        else if (c < 0x80) out.push_back(static_cast<char>(c));
+        else {
+            std::uint32_t cp = 0;
+            const std::size_t n = utf8At(s, i, cp);
+            if (n == 0) {
+                // A byte of 8-bit text: the C1 range (0x9B is CSI on 8-bit
+                // terminals) is escaped, Latin-1 letters are kept.
+                if (c <= 0x9F) byte(c);
+                else out.push_back(static_cast<char>(c));
+            } else if (cp <= 0x9F) {
+                // C1 controls encoded in UTF-8 drive some terminals as ESC does.
+                byte(c);
+                byte(static_cast<unsigned char>(s[i + 1]));
+                i += 1;
+            } else if (formatCharacter(cp)) {
+                char buf[16];
+                std::snprintf(buf, sizeof buf, "\\u{%x}", static_cast<unsigned>(cp));
+                out.append(buf);
+                i += n - 1;
+            } else {
+                out.append(s.substr(i, n));
+                i += n - 1;
+            }
         }
     }
     return out;

@@ -124,6 +124,8 @@ private slots:
     void spreadsheetColours_data();
     void spreadsheetColours();
     void csvGuardsFormulas();
+    void jsonDecoding_data();
+    void jsonDecoding();
     void importFromStandardInput();
     void showPrintsAllKeysInTableOrder();
     void showCarriesOverLikeTheWindow();
@@ -366,6 +368,13 @@ void CliTest::outputCannotBeForged()
     QVERIFY(!shown.out.contains('\x1b') && !shown.err.contains('\x1b') && !shown.err.contains('\x07'));
     QVERIFY(shown.out.contains("shirt.color1 = \\x1b[2J\\x07"));
     QCOMPARE(shown.err.count('\n'), 1);
+    // Raw C1 bytes and the characters that reorder or hide text.
+    RunOptions names;
+    names.input = "k\x9b[2J\nk\xe2\x80\xae-evil\nk\xe2\x80\x8b\nk\xef\xbb\xbf\nCaf\xc3\xa9\n";
+    const Run hidden = kits({"check", "-"}, names);
+    for (const char* raw : {"\x9b", "\xe2\x80\xae", "\xe2\x80\x8b", "\xef\xbb\xbf"}) QVERIFY2(!hidden.err.contains(raw), hidden.err.constData());
+    for (const char* shown : {"k\\x9b[2J", "k\\u{202e}-evil", "k\\u{200b}", "k\\u{feff}", "Caf\xc3\xa9:"})
+        QVERIFY2(hidden.err.contains(shown), hidden.err.constData());
     const Run c1 = kits({"show", tree.qpath("GDB/f")});
     QVERIFY2(!c1.out.contains("\xc2\x9b"), c1.out.constData());
     QVERIFY2(c1.out.contains("shirt.color1 = ABCD\\xc2\\x9b"), c1.out.constData());
@@ -804,6 +813,45 @@ void CliTest::csvGuardsFormulas()
     const Run back = kits({"import", "--into", tree.qpath("GDB"), tree.qpath("kits.csv")});
     QVERIFY2(back.status == 0, back.err.constData());
     QVERIFY2(back.out.contains("5 kits read, 0 changed"), back.out.constData());
+    QCOMPARE(snapshot(tree.qpath("GDB")), before);
+}
+
+void CliTest::jsonDecoding_data()
+{
+    // One record, as raw JSON text; "ok" or the message on stderr.
+    QTest::addColumn<QByteArray>("record");
+    QTest::addColumn<QByteArray>("expect");
+    QTest::newRow("raw UTF-8 name") << QByteArray("{\"path\": \"Atl\xc3\xa9tico\", \"collar\": \"3\"}") << QByteArray("ok");
+    QTest::newRow("escaped name, as jq -a writes it") << QByteArray("{\"path\": \"Atl\\u00e9tico\", \"collar\": \"3\"}") << QByteArray("ok");
+    QTest::newRow("surrogate pair in a name") << QByteArray("{\"path\": \"\\ud83d\\ude00\", \"collar\": \"3\"}") << QByteArray("ok");
+    QTest::newRow("lone surrogate") << QByteArray("{\"path\": \"k\\ud800\", \"collar\": \"3\"}") << QByteArray("a lone surrogate");
+    QTest::newRow("NUL in a path") << QByteArray("{\"path\": \"k\\u0000\", \"collar\": \"3\"}") << QByteArray("kits.json:2: 'path' holds a NUL byte");
+    QTest::newRow("value above U+00FF") << QByteArray("{\"path\": \"k\", \"shirt.color1\": \"\\u0100BCDEF\"}")
+                                        << QByteArray("kits.json:2: 'shirt.color1': a character above U+00FF");
+}
+
+void CliTest::jsonDecoding()
+{
+    QFETCH(QByteArray, record);
+    QFETCH(QByteArray, expect);
+    TempTree tree;
+    tree.write(QString::fromUtf8("GDB/Atlético/config.txt"), "collar = 3\r\n");
+    tree.write(QString::fromUtf8("GDB/\U0001F600/config.txt"), "collar = 3\r\n");
+    tree.write("GDB/k/config.txt", "collar = 3\r\n");
+    tree.write("kits.json", "[\n" + record + "\n]\n");
+    const auto before = snapshot(tree.qpath("GDB"));
+    const Run r = kits({"import", "--into", tree.qpath("GDB"), tree.qpath("kits.json")});
+    if (expect == "ok") {
+        QVERIFY2(r.status == 0, r.err.constData());
+        QVERIFY2(r.out.contains("1 kit read, 0 changed, 1 unchanged"), r.out.constData());
+    } else {
+        QCOMPARE(r.status, 2);
+        QVERIFY2(r.err.contains(expect), r.err.constData());
+        // The same in a dry run.
+        const Run dry = kits({"import", "--dry-run", "--into", tree.qpath("GDB"), tree.qpath("kits.json")});
+        QCOMPARE(dry.status, 2);
+        QVERIFY2(dry.err.contains(expect), dry.err.constData());
+    }
     QCOMPARE(snapshot(tree.qpath("GDB")), before);
 }
 

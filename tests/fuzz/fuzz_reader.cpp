@@ -82,18 +82,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::vector<kitscli::CsvRecord> records;
     if (!kitscli::parseCsv(csv, records, nullptr) || records.size() != (parts.size() == 1 && parts[0].empty() ? 1u : 2u))
         std::abort();
-    if (records.size() == 2 && records[1].fields != parts) std::abort();
+    if (records.size() == 2) {
+        // Formula-like cells come back without export's apostrophe.
+        for (std::size_t i = 0; i < parts.size(); ++i)
+            if (kitscli::unguardedCsvField(records[1].fields[i]) != parts[i]) std::abort();
+    }
     for (bool utf8 : {false, true}) {
         std::string json = "[{\"v\": ";
         kitscli::jsonString(json, bytes, utf8);
         json.append("}]");
         std::vector<kitscli::JsonRecord> objects;
-        if (!kitscli::parseJsonRecords(json, objects, nullptr) || objects.size() != 1 || objects[0].members.size() != 1 ||
-            objects[0].members[0].second != bytes)
+        if (!kitscli::parseJsonRecords(json, objects, nullptr) || objects.size() != 1 || objects[0].members.size() != 1)
             std::abort();
+        // Decoded as RFC 8259 says; the 8-bit text export wrote it from
+        // comes back through its Latin-1 reading (names in UTF-8 as they are).
+        const std::string& decoded = objects[0].members[0].second;
+        std::string back;
+        if (!kitscli::isValidUtf8(decoded)) std::abort();
+        if (!(utf8 && decoded == bytes) && (!kitscli::latin1Of(decoded, back) || back != bytes)) std::abort();
         if (!kitscli::isValidUtf8(json)) std::abort();
     }
     kitscli::parseCsv(bytes, records, nullptr);
+    if (!records.empty()) kitscli::otherSeparator(records.front().fields);
     std::vector<kitscli::JsonRecord> objects;
     kitscli::parseJsonRecords(bytes, objects, nullptr);
 
