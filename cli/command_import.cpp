@@ -208,9 +208,14 @@ int runImport(const std::vector<std::string>& args, Io& io)
     const std::string where = file == "-" ? std::string("<stdin>") : file;
     std::vector<Record> records;
     bool refused = false;
+    // Every refusal counts; a file that is wrong everywhere is not listed
+    // record by record beyond the first few dozen.
+    std::size_t refusals = 0;
+    constexpr std::size_t kShownRefusals = 50;
     auto refuse = [&](std::size_t line, const std::string& message) {
-        complain(io.err, "import", where + ":" + std::to_string(line) + ": " + message);
         refused = true;
+        if (++refusals <= kShownRefusals) complain(io.err, "import", where + ":" + std::to_string(line) + ": " + message);
+        else if (refusals == kShownRefusals + 1) complain(io.err, "import", where + ": more records are refused; not all are shown");
     };
     auto addCells = [&](Record& rec, const std::vector<std::pair<std::string, std::string>>& columns) {
         bool havePath = false;

@@ -116,6 +116,8 @@ bool parseCsv(std::string_view text, std::vector<CsvRecord>& records, std::strin
                 }
             }
             rec.fields.push_back(std::move(field));
+            // A record of export has 38 fields; thousands are no such file.
+            if (rec.fields.size() > kMaxCsvFields) return fail("more than " + std::to_string(kMaxCsvFields) + " fields in one record");
             if (i < text.size() && text[i] == ',') {
                 ++i;
                 continue;

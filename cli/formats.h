@@ -33,9 +33,11 @@ struct CsvRecord {
     std::size_t line;  // line of the file the record starts on, 1-based
     std::vector<std::string> fields;
 };
+inline constexpr std::size_t kMaxCsvFields = 1000;
 // Parses CSV text (CR LF or LF, quoted fields with commas, quotes and line
 // breaks; a UTF-8 byte order mark at the start is skipped). False with a
-// message for a quote left open or text after a closing quote.
+// message for a quote left open, text after a closing quote, or a record
+// of more than kMaxCsvFields fields.
 bool parseCsv(std::string_view text, std::vector<CsvRecord>& records, std::string* error);
 
 // A JSON value, as far as export writes them: an array of objects whose
