@@ -161,7 +161,7 @@ bool beginKitWrite(const char* command, kit::KitTransaction& t, const Args& args
 void applyFileSwitches(const std::string& configBytes, kit::MemoryKit& window)
 {
     for (const kit::KeyInfo& key : kit::keyTable())
-        if (key.kind == kit::ValueKind::Switch) window.switchAt(key).setValue(fileSwitch(configBytes, key) == "0" ? 0 : 1);
+        if (key.kind == kit::ValueKind::Switch) window.switchAt(key).setValue(kit::fileSwitchValue(configBytes, key));
 }
 
 bool readBounded(std::istream& in, std::size_t limit, std::string& text)

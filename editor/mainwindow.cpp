@@ -340,6 +340,13 @@ void MainWindow::folderSelected()
 {
     const QString folder = selectedFolder();
     const kit::KitFolderKind kind = kit::SelectKitFolder(localPath(folder), reader_, *panel_);
+    // The switches say what the file says, as the tool reads them, so a
+    // save with no edit writes back what the file held. A folder without a
+    // config.txt leaves them as they were.
+    if (reader_.configRead && kind != kit::KitFolderKind::NoKit) {
+        for (const kit::KeyInfo& key : kit::keyTable())
+            if (key.kind == kit::ValueKind::Switch) panel_->box(key.fieldNumber)->setValue(kit::fileSwitchValue(reader_.configBytes, key));
+    }
     showKitPreview(kind, folder);
     editable_ = kind != kit::KitFolderKind::NoKit;
     readValues_ = valueSnapshot();

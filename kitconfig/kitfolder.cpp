@@ -52,6 +52,7 @@ KitFolderKind selectFrom(const std::vector<os::FolderEntry>& entries, const os::
 {
     state.listing = ListKitFolder(entries);
     state.configProblem.clear();
+    state.configRead = static_cast<bool>(read);
     // A listing that names config.txt only inside a longer name, or a file
     // that cannot be read, counts as a folder without one. A config.txt that
     // is no regular file is never listed, but is still noted as unreadable;

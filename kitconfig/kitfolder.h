@@ -39,6 +39,7 @@ struct KitReaderState {
     // not be read (empty when it was read or there is none), and what the
     // file was when it was read, so a save can tell whether it changed since.
     std::string configProblem;
+    bool configRead = false;  // a config.txt was read (perhaps empty)
     os::FileStamp configStamp;
     std::string configBytes;
 };

@@ -90,6 +90,8 @@ std::string fileSwitch(std::string_view configBytes, const KeyInfo& key)
     return settingValue(configBytes, key.key, &value) ? value : std::string();
 }
 
+int fileSwitchValue(std::string_view configBytes, const KeyInfo& key) { return fileSwitch(configBytes, key) == "0" ? 0 : 1; }
+
 std::string allowedValues(const KeyInfo& key)
 {
     switch (key.kind) {

@@ -17,6 +17,10 @@ std::string printable(std::string_view s);
 // The switches as config.txt holds them: "0", "1", what else it says, or
 // empty when it holds none.
 std::string fileSwitch(std::string_view configBytes, const KeyInfo& key);
+// The state a switch takes from a config.txt that was read: 0 when the file
+// says 0, 1 otherwise (1 is what a missing line stands for). The editor and
+// the tool both set their switches from a file through this.
+int fileSwitchValue(std::string_view configBytes, const KeyInfo& key);
 
 // Allowed values of a key, as `set` and `keys` describe them.
 std::string allowedValues(const KeyInfo& key);

@@ -9,6 +9,8 @@
 #include <QStyleOptionSlider>
 
 #include "colour.h"
+#include <QProcess>
+
 #include "editorfixture.h"
 
 using editor::ColorToHex;
@@ -21,6 +23,8 @@ private slots:
     void groupClicks();
     void disabledBoxesStayDisabled();
     void groupsSurviveSelectionAndDisabledListsAreSaved();
+    void switchesFollowTheFile_data();
+    void switchesFollowTheFile();
     void colorToHex_data();
     void colorToHex();
     void pickedColourGoesToItsFieldOnly();
@@ -104,28 +108,77 @@ void EditingTest::disabledBoxesStayDisabled()
     }
 }
 
+void EditingTest::switchesFollowTheFile_data()
+{
+    // What the kit's file says of front.number.enable, and the box before
+    // the kit is selected -> the box after, and what a save with no edit
+    // writes.
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<bool>("configFile");
+    QTest::addColumn<int>("before");
+    QTest::addColumn<int>("after");
+    QTest::newRow("file says 0, box ticked") << QByteArray("front.number.enable = 0\r\n") << true << 1 << 0;
+    QTest::newRow("file says 0, box not ticked") << QByteArray("front.number.enable = 0\r\n") << true << 0 << 0;
+    QTest::newRow("file says 1, box not ticked") << QByteArray("front.number.enable = 1\r\n") << true << 0 << 1;
+    QTest::newRow("file says nothing, box not ticked") << QByteArray() << true << 0 << 1;
+    QTest::newRow("no config.txt, box not ticked") << QByteArray() << false << 0 << 0;
+    QTest::newRow("no config.txt, box ticked") << QByteArray() << false << 1 << 1;
+}
+
+void EditingTest::switchesFollowTheFile()
+{
+    QFETCH(QByteArray, line);
+    QFETCH(bool, configFile);
+    QFETCH(int, before);
+    QFETCH(int, after);
+    EditorFixture f;
+    f.data.write("GDB/first/config.txt", "collar = 3\r\n");
+    if (configFile) f.data.write("GDB/k/config.txt", "collar = 5\r\n" + line);
+    else f.data.write("GDB/k/kit.png", "x");
+    f.window().tree()->setRootFolderPath(f.data.qpath("GDB"));
+    QVERIFY(f.select(f.data.qpath("GDB/first")));
+    if (f.box(15)->value() != before) f.box(15)->click();
+    QCOMPARE(f.box(15)->value(), before);
+    QVERIFY(f.select(f.data.qpath("GDB/k")));
+    QCOMPARE(f.box(15)->value(), after);
+    QCOMPARE(f.box(16)->value(), after);  // the whole group
+    QCOMPARE(f.list(15)->isEnabled(), after == 1);
+    QVERIFY(!f.window().isModified());
+    QVERIFY(f.window().saveChanged());
+    QVERIFY(f.data.read("GDB/k/config.txt").contains("\r\nfront.number.enable = " + QByteArray::number(after) + "\r\n"));
+    if (configFile) {
+        // The tool reads the file the same way.
+        f.data.write("GDB/t/config.txt", "collar = 5\r\n" + line);
+        QProcess p;
+        p.start(QStringLiteral(LOOMWRIGHT_BUILD_DIR "/loomwright-kits"), {"set", "collar=5", "--", f.data.qpath("GDB/t")});
+        QVERIFY(p.waitForFinished(30000));
+        QVERIFY(f.data.read("GDB/t/config.txt").contains("\r\nfront.number.enable = " + QByteArray::number(after) + "\r\n"));
+    }
+}
+
 void EditingTest::groupsSurviveSelectionAndDisabledListsAreSaved()
 {
     EditorFixture f;
     f.data.write("GDB/a/config.txt", "name.y = 4\r\nback.number.y = 2\r\n");
     f.data.write("GDB/b/config.txt", "name.y = 9\r\n");
     f.data.write("GDB/c/none.txt", "");
+    f.data.write("GDB/d/kit.png", "x");  // a kit without config.txt
     f.window().tree()->setRootFolderPath(f.data.qpath("GDB"));
     f.select(f.data.qpath("GDB/a"));
     f.box(24)->click();   // name group off
     f.box(13)->click();   // back number group off
     f.box(14)->click();   // and on again through another member
     f.select(f.data.qpath("GDB/c"));
-    f.select(f.data.qpath("GDB/b"));
+    f.select(f.data.qpath("GDB/d"));  // no file to say otherwise: the boxes stay
     for (int n : {19, 23, 24, 25}) {
         QCOMPARE(f.box(n)->value(), 0);
         QVERIFY(!f.list(n)->isEnabled());
     }
-    QCOMPARE(f.list(19)->value(), QString("9"));  // a disabled list is still filled
+    QCOMPARE(f.list(19)->value(), QString("4"));  // a disabled list is still filled
     QVERIFY(f.window().saveChanged());
-    const QByteArray saved = f.data.read("GDB/b/config.txt");
+    const QByteArray saved = f.data.read("GDB/d/config.txt");
     QVERIFY(saved.contains("\r\nname.enable = 0\r\n"));
-    QVERIFY(saved.contains("\r\nname.y = 9\r\n"));
+    QVERIFY(saved.contains("\r\nname.y = 4\r\n"));
     QVERIFY(saved.contains("\r\nback.number.enable = 1\r\n"));
     QVERIFY(saved.contains("\r\nfront.number.enable = 1\r\n"));
     QVERIFY(saved.contains("\r\nshort.number.enable = 1\r\n"));

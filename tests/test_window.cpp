@@ -217,7 +217,7 @@ void WindowTest::selectionOutcomes()
     f.window().tree()->setRootFolderPath(f.data.qpath("GDB"));
     QVERIFY(f.select(f.data.qpath("GDB/first")));
     QCOMPARE(f.list(8)->value(), QString("12"));
-    f.box(12)->click();  // the switches are never touched by a selection
+    f.box(12)->click();  // the switches change only where a config.txt says
 
     QVERIFY(f.select(f.data.qpath("GDB/k")));
     QCOMPARE(f.window().panel()->isEnabled(), editing);
@@ -227,8 +227,10 @@ void WindowTest::selectionOutcomes()
     else QCOMPARE(previewName(f), preview);
     QCOMPARE(f.list(8)->value(), collar);
     QCOMPARE(f.colourField(1)->text(), editing ? QString("00FF00") : QString());
-    QCOMPARE(f.box(12)->value(), 0);
-    QCOMPARE(f.box(13)->value(), 0);
+    // A config.txt read sets them as it says (no line: on); otherwise they stay.
+    const int expected = files.contains("config.txt") ? 1 : 0;
+    QCOMPARE(f.box(12)->value(), expected);
+    QCOMPARE(f.box(13)->value(), expected);
 }
 
 void WindowTest::lateLogoNeverHidesAKit()
