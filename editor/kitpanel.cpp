@@ -98,6 +98,9 @@ KitPanel::KitPanel(ColourChooser chooser, QWidget* parent)
             // other way.
             connect(picker, &ColourPicker::colourPicked, field,
                     [field, picker] { field->setText(ColorToHex(picker->colour())); });
+            // The field shows the colour it names, and the chooser starts there.
+            addColourSwatch(field);
+            picker->setStartColour([field] { return colourOfText(field->text()); });
         }
     }
     // The switches are read through the first box of each group.

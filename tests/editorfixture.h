@@ -51,7 +51,10 @@ public:
             lastChooserTitle = title;
             return chosenFolder;
         };
-        services.window.chooseColour = [this](const QColor&, QWidget*) { return pickedColour; };
+        services.window.chooseColour = [this](const QColor& start, QWidget*) {
+            chooserStart = start;
+            return pickedColour;
+        };
         services.window.confirmOverwrite = [this](QWidget*, const QString& message) {
             overwriteQuestions << message;
             return onOverwrite ? onOverwrite(message) : overwriteAnswer;
@@ -97,6 +100,7 @@ public:
     QString chosenFolder;
     QString lastChooserTitle;
     std::optional<QColor> pickedColour;
+    QColor chooserStart;  // where the colour chooser was last opened
     QStringList overwriteQuestions;  // asked before overwriting a changed config.txt
     bool overwriteAnswer = true;
     std::function<bool(const QString& message)> onOverwrite;  // instead of overwriteAnswer, when set

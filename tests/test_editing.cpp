@@ -25,6 +25,8 @@ private slots:
     void groupsSurviveSelectionAndDisabledListsAreSaved();
     void switchesFollowTheFile_data();
     void switchesFollowTheFile();
+    void colourFieldsShowTheirColour_data();
+    void colourFieldsShowTheirColour();
     void colorToHex_data();
     void colorToHex();
     void pickedColourGoesToItsFieldOnly();
@@ -106,6 +108,47 @@ void EditingTest::disabledBoxesStayDisabled()
         QCOMPARE(f.box(n)->value(), 1);
         QVERIFY(f.list(n)->isEnabled());
     }
+}
+
+void EditingTest::colourFieldsShowTheirColour_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("shown");  // the colour the swatch shows, "" for none
+    QTest::newRow("six digits") << "C01C28" << "#c01c28";
+    QTest::newRow("lower case") << "1e5000" << "#1e5000";
+    QTest::newRow("short") << "C01C2" << "";
+    QTest::newRow("empty") << "" << "";
+    QTest::newRow("not hexadecimal") << "GG1C28" << "";
+}
+
+void EditingTest::colourFieldsShowTheirColour()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, shown);
+    EditorFixture f;
+    f.data.write("GDB/k/config.txt", "collar = 1\r\n");
+    f.window().tree()->setRootFolderPath(f.data.qpath("GDB"));
+    QVERIFY(f.select(f.data.qpath("GDB/k")));
+    f.window().show();
+    QLineEdit* field = f.colourField(1);
+    field->setText(text);
+    const QImage image = field->grab().toImage();
+    int matching = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = image.width() / 2; x < image.width(); ++x)
+            if (!shown.isEmpty() && image.pixelColor(x, y) == QColor(shown)) ++matching;
+    if (shown.isEmpty()) {
+        // No swatch: nothing but the field's own look on its right half.
+        const QList<QAction*> actions = field->actions();
+        QVERIFY(std::none_of(actions.begin(), actions.end(), [](QAction* a) { return a->isVisible(); }));
+    } else {
+        QVERIFY2(matching >= 20, qPrintable(QString::number(matching)));
+    }
+    // The chooser opens at the field's colour (at the picker's own when the
+    // field names none).
+    f.pickedColour.reset();
+    f.child<editor::ColourPicker>("ColorPicker1")->click();
+    QCOMPARE(f.chooserStart, shown.isEmpty() ? QColor(Qt::white) : QColor(shown));
 }
 
 void EditingTest::switchesFollowTheFile_data()

@@ -1,5 +1,9 @@
 #include "widgets.h"
 
+#include <QAction>
+#include <QIcon>
+#include <QPixmap>
+
 #include <utility>
 
 #include "platform.h"
@@ -111,10 +115,43 @@ void ColourPicker::setColour(qint32 windowsColour)
     update();
 }
 
+std::optional<QColor> colourOfText(const QString& text)
+{
+    if (text.size() != 6) return std::nullopt;
+    bool ok = false;
+    const uint rgb = text.toUInt(&ok, 16);
+    if (!ok || text.startsWith(u'+') || text.startsWith(u'-')) return std::nullopt;
+    return QColor::fromRgb(QRgb(rgb));
+}
+
+void addColourSwatch(QLineEdit* field)
+{
+    auto* swatch = field->addAction(QIcon(), QLineEdit::TrailingPosition);
+    swatch->setObjectName(field->objectName() + QStringLiteral("Swatch"));
+    swatch->setVisible(false);
+    auto follow = [field, swatch](const QString& text) {
+        const std::optional<QColor> c = colourOfText(text);
+        swatch->setVisible(c.has_value());
+        if (!c) return;
+        const int side = std::max(8, field->height() - 10);
+        QPixmap pixmap(side, side);
+        pixmap.fill(*c);
+        QPainter p(&pixmap);
+        p.setPen(QColor(0x40, 0x40, 0x40));
+        p.drawRect(0, 0, side - 1, side - 1);
+        swatch->setIcon(QIcon(pixmap));
+        swatch->setToolTip(QStringLiteral("#") + text.toUpper());
+    };
+    QObject::connect(field, &QLineEdit::textChanged, swatch, follow);
+    follow(field->text());
+}
+
 void ColourPicker::choose()
 {
     if (!chooser_) return;
-    const QColor initial(colour_ & 0xFF, (colour_ >> 8) & 0xFF, (colour_ >> 16) & 0xFF);
+    QColor initial(colour_ & 0xFF, (colour_ >> 8) & 0xFF, (colour_ >> 16) & 0xFF);
+    if (start_)
+        if (const std::optional<QColor> field = start_()) initial = *field;
     const std::optional<QColor> c = chooser_(initial, this);
     if (!c) return;
     setColour(c->red() | (c->green() << 8) | (c->blue() << 16));

@@ -76,6 +76,9 @@ public:
     ColourPicker(ColourChooser chooser, QWidget* parent = nullptr);
     qint32 colour() const { return colour_; }
     void setColour(qint32 windowsColour);
+    // Where the chooser starts: this colour when it gives one (the row's
+    // field), else the picker's own.
+    void setStartColour(std::function<std::optional<QColor>()> start) { start_ = std::move(start); }
 
 signals:
     void colourPicked();
@@ -86,8 +89,16 @@ protected:
 private:
     void choose();
     ColourChooser chooser_;
+    std::function<std::optional<QColor>()> start_;
     qint32 colour_ = 0xFFFFFF;
 };
+
+// The colour a colour text names when it is six hexadecimal digits.
+std::optional<QColor> colourOfText(const QString& text);
+
+// Shows the colour a line edit's text names as a swatch inside the field,
+// following the text; none while the text is no six-digit colour.
+void addColourSwatch(QLineEdit* field);
 
 // A picture drawn scaled into its area with an opacity from 0 (not drawn)
 // to 100. Its place is kept in twips as single-precision values, so a chain
