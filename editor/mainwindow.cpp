@@ -248,6 +248,14 @@ void MainWindow::buildClientArea(const WindowServices& services)
     status_->setTextFormat(Qt::PlainText);
     status_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     placeTwips(status_, 900, 9360, 6000, 375);
+    credit_ = credit;
+    // The update check's messages, in the credit's place while they show.
+    updateStatus_ = new QLabel(client_);
+    updateStatus_->setObjectName("UpdateStatusLabel");
+    updateStatus_->setTextFormat(Qt::PlainText);
+    updateStatus_->setAlignment(Qt::AlignCenter);
+    placeTwips(updateStatus_, 6960, 9360, 3735, 375);
+    updateStatus_->hide();
 
     addLine(client_, "Line1", 0, 0, 11880, 0, "#000000");
     addLine(client_, "Line2", 3960, 0, 3960, 9360, "#000000");
@@ -295,20 +303,64 @@ void MainWindow::reportEvent(const QString& text)
     refreshStatus();
 }
 
+void MainWindow::reportUpdateCheck(const QString& text)
+{
+    updateText_ = text;
+    updateStatus_->setText(text);
+    updateStatus_->setToolTip(text);
+    updateStatus_->setVisible(!text.isEmpty());
+    credit_->setVisible(text.isEmpty());
+    // The answer stays a while; a check still running stays until answered.
+    const bool running = text.startsWith(QStringLiteral("Checking")) || text.startsWith(QStringLiteral("Still checking"));
+    if (!updateTimer_) {
+        updateTimer_ = new QTimer(this);
+        updateTimer_->setSingleShot(true);
+        connect(updateTimer_, &QTimer::timeout, this, [this] { reportUpdateCheck(QString()); });
+    }
+    if (running || text.isEmpty()) updateTimer_->stop();
+    else updateTimer_->start(10000);
+}
+
 void MainWindow::refreshStatus()
 {
-    QString text = event_;
-    if (modified_) text = QStringLiteral("Modified · ") + text;
+    // The state first, then the folder, then what its file holds.
+    QString state = event_;
+    // Unsaved edits say so first, unless what just failed says more.
+    if (modified_ && !event_.startsWith(QStringLiteral("Not "))) state = QStringLiteral("Modified");
+    QStringList counts;
+    if (!missing_.isEmpty())
+        counts << (missing_.size() == 1 ? QStringLiteral("1 key missing, kept from the kit before")
+                                        : QStringLiteral("%1 keys missing, kept from the kit before").arg(missing_.size()));
     if (!findings_.isEmpty())
-        text += findings_.size() == 1 ? QStringLiteral(" · 1 line read differently")
-                                      : QStringLiteral(" · %1 lines read differently").arg(findings_.size());
+        counts << (findings_.size() == 1 ? QStringLiteral("1 line read differently")
+                                         : QStringLiteral("%1 lines read differently").arg(findings_.size()));
+    QStringList parts;
+    if (!state.isEmpty()) parts << state;
+    if (!place_.isEmpty()) parts << place_;
+    parts << counts;
+    const QString sep = QStringLiteral(" · ");
+    const QString text = parts.join(sep);
     statusText_ = text;
-    // Elided to the segment; the whole text and the findings in the tooltip.
-    const QString shown = status_->fontMetrics().elidedText(text, Qt::ElideMiddle, status_->width());
+    // What does not fit is cut from the start of the folder's path, which
+    // matters least; the state and the counts stay whole.
+    const QFontMetrics fm = status_->fontMetrics();
+    QString shown = text;
+    if (fm.horizontalAdvance(text) > status_->width() && !place_.isEmpty()) {
+        QStringList others = parts;
+        others.removeOne(place_);
+        const int room = status_->width() - fm.horizontalAdvance(others.join(sep) + sep);
+        const QString place = fm.elidedText(place_, Qt::ElideLeft, std::max(room, fm.horizontalAdvance(QStringLiteral("…x"))));
+        QStringList cut;
+        if (!state.isEmpty()) cut << state;
+        cut << place << counts;
+        shown = cut.join(sep);
+    }
+    if (fm.horizontalAdvance(shown) > status_->width()) shown = fm.elidedText(shown, Qt::ElideRight, status_->width());
     status_->setText(shown);
-    QString tip = shown != text ? text : QString();
-    if (!findings_.isEmpty()) tip += (tip.isEmpty() ? QString() : QStringLiteral("\n")) + findings_.join(u'\n');
-    status_->setToolTip(tip);
+    QStringList tip;
+    if (shown != text) tip << text;
+    tip << missing_ << findings_;
+    status_->setToolTip(tip.join(u'\n'));
 }
 
 std::string MainWindow::valueSnapshot()
@@ -316,6 +368,28 @@ std::string MainWindow::valueSnapshot()
     std::string s;
     for (const kit::KeyInfo& k : kit::keyTable()) s.append(panel_->valueText(k)).push_back('\0');
     return s;
+}
+
+QString MainWindow::placeOf(const QString& folder) const
+{
+    const QString root = tree_->rootFolderPath().trimmed();
+    if (root.isEmpty()) return QDir::toNativeSeparators(folder);
+    const QString relative = QDir(root).relativeFilePath(folder);
+    if (relative == QStringLiteral(".")) return QDir(root).dirName();
+    if (relative.startsWith(QStringLiteral(".."))) return QDir::toNativeSeparators(folder);
+    return QDir::toNativeSeparators(relative);
+}
+
+void MainWindow::noteFindings(const std::string& configBytes)
+{
+    findings_.clear();
+    missing_.clear();
+    if (configBytes.empty()) return;
+    for (const kit::Finding& f : kit::checkConfig(configBytes)) {
+        const QString message = QString::fromLatin1(kit::printable(f.message).c_str());
+        if (f.line == 0) missing_ << message;
+        else findings_ << QStringLiteral("line %1: %2").arg(f.line).arg(message);
+    }
 }
 
 void MainWindow::valuesEdited()
@@ -333,6 +407,8 @@ void MainWindow::lockEditing(const QString& why)
     glyph_->setOpacity(0);
     editable_ = modified_ = false;
     findings_.clear();
+    missing_.clear();
+    place_.clear();
     reportEvent(why);
 }
 
@@ -352,15 +428,12 @@ void MainWindow::folderSelected()
     readValues_ = valueSnapshot();
     modified_ = false;
     // What the tool's check finds in this kit's config.txt.
-    findings_.clear();
-    if (reader_.configProblem.empty() && !reader_.configBytes.empty()) {
-        for (const kit::Finding& f : kit::checkConfig(reader_.configBytes))
-            findings_ << QStringLiteral("line %1: %2").arg(f.line).arg(QString::fromLatin1(kit::printable(f.message).c_str()));
-    }
+    place_ = placeOf(folder);
+    noteFindings(reader_.configProblem.empty() && !reader_.configBytes.empty() ? reader_.configBytes : std::string());
     if (!reader_.configProblem.empty()) {
         reportEvent(QStringLiteral("config.txt cannot be read: %1").arg(QString::fromLocal8Bit(reader_.configProblem.c_str())));
     } else {
-        reportEvent(QDir::toNativeSeparators(folder));
+        reportEvent(QString());
     }
 }
 
@@ -458,11 +531,8 @@ bool MainWindow::saveChanged()
     reader_.configProblem.clear();
     readValues_ = valueSnapshot();
     modified_ = false;
-    findings_.clear();
-    for (const kit::Finding& f : kit::checkConfig(saveText_))
-        findings_ << QStringLiteral("line %1: %2").arg(f.line).arg(QString::fromLatin1(kit::printable(f.message).c_str()));
-    QString saved = QStringLiteral("Saved %1 · %2")
-                        .arg(QTime::currentTime().toString(QStringLiteral("HH:mm:ss")), QDir::toNativeSeparators(folder));
+    noteFindings(saveText_);
+    QString saved = QStringLiteral("Saved %1").arg(QTime::currentTime().toString(QStringLiteral("HH:mm")));
     if (!t.historyProblem().empty()) saved += QStringLiteral(" · ") + QString::fromLocal8Bit(t.historyProblem().c_str());
     reportEvent(saved);
     return true;

@@ -86,6 +86,9 @@ public:
     QLabel* statusLabel() const { return status_; }
     // The status strip's whole text (the label may show it shortened).
     const QString& statusText() const { return statusText_; }
+    // The update check's own place in the strip, apart from the kit's.
+    QLabel* updateLabel() const { return updateStatus_; }
+    const QString& updateText() const { return updateText_; }
     const ProgramFolders& folders() const { return folders_; }
 
     // The hidden whole-text stores.
@@ -103,8 +106,11 @@ public:
     // The tree's context menu for a folder (built afresh each time).
     QMenu* folderMenu(const QString& folder);
 
-    // Says in the status strip what just happened.
+    // Says in the status strip what just happened to the kit shown.
     void reportEvent(const QString& text);
+    // Says how the update check goes: a message while it runs stays until
+    // the answer; the answer stays for ten seconds.
+    void reportUpdateCheck(const QString& text);
     // True while a value differs from what was read or saved for the folder.
     bool isModified() const { return modified_; }
 
@@ -127,6 +133,11 @@ private:
     // Opens the kit folder below the GDB folder the tree shows, with no
     // link on the way.
     kit::Outcome openKitBelowGdb(const QString& folder, kit::KitTransaction& t) const;
+    // The folder as the status strip names it: relative to the GDB folder.
+    QString placeOf(const QString& folder) const;
+    // What check finds in a kit's file: keys missing, and lines read
+    // differently.
+    void noteFindings(const std::string& configBytes);
     QString overwriteMessage(const QString& folder, const std::string& before, const std::string& now) const;
     void refreshStatus();
     void valuesEdited();
@@ -148,9 +159,15 @@ private:
     QLabel* status_ = nullptr;  // what happened, in the status strip's middle
     OverwriteQuestion confirmOverwrite_;
     VersionChooser chooseVersion_;
-    QString event_;            // what happened last, shown in the status strip
+    QString event_;            // what happened last, shown first in the status strip
+    QString place_;            // the folder shown, relative to the GDB folder
+    QLabel* updateStatus_ = nullptr;
+    QLabel* credit_ = nullptr;
+    QTimer* updateTimer_ = nullptr;
+    QString updateText_;
     QString statusText_;
-    QStringList findings_;     // lines of the kit's config.txt read differently
+    QStringList findings_;     // lines of the kit's config.txt read differently, with their line
+    QStringList missing_;      // keys the kit's config.txt does not set
     std::string readValues_;   // the values as read or saved for this folder
     bool modified_ = false;
     bool editable_ = false;

@@ -62,7 +62,7 @@ Editor::Editor(const editor::ProgramFolders& folders, EditorServices services)
       gdb(&window, services.chooseFolder),
       help(&window, window.updateAction(), window.aboutAction(), services.addresses)
 {
-    QObject::connect(&help, &help::HelpMenu::statusMessage, &window, &editor::MainWindow::reportEvent);
+    QObject::connect(&help, &help::HelpMenu::statusMessage, &window, &editor::MainWindow::reportUpdateCheck);
 }
 
 std::unique_ptr<Editor> startEditor(const editor::ProgramFolders& folders, EditorServices services)

@@ -10,6 +10,7 @@
 
 #include "colour.h"
 #include <QProcess>
+#include <QRegularExpression>
 
 #include "editorfixture.h"
 
@@ -51,6 +52,8 @@ private slots:
     void scrollBarArrowsStepByOne();
     void statusStripSaysWhatHappened();
     void ctrlSSaves();
+    void statusStripKeepsWhatMatters_data();
+    void statusStripKeepsWhatMatters();
 };
 
 void EditingTest::groupClickSetsMembersInOrder()
@@ -673,19 +676,22 @@ void EditingTest::statusStripSaysWhatHappened()
     QVERIFY(label->x() >= editor::twipsToPixels(840) && label->x() + label->width() <= editor::twipsToPixels(6960));
     QVERIFY(f.select(f.data.qpath("GDB/k")));
     const QString& status = f.window().statusText();
-    QVERIFY2(status.contains(QDir::toNativeSeparators(f.data.qpath("GDB/k"))), qPrintable(status));
-    // What the tool's check finds: counted in the text, listed in the tooltip.
-    QVERIFY2(status.contains("lines read differently"), qPrintable(status));
+    // The folder relative to the GDB folder; what the tool's check finds,
+    // counted by kind, each in the tooltip with its line.
+    QVERIFY2(status.startsWith("k · "), qPrintable(status));
+    QVERIFY2(status.contains("32 keys missing, kept from the kit before · 1 line read differently"), qPrintable(status));
     QVERIFY2(label->toolTip().contains("line 1: value '99' of 'collar' is read as '9'"), qPrintable(label->toolTip()));
+    QVERIFY2(label->toolTip().contains("'shirt.model' is missing"), qPrintable(label->toolTip()));
+    QVERIFY2(!label->toolTip().contains("line 0"), qPrintable(label->toolTip()));
     QVERIFY(!f.window().isModified());
     EditorFixture::pick(f.list(8), "12");
     QVERIFY(f.window().isModified());
-    QVERIFY(status.startsWith("Modified"));
+    QVERIFY2(status.startsWith("Modified · k"), qPrintable(status));
     EditorFixture::pick(f.list(8), "9");  // back to what was read
     QVERIFY(!f.window().isModified());
     EditorFixture::pick(f.list(8), "12");
     QVERIFY(f.window().saveChanged());
-    QVERIFY2(status.startsWith("Saved "), qPrintable(status));
+    QVERIFY2(QRegularExpression("^Saved \\d\\d:\\d\\d · k$").match(status).hasMatch(), qPrintable(status));
     QVERIFY(!f.window().isModified());
     // The file the window wrote has every key: nothing read differently.
     QVERIFY2(!status.contains("read differently"), qPrintable(status));
@@ -693,6 +699,56 @@ void EditingTest::statusStripSaysWhatHappened()
     QFile::remove(f.app.qpath("prog/Temp/config.txt"));
     QVERIFY(!f.window().saveChanged());
     QVERIFY2(status.startsWith("Not saved: cannot read the template"), qPrintable(status));
+}
+
+void EditingTest::statusStripKeepsWhatMatters_data()
+{
+    // A kit deep below the GDB folder, then `action`: what the strip shows
+    // must start with `state` and end with `tail`, whatever is cut.
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QString>("state");
+    QTest::addColumn<QString>("tail");
+    QTest::newRow("selected") << "select" << "…" << "lines read differently";
+    QTest::newRow("edited") << "edit" << "Modified · …" << "lines read differently";
+    QTest::newRow("saved") << "save" << "Saved " << "";
+    QTest::newRow("save failed") << "fail" << "Not saved: cannot read the template" << "";
+    QTest::newRow("update check running") << "update" << "…" << "lines read differently";
+}
+
+void EditingTest::statusStripKeepsWhatMatters()
+{
+    QFETCH(QString, action);
+    QFETCH(QString, state);
+    QFETCH(QString, tail);
+    EditorFixture f;
+    const QString deep = "GDB/a very long league name/an even longer team name for a club/home kit of the season/p1";
+    QByteArray all;
+    for (const kit::KeyInfo& k : kit::keyTable()) all += QByteArray(k.key.data(), qsizetype(k.key.size())) + " = 1\r\n";
+    f.data.write(deep + "/config.txt", all.replace("collar = 1", "collar = 99"));
+    f.window().tree()->setRootFolderPath(f.data.qpath("GDB"));
+    f.window().show();
+    QVERIFY(f.select(f.data.qpath(deep)));
+    if (action == "edit" || action == "save" || action == "fail") EditorFixture::pick(f.list(8), "12");
+    if (action == "fail") QFile::remove(f.app.qpath("prog/Temp/config.txt"));
+    if (action == "save" || action == "fail") f.window().saveChanged();
+    if (action == "update") f.window().reportUpdateCheck("Checking for updates…");
+    QLabel* label = f.child<QLabel>("StatusLabel");
+    const QString shown = label->text();
+    QVERIFY2(label->fontMetrics().horizontalAdvance(shown) <= label->width(), qPrintable(shown));
+    QVERIFY2(shown.startsWith(state), qPrintable(shown));
+    if (!tail.isEmpty()) QVERIFY2(shown.endsWith(tail), qPrintable(shown));
+    if (action != "fail") QVERIFY2(shown.contains("p1"), qPrintable(shown));  // the folder's own name survives the cut
+    // The whole text is in the tooltip.
+    QVERIFY2(label->toolTip().startsWith(f.window().statusText()), qPrintable(label->toolTip()));
+    if (action == "update") {
+        // Apart from the kit's, and kept while it runs.
+        QCOMPARE(f.window().updateLabel()->text(), QString("Checking for updates…"));
+        QVERIFY(f.window().updateLabel()->isVisible());
+        QVERIFY(f.select(f.data.qpath("GDB")));
+        QCOMPARE(f.window().updateLabel()->text(), QString("Checking for updates…"));
+        f.window().reportUpdateCheck("Update check done");
+        QTRY_VERIFY_WITH_TIMEOUT(!f.window().updateLabel()->isVisible(), 15000);
+    }
 }
 
 void EditingTest::ctrlSSaves()

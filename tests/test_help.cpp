@@ -325,13 +325,13 @@ void HelpTest::windowGoesOnWhileChecking()
     QSignalSpy done(&f.editor->help, &help::HelpMenu::updateShown);
     f.window().updateAction()->trigger();
     QVERIFY(f.editor->help.checking());
-    QCOMPARE(f.window().statusText(), QString("Checking for updates…"));
+    QCOMPARE(f.window().updateText(), QString("Checking for updates…"));
     // The window answers at once, and a second check starts nothing new,
     // visibly.
     f.window().panel()->setEnabled(true);
     EditorFixture::pick(f.list(12), "3");
     f.window().updateAction()->trigger();
-    QCOMPARE(f.window().statusText(), QString("Still checking for updates…"));
+    QCOMPARE(f.window().updateText(), QString("Still checking for updates…"));
     QTRY_COMPARE_WITH_TIMEOUT(server.connections, 1, 1000);
     QVERIFY(done.wait(10000));
     QTest::qWait(200);
