@@ -52,6 +52,7 @@ private slots:
     void scrollBarArrowsStepByOne();
     void statusStripSaysWhatHappened();
     void ctrlSSaves();
+    void longListsOpenAsAScrollingList();
     void statusStripKeepsWhatMatters_data();
     void statusStripKeepsWhatMatters();
 };
@@ -749,6 +750,29 @@ void EditingTest::statusStripKeepsWhatMatters()
         f.window().reportUpdateCheck("Update check done");
         QTRY_VERIFY_WITH_TIMEOUT(!f.window().updateLabel()->isVisible(), 15000);
     }
+}
+
+void EditingTest::longListsOpenAsAScrollingList()
+{
+    // Shirt Model holds 256 entries: its list opens 16 rows high, with a
+    // scroll bar, not as a column the height of the screen.
+    EditorFixture f;
+    f.data.write("GDB/k/config.txt", "shirt.model = 200\r\n");
+    f.window().tree()->setRootFolderPath(f.data.qpath("GDB"));
+    f.window().show();
+    QVERIFY(f.select(f.data.qpath("GDB/k")));
+    editor::DropDownList* list = f.list(1);
+    QCOMPARE(list->count(), 256);
+    list->showPopup();
+    QAbstractItemView* view = list->view();
+    QTRY_VERIFY(view->isVisible());
+    const int row = view->sizeHintForRow(0);
+    QVERIFY(row > 0);
+    QVERIFY2(view->window()->height() <= 17 * row + 12, qPrintable(QString::number(view->window()->height())));
+    QVERIFY(view->verticalScrollBar()->maximum() > 0);
+    // The entry the list holds is in sight, and it alone is highlighted.
+    QVERIFY(view->viewport()->rect().intersects(view->visualRect(view->currentIndex())));
+    list->hidePopup();
 }
 
 void EditingTest::ctrlSSaves()
