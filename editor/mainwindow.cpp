@@ -88,6 +88,12 @@ VersionChooser qtVersionDialog()
         }
         list->setCurrentRow(0);
         layout->addWidget(list);
+        auto* legend = new QLabel(QStringLiteral("Under each version: − a line of the file as it is now, "
+                                                 "+ the line restoring that version puts in its place."),
+                                  &dialog);
+        legend->setObjectName("RestoreLegend");
+        legend->setWordWrap(true);
+        layout->addWidget(legend);
         auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
         buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("Restore"));
         QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
@@ -405,6 +411,8 @@ void MainWindow::lockEditing(const QString& why)
     panel_->setEnabled(false);
     save_->setEnabled(false);
     glyph_->setOpacity(0);
+    // The kit that was shown is gone from view: so is its picture.
+    if (previewTaken_) preview_->loadPicture(folders_.tempFolder + QStringLiteral("Login.dle"));
     editable_ = modified_ = false;
     findings_.clear();
     missing_.clear();
@@ -431,7 +439,9 @@ void MainWindow::folderSelected()
     place_ = placeOf(folder);
     noteFindings(reader_.configProblem.empty() && !reader_.configBytes.empty() ? reader_.configBytes : std::string());
     if (!reader_.configProblem.empty()) {
-        reportEvent(QStringLiteral("config.txt cannot be read: %1").arg(QString::fromLocal8Bit(reader_.configProblem.c_str())));
+        // The values shown are not this kit's: nothing to save over it.
+        save_->setEnabled(false);
+        reportEvent(QStringLiteral("config.txt cannot be read (%1): Save is off").arg(QString::fromLocal8Bit(reader_.configProblem.c_str())));
     } else {
         reportEvent(QString());
     }
@@ -561,6 +571,10 @@ QMenu* MainWindow::folderMenu(const QString& folder)
     const bool kept = !folders_.historyFolder.isEmpty() &&
                       !kit::history::versionsOf(localPath(folders_.historyFolder), localPath(folder)).empty();
     restore->setEnabled(kept);
+    // A choice that cannot be made says why.
+    if (!kept)
+        restore->setText(folders_.historyFolder.isEmpty() ? QStringLiteral("Restore previous version… (no history: no home folder)")
+                                                          : QStringLiteral("Restore previous version… (none kept for this folder)"));
     connect(restore, &QAction::triggered, this, [this, folder] { restorePreviousVersion(folder); });
     return menu;
 }

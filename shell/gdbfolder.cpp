@@ -37,7 +37,11 @@ void GdbFolder::restore()
 
 void GdbFolder::openGdb()
 {
-    const QString path = chooser_ ? chooser_(window_, QStringLiteral("Open GDB")) : QString();
+    // The dialog starts at the GDB folder shown (the folder holding it, so
+    // another GDB beside it is one click away), else in the home folder.
+    const QString shown = window_->tree()->rootFolderPath().trimmed();
+    const QString start = shown.isEmpty() || shown == QStringLiteral("Desktop") ? QDir::homePath() : QDir::cleanPath(shown);
+    const QString path = chooser_ ? chooser_(window_, QStringLiteral("Open GDB"), start) : QString();
     const std::string local = QFile::encodeName(path).toStdString();
     if (!isGdbFolderName(local)) return;
 

@@ -47,8 +47,9 @@ public:
         if (settings) app.write("prog/setting.ini", *settings);
         if (beforeStart) beforeStart(app);
         loomwright::EditorServices services;
-        services.chooseFolder = [this](QWidget*, const QString& title) {
+        services.chooseFolder = [this](QWidget*, const QString& title, const QString& start) {
             lastChooserTitle = title;
+            lastChooserStart = start;
             return chosenFolder;
         };
         services.window.chooseColour = [this](const QColor& start, QWidget*) {
@@ -99,6 +100,7 @@ public:
     std::unique_ptr<loomwright::Editor> editor;
     QString chosenFolder;
     QString lastChooserTitle;
+    QString lastChooserStart;
     std::optional<QColor> pickedColour;
     QColor chooserStart;  // where the colour chooser was last opened
     QStringList overwriteQuestions;  // asked before overwriting a changed config.txt

@@ -592,6 +592,7 @@ void WindowTest::selectedFolderGoneSelectsNothing()
     QVERIFY(!f.window().saveButton()->isEnabled());
     QVERIFY(!f.window().panel()->isEnabled());
     QVERIFY2(f.window().statusText().contains("removed or renamed"), qPrintable(f.window().statusText()));
+    QCOMPARE(previewName(f), QString("Login.dle"));
     QVERIFY(!f.window().saveChanged());
     QCOMPARE(f.data.read("GDB/a/config.txt"), kKitConfig);
 }
@@ -600,16 +601,20 @@ void WindowTest::openGdbSelectsNothing()
 {
     EditorFixture f;
     f.data.write("GDB/a/config.txt", kKitConfig);
+    f.data.write("GDB/a/kit.png", pngOfColour(4, 4, Qt::red));
     f.data.mkdir("other/GDB/x");
     f.window().tree()->setRootFolderPath(f.data.qpath("GDB"));
     QVERIFY(f.select(f.data.qpath("GDB/a")));
     QVERIFY(f.window().saveButton()->isEnabled());
+    QCOMPARE(previewName(f), QString("kit.png"));
     f.chosenFolder = f.data.qpath("other/GDB");
     f.window().openAction()->trigger();
+    QCOMPARE(f.lastChooserStart, f.data.qpath("GDB"));  // the dialog starts at the GDB shown
     QCOMPARE(f.window().tree()->rootFolderPath(), f.data.qpath("other/GDB"));
     QCOMPARE(f.window().tree()->selectedFolderPath(), QString());
     QVERIFY(!f.window().saveButton()->isEnabled());
     QVERIFY(!f.window().panel()->isEnabled());
+    QCOMPARE(previewName(f), QString("Login.dle"));  // the old kit's picture is gone
 }
 
 void WindowTest::changedOnDiskAsksBeforeOverwriting()
@@ -676,7 +681,7 @@ void WindowTest::restorePreviousVersionFromTheTree()
     std::unique_ptr<QMenu> menu(f.window().folderMenu(f.data.qpath("GDB/a")));
     QAction* restore = menu->findChild<QAction*>("RestorePreviousVersion");
     QVERIFY(restore && !restore->isEnabled());
-    QCOMPARE(restore->text(), QString("Restore previous version…"));
+    QCOMPARE(restore->text(), QString("Restore previous version… (none kept for this folder)"));
 
     EditorFixture::pick(f.list(8), "12");
     QVERIFY(f.window().saveChanged());
@@ -802,6 +807,12 @@ void WindowTest::specialFilesNeverFreezeTheWindow()
     QVERIFY(f.select(f.data.qpath("GDB/a")));
     QVERIFY(f.select(f.data.qpath("GDB/b")));
     QCOMPARE(f.list(8)->value(), QString("7"));  // kept from a: b's config.txt is no file
+    if (fifo == "GDB/b/config.txt") {
+        // Save is off and the strip says why, before anyone presses it.
+        QVERIFY(!f.window().saveButton()->isEnabled());
+        QVERIFY2(f.window().statusText().startsWith("config.txt cannot be read (not a regular file): Save is off"),
+                 qPrintable(f.window().statusText()));
+    }
     const bool saved = f.window().saveChanged();
     QCOMPARE(saved, fifo != "prog/Temp/config.txt" && fifo != "GDB/b/config.txt");
 }

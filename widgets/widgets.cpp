@@ -351,8 +351,8 @@ bool FolderTree::selectFolder(const QString& path)
 
 FolderChooser qtFolderDialog()
 {
-    return [](QWidget* parent, const QString& title) {
-        return QFileDialog::getExistingDirectory(parent, title);
+    return [](QWidget* parent, const QString& title, const QString& start) {
+        return QFileDialog::getExistingDirectory(parent, title, start);
     };
 }
 

@@ -178,7 +178,8 @@ private:
 };
 
 // Chooses a folder; the empty text when the user cancels.
-using FolderChooser = std::function<QString(QWidget* parent, const QString& title)>;
+// Chooses a folder, starting in `start`; empty when the user cancels.
+using FolderChooser = std::function<QString(QWidget* parent, const QString& title, const QString& start)>;
 FolderChooser qtFolderDialog();
 
 }  // namespace editor
