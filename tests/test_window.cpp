@@ -25,6 +25,19 @@ using editor::AlphaImage;
 namespace {
 const QByteArray kKitConfig = "shirt.model = 12\r\ncollar = 7\r\nname.y = 3\r\nshirt.color1 = C01C28\r\n";
 
+// Whether the tree draws an expand mark beside a row: dark pixels in the
+// branch area to the left of the row.
+bool expandMarkShown(editor::FolderTree* tree, const QModelIndex& index)
+{
+    const QRect r = tree->visualRect(index);
+    const QImage image = tree->viewport()->grab().toImage();
+    int dark = 0;
+    for (int y = std::max(0, r.top()); y <= r.bottom() && y < image.height(); ++y)
+        for (int x = std::max(0, r.left() - tree->indentation()); x < r.left() && x < image.width(); ++x)
+            if (image.pixelColor(x, y).lightness() < 170) ++dark;
+    return dark > 3;
+}
+
 QString previewName(EditorFixture& f)
 {
     return QFileInfo(f.window().preview()->picturePath()).fileName();
@@ -63,6 +76,8 @@ private slots:
     void changedOnDiskAsksBeforeOverwriting();
     void busyKitIsNotSaved();
     void restorePreviousVersionFromTheTree();
+    void expandMarksFollowTheDisk_data();
+    void expandMarksFollowTheDisk();
     void programFindsItsData_data();
     void programFindsItsData();
     void settingsBesideAReadOnlyProgramAreUsed();
@@ -715,6 +730,74 @@ void WindowTest::restorePreviousVersionFromTheTree()
     QVERIFY(f.window().restorePreviousVersion(f.data.qpath("GDB/a")));
     QCOMPARE(f.data.read("GDB/a/config.txt"), second);
     QCOMPARE(f.data.entries("GDB/a"), QStringList{"config.txt"});
+}
+
+void WindowTest::expandMarksFollowTheDisk_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::newRow("after the second pass") << "";
+    QTest::newRow("a sibling removed") << "remove";
+    QTest::newRow("a sibling added") << "add";
+    QTest::newRow("a sub-folder appears in a listed folder") << "deeper";
+}
+
+void WindowTest::expandMarksFollowTheDisk()
+{
+    QFETCH(QString, change);
+    EditorFixture f;
+    for (int i = 1; i <= 6; ++i) f.data.write(QStringLiteral("GDB/uni/team/p%1/config.txt").arg(i), kKitConfig);
+    f.window().tree()->setRootFolderPath(f.data.qpath("GDB"));
+    f.window().show();
+    editor::FolderTree* tree = f.window().tree();
+    editor::FolderModel* model = tree->folderModel();
+    tree->expand(model->indexOf(f.data.qpath("GDB/uni")));
+    tree->expand(model->indexOf(f.data.qpath("GDB/uni/team")));
+    tree->setCurrentIndex(model->indexOf(f.data.qpath("GDB/uni")));
+    auto kit = [&](int i) { return model->indexOf(f.data.qpath(QStringLiteral("GDB/uni/team/p%1").arg(i))); };
+    auto anyMark = [&] {
+        for (int i = 1; i <= 7; ++i)
+            if (kit(i).isValid() && expandMarkShown(tree, kit(i))) return true;
+        return false;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(kit(6).isValid(), 10000);
+    // Kit folders hold no folders: once the second pass has looked, no mark.
+    QTRY_VERIFY_WITH_TIMEOUT(!anyMark(), 10000);
+    QVERIFY(expandMarkShown(tree, model->indexOf(f.data.qpath("GDB/uni/team"))) || tree->isExpanded(model->indexOf(f.data.qpath("GDB/uni/team"))));
+    if (change == "remove") {
+        QVERIFY(QDir(f.data.qpath("GDB/uni/team/p6")).removeRecursively());
+        // The marks of the others never come back, not even for a moment.
+        bool seen = false;
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < 10000 && kit(6).isValid()) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            seen = seen || anyMark();
+        }
+        QVERIFY(!kit(6).isValid());
+        for (int i = 0; i < 30; ++i) {
+            QTest::qWait(10);
+            seen = seen || anyMark();
+        }
+        QVERIFY(!seen);
+    } else if (change == "add") {
+        f.data.write("GDB/uni/team/p7/config.txt", kKitConfig);
+        QTRY_VERIFY_WITH_TIMEOUT(kit(7).isValid(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!anyMark(), 10000);
+    } else if (change == "deeper") {
+        // A team folder made empty, then a kit folder in it: the team can
+        // be opened once the user reaches it.
+        f.data.mkdir("GDB/uni/NewTeam");
+        const auto team = [&] { return model->indexOf(f.data.qpath("GDB/uni/NewTeam")); };
+        QTRY_VERIFY_WITH_TIMEOUT(team().isValid(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!expandMarkShown(tree, team()), 10000);
+        f.data.write("GDB/uni/NewTeam/p1/config.txt", kKitConfig);
+        tree->setFocus();
+        tree->setCurrentIndex(team());
+        QVERIFY(expandMarkShown(tree, team()));
+        QTest::keyClick(tree, Qt::Key_Right);
+        QVERIFY(tree->isExpanded(team()));
+        QTRY_VERIFY_WITH_TIMEOUT(model->indexOf(f.data.qpath("GDB/uni/NewTeam/p1")).isValid(), 10000);
+    }
 }
 
 void WindowTest::programFindsItsData_data()

@@ -87,6 +87,22 @@ FolderModel::Listing FolderModel::listSubFolders(const QString& path, bool withH
     return listing;
 }
 
+void FolderModel::recheck(const QModelIndex& index)
+{
+    Node* n = nodeOf(index);
+    if (!n || n->state != Node::State::Unlisted || n->mayHaveChildren) return;
+    // One folder's names: cheap enough to look on the window's thread.
+    std::vector<kit::os::FolderEntry> entries;
+    kit::os::listFolder(QFile::encodeName(n->path).toStdString(), entries);
+    const bool sub = std::any_of(entries.begin(), entries.end(), [](const kit::os::FolderEntry& e) {
+        return e.name[0] != '.' && e.kind == kit::os::FolderEntry::Folder;
+    });
+    if (!sub) return;
+    emit layoutAboutToBeChanged();
+    n->mayHaveChildren = true;
+    emit layoutChanged();
+}
+
 QStringList FolderModel::namesOf(const Listing& listing)
 {
     QStringList names;
@@ -211,7 +227,7 @@ void FolderModel::startListing(Node* node)
         watcher->deleteLater();
         const auto it = nodes_.find(id);
         if (it == nodes_.end()) return;
-        applyListing(it->second, watcher->result());
+        applyListing(it->second, watcher->result(), false);
         // Then, still off the window's thread, which of those folders hold
         // folders: the rows show at once, the needless expand marks go a
         // moment later.
@@ -220,7 +236,7 @@ void FolderModel::startListing(Node* node)
         connect(hints, &QFutureWatcher<Listing>::finished, this, [this, hints, id, generation] {
             hints->deleteLater();
             const auto node = nodes_.find(id);
-            if (node != nodes_.end() && generation == generation_.load()) applyListing(node->second, hints->result());
+            if (node != nodes_.end() && generation == generation_.load()) applyListing(node->second, hints->result(), true);
         });
         hints->setFuture(QtConcurrent::run([path = it->second->path, this, generation] {
             return listSubFolders(path, true, &generation_, generation);
@@ -242,7 +258,7 @@ std::unique_ptr<FolderModel::Node> FolderModel::makeChild(Node* parent, const Su
     return child;
 }
 
-void FolderModel::applyListing(Node* node, const Listing& listing)
+void FolderModel::applyListing(Node* node, const Listing& listing, bool hinted)
 {
     const QModelIndex parentIndex = indexOfNode(node);
     const bool first = node->state != Node::State::Listed;
@@ -258,21 +274,23 @@ void FolderModel::applyListing(Node* node, const Listing& listing)
             }
             endInsertRows();
         } else {
-            // No sub-folders after all: the expand mark goes.
-            emit dataChanged(parentIndex, parentIndex);
+            // No sub-folders after all: the expand mark goes (the view
+            // reads marks again only when laid out anew).
+            emit layoutAboutToBeChanged();
+            emit layoutChanged();
         }
     } else {
-        // Listed again after a change on disk: remove what went, insert what came.
+        // Listed again after a change on disk: remove what went, insert what
+        // came; the expand marks of the rows that stay change only with a
+        // listing that knows them.
         QHash<QString, bool> wanted;
         for (const SubFolder& f : listing) wanted.insert(f.name, f.hasSubFolders);
+        std::vector<std::pair<Node*, bool>> marks;
         for (int row = int(node->children.size()) - 1; row >= 0; --row) {
             Node* child = node->children[std::size_t(row)].get();
             if (const auto it = wanted.constFind(child->name); it != wanted.constEnd()) {
-                if (child->state != Node::State::Listed && child->mayHaveChildren != it.value()) {
-                    child->mayHaveChildren = it.value();
-                    const QModelIndex i = indexOfNode(child);
-                    emit dataChanged(i, i);
-                }
+                if (hinted && child->state != Node::State::Listed && child->mayHaveChildren != it.value())
+                    marks.emplace_back(child, it.value());
                 continue;
             }
             beginRemoveRows(parentIndex, row, row);
@@ -292,6 +310,11 @@ void FolderModel::applyListing(Node* node, const Listing& listing)
             node->children.insert(node->children.begin() + row, makeChild(node, f));
             for (std::size_t r = std::size_t(row); r < node->children.size(); ++r) node->children[r]->row = int(r);
             endInsertRows();
+        }
+        if (!marks.empty()) {
+            emit layoutAboutToBeChanged();
+            for (auto& [child, mark] : marks) child->mayHaveChildren = mark;
+            emit layoutChanged();
         }
     }
     if (!listed_.contains(node->path)) {
@@ -327,7 +350,7 @@ QModelIndex FolderModel::indexOf(const QString& path)
     if (!clean.startsWith(prefix)) return {};
     Node* node = root_;
     for (const QString& part : clean.mid(prefix.size()).split(u'/', Qt::SkipEmptyParts)) {
-        if (node->state != Node::State::Listed) applyListing(node, listSubFolders(node->path, true));
+        if (node->state != Node::State::Listed) applyListing(node, listSubFolders(node->path, true), true);
         const auto it = std::find_if(node->children.begin(), node->children.end(),
                                      [&](const std::unique_ptr<Node>& c) { return c->name == part; });
         if (it == node->children.end()) return {};

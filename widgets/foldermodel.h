@@ -58,12 +58,19 @@ public:
                                   quint64 startedIn = 0);
     static QStringList namesOf(const Listing& listing);
 
+    // Looks into a folder not yet listed once more (the user has just moved
+    // to it): a folder that gained folders since its parent was listed gets
+    // its expand mark, so it can be opened.
+    void recheck(const QModelIndex& index);
+
 private:
     struct Node;
     Node* nodeOf(const QModelIndex& index) const;
     QModelIndex indexOfNode(Node* node) const;
     void startListing(Node* node);
-    void applyListing(Node* node, const Listing& listing);
+    // `hinted`: the listing says which folders hold folders (the second
+    // pass); only such a listing changes expand marks.
+    void applyListing(Node* node, const Listing& listing, bool hinted);
     std::unique_ptr<Node> makeChild(Node* parent, const SubFolder& folder);
     void forget(Node* node);
     void folderChanged(const QString& path);

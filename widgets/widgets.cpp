@@ -286,7 +286,10 @@ FolderTree::FolderTree(QWidget* parent) : QTreeView(parent), model_(new FolderMo
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setRootIndex(QModelIndex());
     connect(selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& current) {
-        if (!settingRoot_ && current.isValid()) emit folderSelected();
+        if (!settingRoot_ && current.isValid()) {
+            model_->recheck(current);
+            emit folderSelected();
+        }
     });
 }
 
