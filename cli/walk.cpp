@@ -67,11 +67,31 @@ bool Progress::wanted(bool quiet)
     return !(term && std::strcmp(term, "dumb") == 0);
 }
 
+namespace {
+
+// Whether the terminal takes escape sequences (a Windows console does once
+// asked to); without them the line is cleared with spaces.
+bool escapesWork()
+{
+    static const bool work = kit::os::enableTerminalEscapes(kit::os::Stream::Err);
+    return work;
+}
+
+std::size_t g_drawnWidth = 0;
+
+void clearLine()
+{
+    if (escapesWork()) std::fputs("\r\033[K", stderr);
+    else std::fprintf(stderr, "\r%*s\r", int(g_drawnWidth), "");
+}
+
+}  // namespace
+
 bool Progress::interrupt()
 {
     if (g_active == 0) return false;
     if (!g_shown) return true;
-    std::fputs("\r\033[K", stderr);
+    clearLine();
     std::fflush(stderr);
     g_shown->shown_ = false;
     g_shown = nullptr;
@@ -95,8 +115,10 @@ void Progress::step()
 {
     ++done_;
     if (!active_) return;
+    // At most one drawing per 100 ms, however many kits and however many
+    // messages cleared the line in between.
     const auto now = std::chrono::steady_clock::now();
-    if (shown_ && now - last_ < std::chrono::milliseconds(100)) return;
+    if (now - last_ < std::chrono::milliseconds(100)) return;
     last_ = now;
     draw();
 }
@@ -105,7 +127,11 @@ void Progress::draw()
 {
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
     const double rate = seconds > 0 ? done_ / seconds : 0.0;
-    std::fprintf(stderr, "\r\033[K%s: %zu / %zu kits, %.0f kits/s", verb_, done_, total_, rate);
+    char line[160];
+    const int n = std::snprintf(line, sizeof line, "%s: %zu / %zu kits, %.0f kits/s", verb_, done_, total_, rate);
+    clearLine();
+    std::fputs(line, stderr);
+    g_drawnWidth = n > 0 ? std::size_t(n) : 0;
     std::fflush(stderr);
     shown_ = true;
     g_shown = this;

@@ -192,6 +192,9 @@ std::string programFolder();
 // Standard streams.
 enum class Stream { Out = 1, Err = 2 };
 bool isTerminal(Stream s);
+// Lets the terminal on `s` take escape sequences (on Windows, virtual
+// terminal processing of the console); false when it cannot.
+bool enableTerminalEscapes(Stream s);
 // Writes all of `bytes` to the stream. False, with the cause in `reason`,
 // when the write failed (a full disk, a closed pipe).
 bool writeAll(Stream s, std::string_view bytes, std::string* reason = nullptr);

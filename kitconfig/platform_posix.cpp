@@ -638,6 +638,8 @@ std::string programFolder()
 
 bool isTerminal(Stream s) { return ::isatty(static_cast<int>(s)) == 1; }
 
+bool enableTerminalEscapes(Stream) { return true; }
+
 bool writeAll(Stream s, std::string_view bytes, std::string* reason)
 {
     int e = 0;

@@ -1,12 +1,15 @@
 // loomwright-kits, run as a separate process on small kit folders.
 
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QtTest>
 
 #include <fcntl.h>
+#include <pty.h>
+#include <sys/wait.h>
 #include <random>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -104,6 +107,7 @@ private slots:
     void outputCannotBeForged();
     void jsonKeepsUtf8Paths();
     void dryRunAppliesWithPatch();
+    void progressDrawnByTimeNotByKits();
     void diffOfRandomEditsApplies();
     void concurrentSetsKeepBothChanges();
     void strayTemporaryFilesListedAndRemoved();
@@ -390,6 +394,44 @@ int applyPatch(const QString& dir, const QByteArray& diff)
     p.closeWriteChannel();
     if (!p.waitForFinished(30000)) return -1;
     return p.exitCode();
+}
+
+void CliTest::progressDrawnByTimeNotByKits()
+{
+    // check on a terminal, every kit with a finding (each clears the
+    // progress line to print): the line is drawn at most every 100 ms,
+    // however many kits go by.
+    TempTree tree;
+    const int kits = 1500;
+    for (int i = 0; i < kits; ++i) tree.write(QStringLiteral("GDB/k%1/config.txt").arg(i), "collar = 99\r\n");
+    int master = -1;
+    QElapsedTimer clock;
+    clock.start();
+    const pid_t pid = ::forkpty(&master, nullptr, nullptr, nullptr);
+    QVERIFY(pid >= 0);
+    if (pid == 0) {
+        ::setenv("TERM", "xterm", 1);
+        const QByteArray gdb = tree.qpath("GDB").toLocal8Bit();
+        // Findings to a file: only the progress line reaches the terminal.
+        const int out = ::open("/dev/null", O_WRONLY);
+        ::dup2(out, 1);
+        ::execl(KITS_TOOL, KITS_TOOL, "check", gdb.constData(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    QByteArray seen;
+    char buf[4096];
+    for (;;) {
+        const ssize_t n = ::read(master, buf, sizeof buf);
+        if (n <= 0) break;
+        seen.append(buf, n);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ::close(master);
+    const qint64 elapsed = clock.elapsed();
+    const int draws = int(seen.count("kits/s"));
+    QVERIFY2(draws >= 1, seen.left(200).constData());
+    QVERIFY2(draws <= elapsed / 100 + 2, qPrintable(QStringLiteral("%1 drawings in %2 ms").arg(draws).arg(elapsed)));
 }
 
 void CliTest::dryRunAppliesWithPatch()
