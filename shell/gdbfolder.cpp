@@ -53,6 +53,9 @@ void GdbFolder::openGdb()
     // settings text that matches it.
     QDir().mkpath(QFileInfo(settingsPath()).path());  // the per-user folder may not exist yet
     if (writeSettingsText(QFile::encodeName(settingsPath()).toStdString(), text)) settingsText_ = text;
+    else
+        window_->reportEvent(QStringLiteral("Showing %1; the choice was not kept: %2 cannot be written")
+                                 .arg(QDir::toNativeSeparators(path), QDir::toNativeSeparators(settingsPath())));
 }
 
 }  // namespace shell

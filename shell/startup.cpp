@@ -37,9 +37,11 @@ editor::ProgramFolders programFolders(const QString& executableFolder)
     else f.tempFolder = QDir::cleanPath(QFile::decodeName(data.c_str())) + u'/';
     // Earlier versions of saved files: the same store loomwright-kits uses.
     f.historyFolder = QFile::decodeName(kit::history::defaultStore().c_str());
-    // setting.ini beside the program when it is there already or could be;
-    // otherwise (a program installed under /usr) in the user's own folder.
-    if (!QFileInfo::exists(f.settingsFile) && !QFileInfo(app).isWritable()) {
+    // The layout decides where setting.ini lies, never who runs the
+    // program: beside it for a copy that carries Temp/ beside itself (the
+    // build folder, a portable copy), in the user's own folder for an
+    // installed program, so that root's choice is never every user's.
+    if (!QFileInfo(app + QStringLiteral("Temp")).isDir()) {
         const QString perUser = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
         if (!perUser.isEmpty()) f.settingsFile = perUser + QStringLiteral("/setting.ini");
     }

@@ -44,6 +44,10 @@ for f in bin/ardelle-loomwright bin/loomwright-kits share/ardelle-loomwright/con
   [ -e "$prefix/$f" ] || fail "not installed: $f"
 done
 check_installation "$prefix" "install"
+# An installed program keeps setting.ini per user, whoever runs it: root,
+# who may write bin/, included.
+paths="$(HOME="$work/root-home" XDG_CONFIG_HOME= "$prefix/bin/ardelle-loomwright" --paths)" || fail "--paths"
+grep -qx "settings: $work/root-home/.config/Ardelle Loomwright/setting.ini" <<<"$paths" || fail "installed setting.ini beside the program: $paths"
 # A user who may not write the program's folder keeps setting.ini in the
 # per-user configuration folder.
 if [ "$(id -u)" = 0 ] && command -v setpriv >/dev/null; then

@@ -822,8 +822,11 @@ void WindowTest::programFindsItsData()
     QCOMPARE(f.appFolder, t.qpath("bin") + "/");
     QCOMPARE(f.dataFound, !temp.isEmpty());
     if (!temp.isEmpty()) QCOMPARE(f.tempFolder, t.qpath(temp.chopped(1)) + "/");
-    // A writable program folder keeps setting.ini beside the program.
-    QCOMPARE(f.settingsFile, t.qpath("bin/setting.ini"));
+    // setting.ini beside the program only where Temp/ lies beside it (a
+    // build or a portable copy); an installed program keeps it per user.
+    if (temp.startsWith("bin/")) QCOMPARE(f.settingsFile, t.qpath("bin/setting.ini"));
+    else QVERIFY2(f.settingsFile.endsWith("/setting.ini") && !f.settingsFile.startsWith(t.root()),
+                  qPrintable(f.settingsFile));
 }
 
 void WindowTest::settingsBesideAReadOnlyProgramAreUsed()
