@@ -28,7 +28,8 @@ constexpr const char* kUsage =
     "  history DIR | --all              the versions of config.txt that saves replaced\n"
     "  undo DIR [--to N]                put a replaced version back\n"
     "\n"
-    "Options: -h, --help; --version. '--' ends the options of every command.\n"
+    "Options: -h, --help; --version; -q, --quiet (progress line off, where a\n"
+    "command draws one). '--' ends the options of every command.\n"
     "Run 'loomwright-kits help COMMAND' for one command.\n"
     "\n"
     "Exit status: 0 done, 1 findings (check), 2 usage or access error.\n"
@@ -78,7 +79,11 @@ int run(const std::vector<std::string>& args, std::istream& in, std::ostream& ou
         return 0;
     }
     if (command == "help") {
-        if (rest.empty()) {
+        if (rest.size() > 1) {
+            complain(err, "", "help takes one command (see 'loomwright-kits --help')");
+            return 2;
+        }
+        if (rest.empty() || rest.front() == "help") {
             out << kUsage;
             return 0;
         }

@@ -118,7 +118,7 @@ int runEditor(int argc, char** argv)
         if (a == "--help" || a == "-h") {
             std::fputs("Usage: ardelle-loomwright [OPTION]\n"
                        "Ardelle Loomwright: a desktop editor for the config.txt files of the kit\n"
-                       "folders below a GDB folder. Choose the GDB folder with File > Open GDB\n"
+                       "folders below a GDB folder. Choose the GDB folder with 文件 → 打开 GDB\n"
                        "(Ctrl+O); the choice is kept in setting.ini.\n"
                        "\n"
                        "  -h, --help     show this help and exit\n"
@@ -132,6 +132,12 @@ int runEditor(int argc, char** argv)
         }
     }
     QApplication app(argc, argv);
+    // Qt has taken its own options (-platform, -style, ...); anything left
+    // is no option of ours, and is said rather than passed over.
+    if (argc > 1) {
+        std::fprintf(stderr, "ardelle-loomwright: unknown option '%s' (see 'ardelle-loomwright --help')\n", argv[1]);
+        return 2;
+    }
     QApplication::setApplicationName(QStringLiteral("Ardelle Loomwright"));
     QApplication::setApplicationVersion(QStringLiteral(LOOMWRIGHT_VERSION));
     const editor::ProgramFolders folders = programFolders(QCoreApplication::applicationDirPath());

@@ -1024,6 +1024,17 @@ void CliTest::usageErrors_data()
     QTest::newRow("export bad format") << QStringList{"export", ".", "--format", "xml"} << 2;
     QTest::newRow("set without folders") << QStringList{"set", "collar=3"} << 2;
     QTest::newRow("set unknown key") << QStringList{"set", "colour=3", "--", "."} << 2;
+    QTest::newRow("set a key twice") << QStringList{"set", "collar=5", "collar=6", "--", "."} << 2;
+    QTest::newRow("show an empty path") << QStringList{"show", ""} << 2;
+    QTest::newRow("--version with more") << QStringList{"--version", "extra"} << 2;
+    QTest::newRow("help help") << QStringList{"help", "help"} << 0;
+    QTest::newRow("help of two commands") << QStringList{"help", "set", "show"} << 2;
+    QTest::newRow("undo --to empty") << QStringList{"undo", "--to", "", "."} << 2;
+    QTest::newRow("undo --to with a blank") << QStringList{"undo", "--to", " 1", "."} << 2;
+    QTest::newRow("undo --to=+1") << QStringList{"undo", "--to=+1", "."} << 2;
+    QTest::newRow("undo --to past 64 bits") << QStringList{"undo", "--to", "18446744073709551616", "."} << 2;
+    QTest::newRow("set --wait not a number") << QStringList{"set", "--wait", "soon", "collar=3", "--", "."} << 2;
+    QTest::newRow("check -0 is no option of show") << QStringList{"show", "-0", "."} << 2;
 }
 
 void CliTest::usageErrors()
