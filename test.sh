@@ -6,7 +6,8 @@ set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 build="${BUILD_DIR:-$here/build}"
 "$here/scripts/install-deps.sh"
-BUILD_DIR="$build" "$here/scripts/build.sh"
+# Warnings are errors here.
+BUILD_DIR="$build" LOOMWRIGHT_CMAKE_OPTIONS="-DLOOMWRIGHT_WERROR=ON" "$here/scripts/build.sh"
 export QT_QPA_PLATFORM=offscreen
 (cd "$build" && ctest --output-on-failure -j2)
 "$here/tests/fuzz/run.sh" "$build/fuzz"
