@@ -7,8 +7,26 @@
 #include <algorithm>
 #include <chrono>
 #include <thread>
+#include <utility>
 
 namespace kit::os {
+
+Folder::~Folder() { close(); }
+
+Folder::Folder(Folder&& other) noexcept { *this = std::move(other); }
+
+Folder& Folder::operator=(Folder&& other) noexcept
+{
+    if (this != &other) {
+        close();
+        handle_ = std::exchange(other.handle_, -1);
+        lock_ = std::exchange(other.lock_, -1);
+        parents_ = std::exchange(other.parents_, {});
+        path_ = std::move(other.path_);
+        real_ = std::move(other.real_);
+    }
+    return *this;
+}
 
 std::string temporaryPrefix(std::string_view base) { return "." + std::string(base) + ".lwtmp-"; }
 

@@ -34,14 +34,6 @@ std::string baseOf(const std::string& path)
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-std::string joined(const std::string& folder, std::string_view name)
-{
-    std::string p = folder;
-    if (p.empty() || p.back() != '/') p.push_back('/');
-    p.append(name);
-    return p;
-}
-
 class Fd {
 public:
     explicit Fd(int fd = -1) : fd_(fd) {}
@@ -181,31 +173,28 @@ std::string folderProblem(const std::string& path)
     return {};
 }
 
-bool listFolder(const std::string& folder, std::vector<FolderEntry>& entries, std::string* reason, bool subFolderHints)
+namespace {
+
+// Reads an open folder's entries, "." and ".." left out, and closes it.
+// Kinds come from the folder's own types where it keeps them; a link, or
+// an entry of unknown type, is looked at with stat, which follows a link
+// and never opens the file (a FIFO costs nothing here).
+void readEntries(DIR* dir, std::vector<FolderEntry>& entries, bool subFolderHints)
 {
-    entries.clear();
-    DIR* dir = ::opendir(folder.c_str());
-    if (!dir) {
-        if (reason) *reason = errorText(errno);
-        return false;
-    }
     while (const dirent* e = ::readdir(dir)) {
         const char* name = e->d_name;
         if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))) continue;
         FolderEntry entry{name, FolderEntry::Other, false};
         unsigned char type = e->d_type;
-        if (type == DT_LNK) entry.link = true;
-        if (type == DT_UNKNOWN || type == DT_LNK) {
-            // stat follows a link; it never opens the file, so a FIFO costs
-            // nothing here.
+        if (type == DT_UNKNOWN) {
+            struct stat ls {};
+            if (::fstatat(::dirfd(dir), name, &ls, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(ls.st_mode)) type = DT_LNK;
+        }
+        if (type == DT_LNK || type == DT_UNKNOWN) {
+            entry.link = type == DT_LNK;
             struct stat st {};
-            if (type == DT_UNKNOWN) {
-                struct stat ls {};
-                if (::lstat(joined(folder, name).c_str(), &ls) == 0 && S_ISLNK(ls.st_mode)) entry.link = true;
-            }
-            if (::stat(joined(folder, name).c_str(), &st) == 0) {
-                type = S_ISREG(st.st_mode) ? DT_REG : S_ISDIR(st.st_mode) ? DT_DIR : DT_FIFO;
-            }
+            type = DT_FIFO;
+            if (::fstatat(::dirfd(dir), name, &st, 0) == 0) type = S_ISREG(st.st_mode) ? DT_REG : S_ISDIR(st.st_mode) ? DT_DIR : DT_FIFO;
         }
         if (type == DT_REG) entry.kind = FolderEntry::File;
         else if (type == DT_DIR) entry.kind = FolderEntry::Folder;
@@ -219,6 +208,19 @@ bool listFolder(const std::string& folder, std::vector<FolderEntry>& entries, st
         entries.push_back(std::move(entry));
     }
     ::closedir(dir);
+}
+
+}  // namespace
+
+bool listFolder(const std::string& folder, std::vector<FolderEntry>& entries, std::string* reason, bool subFolderHints)
+{
+    entries.clear();
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir) {
+        if (reason) *reason = errorText(errno);
+        return false;
+    }
+    readEntries(dir, entries, subFolderHints);
     return true;
 }
 
@@ -251,23 +253,6 @@ bool replaceFile(const std::string& path, std::string_view bytes, std::string* e
 }
 
 // ---- Folder ----
-
-Folder::~Folder() { close(); }
-
-Folder::Folder(Folder&& other) noexcept { *this = std::move(other); }
-
-Folder& Folder::operator=(Folder&& other) noexcept
-{
-    if (this != &other) {
-        close();
-        handle_ = std::exchange(other.handle_, -1);
-        lock_ = std::exchange(other.lock_, -1);
-        parents_ = std::move(other.parents_);
-        path_ = std::move(other.path_);
-        real_ = std::move(other.real_);
-    }
-    return *this;
-}
 
 void Folder::close()
 {
@@ -374,27 +359,7 @@ bool Folder::list(std::vector<FolderEntry>& entries, std::string* reason) const
         if (fd >= 0) ::close(fd);
         return false;
     }
-    while (const dirent* e = ::readdir(dir)) {
-        const char* name = e->d_name;
-        if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))) continue;
-        FolderEntry entry{name, FolderEntry::Other, false};
-        unsigned char type = e->d_type;
-        if (type == DT_UNKNOWN) {
-            struct stat ls {};
-            if (::fstatat(::dirfd(dir), name, &ls, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(ls.st_mode)) type = DT_LNK;
-        }
-        if (type == DT_LNK || type == DT_UNKNOWN) {
-            // What a link leads to (a stat never opens it: a FIFO costs nothing).
-            entry.link = type == DT_LNK;
-            struct stat st {};
-            type = DT_FIFO;
-            if (::fstatat(::dirfd(dir), name, &st, 0) == 0) type = S_ISREG(st.st_mode) ? DT_REG : S_ISDIR(st.st_mode) ? DT_DIR : DT_FIFO;
-        }
-        if (type == DT_REG) entry.kind = FolderEntry::File;
-        else if (type == DT_DIR) entry.kind = FolderEntry::Folder;
-        entries.push_back(std::move(entry));
-    }
-    ::closedir(dir);
+    readEntries(dir, entries, false);
     return true;
 }
 

@@ -343,26 +343,6 @@ std::string finalPath(HANDLE h)
 
 }  // namespace
 
-Folder::~Folder() { close(); }
-
-Folder::Folder(Folder&& other) noexcept { *this = std::move(other); }
-
-Folder& Folder::operator=(Folder&& other) noexcept
-{
-    if (this != &other) {
-        close();
-        handle_ = other.handle_;
-        other.handle_ = -1;
-        lock_ = other.lock_;
-        other.lock_ = -1;
-        parents_ = std::move(other.parents_);
-        other.parents_.clear();
-        path_ = std::move(other.path_);
-        real_ = std::move(other.real_);
-    }
-    return *this;
-}
-
 void Folder::close()
 {
     unlock();
