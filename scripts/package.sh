@@ -5,8 +5,16 @@ set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 build="${BUILD_DIR:-$here/build}"
 "$here/scripts/install-deps.sh"
-BUILD_DIR="$build" "$here/scripts/build.sh" >/dev/null
-(cd "$build" && cpack -G DEB)
+# The package is built with Debian's hardening flags (fortify, stack
+# protector, relro and bindnow), in a build folder of its own.
+pkgbuild="$build/package-build"
+export CFLAGS="$(dpkg-buildflags --get CFLAGS)" CXXFLAGS="$(dpkg-buildflags --get CXXFLAGS)" \
+       CPPFLAGS="$(dpkg-buildflags --get CPPFLAGS)" LDFLAGS="$(dpkg-buildflags --get LDFLAGS)"
+cmake -S "$here" -B "$pkgbuild" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF \
+      -DCMAKE_CXX_FLAGS="$CXXFLAGS $CPPFLAGS" -DCMAKE_C_FLAGS="$CFLAGS $CPPFLAGS" \
+      -DCMAKE_EXE_LINKER_FLAGS="$LDFLAGS -Wl,-z,now" >/dev/null
+cmake --build "$pkgbuild" -j"$(nproc)" >/dev/null
+(cd "$pkgbuild" && cpack -G DEB -B "$build")
 deb="$(ls -t "$build"/ardelle-loomwright_*.deb | head -1)"
 if ! command -v lintian >/dev/null; then
   as_root=(); [ "$(id -u)" -ne 0 ] && as_root=(sudo)

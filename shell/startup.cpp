@@ -1,6 +1,7 @@
 #include "startup.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -139,6 +140,8 @@ int runEditor(int argc, char** argv)
         return 2;
     }
     QApplication::setApplicationName(QStringLiteral("Ardelle Loomwright"));
+    // Desktops (Wayland's above all) match the window to its desktop entry.
+    QGuiApplication::setDesktopFileName(QStringLiteral("example.lw.ArdelleLoomwright"));
     QApplication::setApplicationVersion(QStringLiteral(LOOMWRIGHT_VERSION));
     const editor::ProgramFolders folders = programFolders(QCoreApplication::applicationDirPath());
     std::unique_ptr<Editor> editor = startEditor(folders);
