@@ -108,6 +108,8 @@ private slots:
     void jsonKeepsUtf8Paths();
     void dryRunAppliesWithPatch();
     void progressDrawnByTimeNotByKits();
+    void boundedInput_data();
+    void boundedInput();
     void diffOfRandomEditsApplies();
     void concurrentSetsKeepBothChanges();
     void strayTemporaryFilesListedAndRemoved();
@@ -394,6 +396,36 @@ int applyPatch(const QString& dir, const QByteArray& diff)
     p.closeWriteChannel();
     if (!p.waitForFinished(30000)) return -1;
     return p.exitCode();
+}
+
+void CliTest::boundedInput_data()
+{
+    // A shell pipeline feeding the tool under a memory limit: it must end,
+    // with exit 2 and the cause, within seconds, never crash.
+    QTest::addColumn<QString>("pipeline");
+    QTest::addColumn<QByteArray>("message");
+    QTest::newRow("endless standard input to import") << "cat /dev/zero | TOOL import --into GDB -" << QByteArray("too large");
+    QTest::newRow("endless paths to check") << "yes GDB/k | TOOL check --quiet -" << QByteArray("too large");
+    QTest::newRow("ten million fields") << "head -c 10000000 /dev/zero | tr '\\0' , > many.csv; TOOL import --into GDB many.csv"
+                                        << QByteArray("more than 1000 fields in one record");
+    QTest::newRow("NUL in the paths to check") << "printf 'GDB/k\\0GDB/x' | TOOL check -" << QByteArray("a NUL byte in the paths");
+}
+
+void CliTest::boundedInput()
+{
+    QFETCH(QString, pipeline);
+    QFETCH(QByteArray, message);
+    TempTree tree;
+    tree.write("GDB/k/config.txt", "collar = 1\r\n");
+    QProcess p;
+    p.setWorkingDirectory(tree.root());
+    pipeline.replace("TOOL", QStringLiteral("'" KITS_TOOL "'"));
+    p.start("bash", {"-c", "set -o pipefail; ulimit -v 1000000; " + pipeline});
+    QVERIFY(p.waitForFinished(120000));
+    const QByteArray err = p.readAllStandardError();
+    QCOMPARE(p.exitCode(), 2);
+    QVERIFY2(err.contains(message), err.constData());
+    QCOMPARE(tree.read("GDB/k/config.txt"), QByteArray("collar = 1\r\n"));
 }
 
 void CliTest::progressDrawnByTimeNotByKits()
