@@ -10,23 +10,42 @@ _loomwright_kits()
         COMPREPLY=($(compgen -W "$commands --help --version" -- "$cur"))
         return
     fi
-    case "$prev" in
-        --format) COMPREPLY=($(compgen -W "csv json" -- "$cur")); return ;;
-        help) COMPREPLY=($(compgen -W "$commands" -- "$cur")); return ;;
-    esac
     local command="${COMP_WORDS[1]}" seen_dashes=0 w
     for w in "${COMP_WORDS[@]:2:COMP_CWORD-2}"; do [ "$w" = "--" ] && seen_dashes=1; done
+    # The values each option takes, and nothing else after it.
+    local formats="csv json"
+    [ "$command" = keys ] && formats="text json"
+    if [ $seen_dashes -eq 0 ]; then
+        case "$cur" in
+            --format=*) COMPREPLY=($(compgen -P --format= -W "$formats" -- "${cur#--format=}")); return ;;
+            --to=*|--wait=*) COMPREPLY=(); return ;;
+            --into=*) compopt -o filenames 2>/dev/null
+                      mapfile -t COMPREPLY < <(compgen -P --into= -d -- "${cur#--into=}"); return ;;
+        esac
+        case "$prev" in
+            --format) COMPREPLY=($(compgen -W "$formats" -- "$cur")); return ;;
+            --to|--wait) COMPREPLY=(); return ;;
+        esac
+    fi
+    if [ "$command" = help ]; then
+        [ "$COMP_CWORD" -eq 2 ] && COMPREPLY=($(compgen -W "${commands% help}" -- "$cur")) || COMPREPLY=()
+        return
+    fi
     if [[ "$cur" == -* && $seen_dashes -eq 0 ]]; then
         case "$command" in
             show) COMPREPLY=($(compgen -W "--help --" -- "$cur")) ;;
-            check) COMPREPLY=($(compgen -W "--quiet --help --" -- "$cur")) ;;
+            check) COMPREPLY=($(compgen -W "--quiet -0 --null --help --" -- "$cur")) ;;
             export) COMPREPLY=($(compgen -W "--format --quiet --help --" -- "$cur")) ;;
-            set) COMPREPLY=($(compgen -W "--dry-run --quiet --help --" -- "$cur")) ;;
+            set) COMPREPLY=($(compgen -W "--dry-run --quiet --wait --help --" -- "$cur")) ;;
             keys) COMPREPLY=($(compgen -W "--format --help" -- "$cur")) ;;
-            import) COMPREPLY=($(compgen -W "--into --format --dry-run --quiet --help --" -- "$cur")) ;;
+            import) COMPREPLY=($(compgen -W "--into --format --dry-run --quiet --wait --help --" -- "$cur")) ;;
             history) COMPREPLY=($(compgen -W "--all --help --" -- "$cur")) ;;
-            undo) COMPREPLY=($(compgen -W "--to --dry-run --help --" -- "$cur")) ;;
+            undo) COMPREPLY=($(compgen -W "--to --dry-run --wait --help --" -- "$cur")) ;;
         esac
+        return
+    fi
+    if [ "$command" = keys ]; then
+        COMPREPLY=()
         return
     fi
     if [ "$command" = "set" ] && [ $seen_dashes -eq 0 ]; then
@@ -35,11 +54,12 @@ _loomwright_kits()
         COMPREPLY=($(compgen -W "$keys" -S = -- "$cur"))
         return
     fi
+    # Paths one per line, never split at their spaces; bash quotes them.
     compopt -o filenames 2>/dev/null
     if [ "$command" = "import" ] && [ "$prev" != "--into" ]; then
-        COMPREPLY=($(compgen -f -- "$cur"))
+        mapfile -t COMPREPLY < <(compgen -f -- "$cur")
     else
-        COMPREPLY=($(compgen -d -- "$cur"))
+        mapfile -t COMPREPLY < <(compgen -d -- "$cur")
     fi
 }
 complete -F _loomwright_kits loomwright-kits

@@ -66,6 +66,26 @@ grep -q 'release version="0.4"' "$prefix/share/metainfo/$id.metainfo.xml" || fai
 bash -c "source '$prefix/share/bash-completion/completions/loomwright-kits'
   COMP_WORDS=(loomwright-kits set coll); COMP_CWORD=2; _loomwright_kits; [ \"\${COMPREPLY[*]}\" = collar= ]" ||
   fail "bash completion of key names"
+# Words -> the exact completions: a folder name with a space, the values each
+# option takes, nothing for values that are numbers, help's commands.
+mkdir -p "$work/complete/GDB/uni/Riverside FC"
+complete_is() {  # WANT WORD...: the completions of the last word, one per line
+  local want="$1"; shift
+  local got
+  got="$(cd "$work/complete" && bash -c "source '$prefix/share/bash-completion/completions/loomwright-kits'
+    COMP_WORDS=(\"\$@\"); COMP_CWORD=\$((\$# - 1)); _loomwright_kits; printf '%s\n' \"\${COMPREPLY[@]}\"" _ "$@")"
+  [ "$got" = "$want" ] || fail "completion of '$*': got '$got', want '$want'"
+}
+complete_is "GDB/uni/Riverside FC" loomwright-kits check "GDB/uni/Riv"
+complete_is "$(printf 'text\njson')" loomwright-kits keys --format ""
+complete_is "--format=json" loomwright-kits export --format=j
+complete_is "" loomwright-kits undo --to ""
+complete_is "" loomwright-kits set --wait ""
+complete_is "$(printf 'show\nset')" loomwright-kits help s
+complete_is "" loomwright-kits help set ""
+# Every value offered for an option is one the tool accepts.
+for f in csv json; do "$prefix/bin/loomwright-kits" export --format "$f" "$work/complete/GDB" >/dev/null || fail "export --format $f"; done
+for f in text json; do "$prefix/bin/loomwright-kits" keys --format "$f" >/dev/null || fail "keys --format $f"; done
 
 # A binary moved away from its data says so.
 mkdir -p "$work/alone"
