@@ -11,7 +11,7 @@ namespace kitscli {
 namespace {
 
 const CommandInfo kCheck{"check",
-    "usage: loomwright-kits check [--quiet] [-0] [--] PATH...\n"
+    "Usage: loomwright-kits check [--quiet] [-0] [--] PATH...\n"
     "\n"
     "Finds every kit folder at or below each PATH (a GDB folder, a kit folder or\n"
     "a config.txt file; '-' reads paths from standard input, one per line, or\n"

@@ -9,7 +9,7 @@ namespace kitscli {
 namespace {
 
 const CommandInfo kExport{"export",
-    "usage: loomwright-kits export [--format csv|json] [--quiet] [--] PATH...\n"
+    "Usage: loomwright-kits export [--format csv|json] [--quiet] [--] PATH...\n"
     "\n"
     "Writes one record per kit folder at or below each PATH: its path relative to\n"
     "PATH, the 33 values the editor shows after opening that kit alone in a fresh\n"

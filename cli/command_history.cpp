@@ -15,7 +15,7 @@ namespace kitscli {
 namespace {
 
 const CommandInfo kHistory{"history",
-    "usage: loomwright-kits history [--] DIR\n"
+    "Usage: loomwright-kits history [--] DIR\n"
     "       loomwright-kits history --all\n"
     "\n"
     "Lists the versions of DIR's config.txt that saves replaced (the editor's Save\n"
@@ -35,7 +35,7 @@ const CommandInfo kHistory{"history",
     false, false, false, false, true};
 
 const CommandInfo kUndo{"undo",
-    "usage: loomwright-kits undo [--to N] [--dry-run] [--wait SECONDS] [--] DIR\n"
+    "Usage: loomwright-kits undo [--to N] [--dry-run] [--wait SECONDS] [--] DIR\n"
     "\n"
     "Puts version N of DIR's config.txt back (the latest when --to is not given;\n"
     "'loomwright-kits history DIR' lists them), through the same locked, atomic\n"

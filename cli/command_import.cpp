@@ -22,7 +22,7 @@ namespace kitscli {
 namespace {
 
 const CommandInfo kImport{"import",
-    "usage: loomwright-kits import [--format csv|json] [--dry-run] [--quiet] [--wait SECONDS] --into GDB [--] FILE\n"
+    "Usage: loomwright-kits import [--format csv|json] [--dry-run] [--quiet] [--wait SECONDS] --into GDB [--] FILE\n"
     "\n"
     "Reads records as 'export' writes them (FILE '-' for standard input; the\n"
     "format from the file's extension, else --format, else CSV) and applies\n"

@@ -8,7 +8,7 @@ namespace kitscli {
 namespace {
 
 const CommandInfo kKeys{"keys",
-    "usage: loomwright-kits keys [--format text|json]\n"
+    "Usage: loomwright-kits keys [--format text|json]\n"
     "\n"
     "Lists every key of config.txt in the order the editor reads them, with its\n"
     "kind (list, colour or switch) and the values 'set' accepts.\n"

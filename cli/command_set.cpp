@@ -11,7 +11,7 @@ namespace kitscli {
 namespace {
 
 const CommandInfo kSet{"set",
-    "usage: loomwright-kits set [--dry-run] [--quiet] [--wait SECONDS] KEY=VALUE... -- DIR...\n"
+    "Usage: loomwright-kits set [--dry-run] [--quiet] [--wait SECONDS] KEY=VALUE... -- DIR...\n"
     "\n"
     "For each kit folder on its own, as if opened alone in a fresh window: reads\n"
     "it, applies the assignments and writes config.txt through the editor's\n"

@@ -7,7 +7,7 @@ namespace kitscli {
 namespace {
 
 const CommandInfo kShow{"show",
-    "usage: loomwright-kits show [--] DIR...\n"
+    "Usage: loomwright-kits show [--] DIR...\n"
     "\n"
     "Selects each folder in turn, starting from a fresh window (all fields empty),\n"
     "and after each prints one line per value key: the key, \" = \" and the text\n"

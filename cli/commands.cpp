@@ -11,7 +11,7 @@ namespace kitscli {
 namespace {
 
 constexpr const char* kUsage =
-    "usage: loomwright-kits COMMAND [ARGS]\n"
+    "Usage: loomwright-kits COMMAND [ARGS]\n"
     "\n"
     "Commands:\n"
     "  show DIR...                      print the values the editor shows for each kit\n"
@@ -32,7 +32,10 @@ constexpr const char* kUsage =
     "command draws one). '--' ends the options of every command.\n"
     "Run 'loomwright-kits help COMMAND' for one command.\n"
     "\n"
-    "Exit status: 0 done, 1 findings (check), 2 usage or access error.\n"
+    "Exit status:\n"
+    "  0  done\n"
+    "  1  findings (check)\n"
+    "  2  a usage error, or something that could not be read or written\n"
     "\n"
     "example: loomwright-kits check sample/GDB\n";
 

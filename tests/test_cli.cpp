@@ -651,8 +651,8 @@ void CliTest::conventions_data()
     QTest::addColumn<int>("status");
     QTest::addColumn<QByteArray>("out");  // what standard output starts with
     QTest::newRow("--version") << QStringList{"--version"} << 0 << QByteArray("loomwright-kits 0.4\n");
-    QTest::newRow("help COMMAND") << QStringList{"help", "set"} << 0 << QByteArray("usage: loomwright-kits set");
-    QTest::newRow("-h") << QStringList{"export", "-h"} << 0 << QByteArray("usage: loomwright-kits export");
+    QTest::newRow("help COMMAND") << QStringList{"help", "set"} << 0 << QByteArray("Usage: loomwright-kits set");
+    QTest::newRow("-h") << QStringList{"export", "-h"} << 0 << QByteArray("Usage: loomwright-kits export");
     QTest::newRow("help of an unknown command") << QStringList{"help", "frob"} << 2 << QByteArray();
     QTest::newRow("-- ends the options") << QStringList{"show", "--", "--no-such-folder"} << 2 << QByteArray();
 }
