@@ -61,7 +61,6 @@ KitPanel::KitPanel(ColourChooser chooser, QWidget* parent)
     // every start.)
     auto chain = [&](QWidget* w, int row) {
         w->setProperty("windowRow", row);
-        tabChain_.push_back(w);
     };
     for (const KeyInfo* key : kit::rowsInWindowOrder()) {
         const double top = 360 + 480 * (key->windowRow - 1);
@@ -187,12 +186,6 @@ void KitPanel::paintEvent(QPaintEvent* event)
         rowsShown_ = true;
         QTimer::singleShot(0, rows_, [this] { rows_->show(); });
     }
-}
-
-void KitPanel::showRows()
-{
-    rowsShown_ = true;
-    rows_->show();
 }
 
 bool KitPanel::eventFilter(QObject* watched, QEvent* event)

@@ -33,16 +33,12 @@ public:
     DropDownList* list(int number) const;
     // The rows' fields in keyboard order (the order they are made in), from
     // the top row's list to the bottom row's switch.
-    const std::vector<QWidget*>& tabChain() const { return tabChain_; }
 
     // kit::KitFields
     kit::ListField& list(const kit::KeyInfo& key) override;
     kit::TextField& colour(const kit::KeyInfo& key) override;
     const kit::SwitchField& enableSwitch(const kit::KeyInfo& key) const override;
 
-    // Shows the rows at once (they appear by themselves just after the
-    // window's first paint).
-    void showRows();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -65,7 +61,6 @@ private:
     std::array<std::unique_ptr<kit::SwitchField>, kit::kKeyCount> switchAdapters_;
     int wheelRemainder_ = 0;
     bool rowsShown_ = false;
-    std::vector<QWidget*> tabChain_;
 };
 
 }  // namespace editor

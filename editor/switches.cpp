@@ -20,8 +20,6 @@ constexpr int kAllBoxes[] = {1, 2, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19,
                              23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33};
 }  // namespace
 
-std::span<const SwitchGroup> switchGroups() { return kGroups; }
-std::span<const int> singleSwitches() { return kSingles; }
 
 EnableSwitches::EnableSwitches(KitPanel* panel) : QObject(panel), panel_(panel)
 {

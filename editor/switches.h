@@ -16,10 +16,6 @@ struct SwitchGroup {
     std::span<const int> members;  // box numbers in the order the group sets them
 };
 
-// The four groups; their first boxes are the ones the writer reads.
-std::span<const SwitchGroup> switchGroups();
-// The boxes with a handler of their own that belong to no group.
-std::span<const int> singleSwitches();
 
 class EnableSwitches : public QObject {
     Q_OBJECT

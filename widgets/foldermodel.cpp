@@ -103,13 +103,6 @@ void FolderModel::recheck(const QModelIndex& index)
     emit layoutChanged();
 }
 
-QStringList FolderModel::namesOf(const Listing& listing)
-{
-    QStringList names;
-    for (const SubFolder& f : listing) names << f.name;
-    return names;
-}
-
 void FolderModel::setRootFolder(const QString& path)
 {
     beginResetModel();
@@ -136,7 +129,6 @@ void FolderModel::setRootFolder(const QString& path)
     endResetModel();
 }
 
-QString FolderModel::rootFolder() const { return root_ ? root_->path : QString(); }
 
 FolderModel::Node* FolderModel::nodeOf(const QModelIndex& index) const
 {

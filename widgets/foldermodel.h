@@ -26,7 +26,6 @@ public:
     // Shows `path` as the one top row, with its sub-folders below it; an
     // empty path shows nothing.
     void setRootFolder(const QString& path);
-    QString rootFolder() const;
 
     QString filePath(const QModelIndex& index) const;
     // The index of the root folder or a folder below it, listing the folders
@@ -56,7 +55,6 @@ public:
     // has moved on (another root is shown).
     static Listing listSubFolders(const QString& path, bool withHints, const std::atomic<quint64>* generation = nullptr,
                                   quint64 startedIn = 0);
-    static QStringList namesOf(const Listing& listing);
 
     // Looks into a folder not yet listed once more (the user has just moved
     // to it): a folder that gained folders since its parent was listed gets
