@@ -55,14 +55,29 @@ printf '\xef\xbb\xbfpath,collar,team.color1\nlf,44,\ncrlf,,c0ffee\nout-of-range,
 
 failures=0
 # Runs one command in both builds, in copies of the fixtures, and compares.
+# As root every file can be read: rows about unreadable files run both
+# builds as an unprivileged user (nobody), with a Wine prefix of its own.
+as_nobody=()
+if [ "$(id -u)" = 0 ] && command -v setpriv >/dev/null; then
+  chmod 755 "$work"
+  mkdir -p "$work/nobody-home"
+  chown 65534:65534 "$work/nobody-home"
+  as_nobody=(setpriv --reuid=65534 --regid=65534 --clear-groups env HOME="$work/nobody-home"
+             WINEPREFIX="$work/nobody-home/wineprefix" XDG_DATA_HOME="$work/nobody-home/data")
+  chmod -R a+rX "$work/win"
+  "${as_nobody[@]}" "$wine" "$windows_tool" --version >/dev/null 2>&1 || true
+fi
 compare() {
+  local runner=()
+  if [ "$1" = "--as-nobody" ]; then runner=("${as_nobody[@]}"); shift; fi
   local name="$1"; shift
   rm -rf "$work/l" "$work/w"
   cp -a "$fixtures" "$work/l"
   cp -a "$fixtures" "$work/w"
+  [ ${#runner[@]} -gt 0 ] && chmod -R a+rwX "$work/l" "$work/w" && chmod 000 "$work/l/GDB/unreadable/config.txt" "$work/w/GDB/unreadable/config.txt"
   local ls=0 ws=0
-  (cd "$work/l" && "$linux_tool" "$@" >"$work/l.out" 2>"$work/l.err") || ls=$?
-  (cd "$work/w" && "$wine" "$windows_tool" "$@" >"$work/w.out" 2>"$work/w.err") || ws=$?
+  (cd "$work/l" && "${runner[@]}" "$linux_tool" "$@" >"$work/l.out" 2>"$work/l.err") || ls=$?
+  (cd "$work/w" && "${runner[@]}" "$wine" "$windows_tool" "$@" >"$work/w.out" 2>"$work/w.err") || ws=$?
   local ok=1
   [ "$ls" = "$ws" ] || { echo "  exit status: linux $ls, windows $ws"; ok=0; }
   cmp -s "$work/l.out" "$work/w.out" || { echo "  standard output differs:"; diff "$work/l.out" "$work/w.out" | head -10 || true; ok=0; }
@@ -75,7 +90,13 @@ compare "check sample" check sample
 compare "check GDB" check GDB
 compare "show" show GDB/crlf GDB/lf GDB/carry GDB/out-of-range GDB/eight-bit GDB/odd GDB/picture-only GDB/notes
 compare "show non-ASCII folder" show "GDB/Atl$(printf '\xc3\xa9')tico"
-compare "show unreadable" show GDB/crlf GDB/unreadable
+if [ ${#as_nobody[@]} -gt 0 ] || [ "$(id -u)" != 0 ]; then
+  compare --as-nobody "show unreadable" show GDB/crlf GDB/unreadable
+  # And the file really was unreadable to the tool.
+  grep -q "unreadable/config.txt: cannot be read: Permission denied" "$work/l.err" || { echo "DIFFERENT: unreadable row read its file"; failures=$((failures + 1)); }
+else
+  echo "windows: the unreadable row needs setpriv when run as root" >&2; exit 1
+fi
 compare "export csv" export GDB sample
 compare "export json" export --format json GDB sample
 compare "set" set collar=12 team.color1=a0b1c2 name.enable=0 -- GDB/crlf GDB/lf GDB/carry GDB/eight-bit GDB/picture-only "GDB/Atl$(printf '\xc3\xa9')tico"
