@@ -97,6 +97,9 @@ struct FolderLock {
 // attempt to lock a target, waiting as long as it takes when `wait`.
 namespace detail {
 FolderLock::Result lockTarget(std::intptr_t target, bool wait, std::string* reason);
+// The components of a relative path ("" and "." left out); false when one
+// is "..", which would climb out of the folder it starts in.
+bool pathParts(std::string_view relative, std::vector<std::string>& parts);
 }  // namespace detail
 
 // A folder opened once and then used only through its handle: every file

@@ -28,6 +28,22 @@ Folder& Folder::operator=(Folder&& other) noexcept
     return *this;
 }
 
+bool detail::pathParts(std::string_view relative, std::vector<std::string>& parts)
+{
+    parts.clear();
+    std::size_t start = 0;
+    while (start <= relative.size()) {
+        std::size_t end = relative.find_first_of(kSeparators, start);
+        if (end == std::string_view::npos) end = relative.size();
+        std::string part(relative.substr(start, end - start));
+        start = end + 1;
+        if (part.empty() || part == ".") continue;
+        if (part == "..") return false;
+        parts.push_back(std::move(part));
+    }
+    return true;
+}
+
 std::string temporaryPrefix(std::string_view base) { return "." + std::string(base) + ".lwtmp-"; }
 
 namespace {

@@ -293,17 +293,12 @@ bool Folder::openBelow(const Folder& root, std::string_view relative, const std:
         if (reason) *reason = openFailure(errno);
         return false;
     }
-    std::size_t start = 0;
-    while (start <= relative.size()) {
-        std::size_t end = relative.find_first_of(kSeparators, start);
-        if (end == std::string_view::npos) end = relative.size();
-        const std::string part(relative.substr(start, end - start));
-        start = end + 1;
-        if (part.empty() || part == ".") continue;
-        if (part == "..") {
-            if (reason) *reason = "a path that climbs out of its folder";
-            return false;
-        }
+    std::vector<std::string> parts;
+    if (!detail::pathParts(relative, parts)) {
+        if (reason) *reason = "a path that climbs out of its folder";
+        return false;
+    }
+    for (const std::string& part : parts) {
         Fd next(::openat(cur.get(), part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         if (!next.valid()) {
             const int e = errno;

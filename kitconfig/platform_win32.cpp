@@ -387,18 +387,13 @@ bool Folder::openBelow(const Folder& root, std::string_view relative, const std:
         return false;
     }
     std::string at = root.realPath();
-    std::size_t start = 0;
-    while (start <= relative.size()) {
-        std::size_t end = relative.find_first_of(kSeparators, start);
-        if (end == std::string_view::npos) end = relative.size();
-        const std::string part(relative.substr(start, end - start));
-        start = end + 1;
-        if (part.empty() || part == ".") continue;
-        if (part == "..") {
-            if (reason) *reason = "a path that climbs out of its folder";
-            close();
-            return false;
-        }
+    std::vector<std::string> parts;
+    if (!detail::pathParts(relative, parts)) {
+        if (reason) *reason = "a path that climbs out of its folder";
+        close();
+        return false;
+    }
+    for (const std::string& part : parts) {
         at = joined(at, part);
         HANDLE h = openFolderHandle(wide(at), false);
         if (h == INVALID_HANDLE_VALUE) {
