@@ -1,7 +1,6 @@
 // loomwright-kits history and undo: the versions of a kit's config.txt that
 // saves replaced, and putting one back.
 
-#include <algorithm>
 #include <ctime>
 
 #include "common.h"
@@ -119,10 +118,7 @@ int runUndo(const std::vector<std::string>& args, Io& io)
     if (!folderReachable("undo", dir, io.err)) return 2;
     std::uint64_t wanted = 0;
     if (a.sawTo) {
-        const bool digits = !a.to.empty() && a.to.size() <= 12 &&
-                            std::all_of(a.to.begin(), a.to.end(), [](char c) { return c >= '0' && c <= '9'; });
-        if (digits) wanted = std::stoull(a.to);
-        if (!digits || wanted == 0) {
+        if (!parseCount(a.to, 12, wanted) || wanted == 0) {
             complain(io.err, "undo", "--to needs a version number such as 3, not '" + a.to + "' (see 'loomwright-kits history DIR')");
             return 2;
         }
@@ -132,16 +128,7 @@ int runUndo(const std::vector<std::string>& args, Io& io)
         complain(io.err, "undo", dir + ": " + o.cause);
         return 2;
     }
-    if (!a.dryRun) {
-        const kit::Outcome locked = t.lock(a.waitMs, [&] {
-            complain(io.err, "undo", dir + ": waiting: another program is saving this kit (at most " +
-                                         std::to_string(a.waitMs / 1000) + " s, see --wait)");
-        });
-        if (!locked) {
-            complain(io.err, "undo", dir + ": " + locked.cause);
-            return 2;
-        }
-    }
+    if (!a.dryRun && !lockKit("undo", t, a, io.err)) return 2;
     const std::string store = kit::history::defaultStore();
     const auto versions = kit::history::versionsOf(store, t.historyKey());
     const kit::history::Version* v = nullptr;

@@ -68,11 +68,8 @@ bool parseArgs(const CommandInfo& command, const std::vector<std::string>& args,
         } else if (command.wait && is(a, "--wait")) {
             std::string text;
             if (!valueOf(i, "--wait", text)) return false;
-            unsigned long seconds = 0;
-            const bool digits = !text.empty() && text.size() <= 5 &&
-                                std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
-            if (digits) seconds = std::stoul(text);
-            if (!digits || seconds > 86400) {
+            std::uint64_t seconds = 0;
+            if (!parseCount(text, 5, seconds) || seconds > 86400) {
                 complain(err, command.name, "--wait needs a number of seconds from 0 to 86400" + see);
                 return false;
             }
@@ -135,18 +132,30 @@ void sayWhereHistoryGoes(const char* command, const std::string& store, std::ost
     for (const std::string& p : problems) complain(err, command, kit::joinPath(store, "history.ini") + ": " + p);
 }
 
-bool beginKitWrite(const char* command, kit::KitTransaction& t, const Args& args, kit::KitReaderState& state,
-                   kit::MemoryKit& window, std::ostream& err, kit::KitFolderKind* kind)
+bool parseCount(std::string_view text, std::size_t maxDigits, std::uint64_t& value)
+{
+    if (text.empty() || text.size() > maxDigits || !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return false;
+    value = 0;
+    for (char c : text) value = value * 10 + std::uint64_t(c - '0');
+    return true;
+}
+
+bool lockKit(const char* command, kit::KitTransaction& t, const Args& args, std::ostream& err)
 {
     const std::string shown = t.folder().path();
     const kit::Outcome locked = t.lock(args.waitMs, [&] {
         complain(err, command, shown + ": waiting: another program is saving this kit (at most " +
                                    std::to_string(args.waitMs / 1000) + " s, see --wait)");
     });
-    if (!locked) {
-        complain(err, command, shown + ": " + locked.cause);
-        return false;
-    }
+    if (!locked) complain(err, command, shown + ": " + locked.cause);
+    return static_cast<bool>(locked);
+}
+
+bool beginKitWrite(const char* command, kit::KitTransaction& t, const Args& args, kit::KitReaderState& state,
+                   kit::MemoryKit& window, std::ostream& err, kit::KitFolderKind* kind)
+{
+    if (!lockKit(command, t, args, err)) return false;
     kit::KitFolderKind k{};
     const kit::Outcome read = t.read(state, window, &k);
     if (kind) *kind = k;

@@ -2,6 +2,7 @@
 // What the commands of loomwright-kits share: argument handling, messages
 // that cannot be forged, the walk over kit folders and the template.
 
+#include <cstdint>
 #include <functional>
 #include <istream>
 #include <optional>
@@ -87,8 +88,13 @@ std::string templatePath();
 // ../share/ardelle-loomwright relative to it. Empty when neither exists.
 std::string dataFolder();
 
-// Opens, locks (waiting as --wait says, telling on err after a second) and
-// reads a kit folder for a command that writes it. False after the cause on
+// A number of at most `maxDigits` decimal digits and nothing else (no sign,
+// no blank); false otherwise.
+bool parseCount(std::string_view text, std::size_t maxDigits, std::uint64_t& value);
+// Locks an open kit folder, waiting as --wait says and telling on err after
+// a second; false after the cause on err.
+bool lockKit(const char* command, kit::KitTransaction& t, const Args& args, std::ostream& err);
+// Locks and reads a kit folder for a command that writes it. False after the cause on
 // err; `status` is then what the command should end with.
 bool beginKitWrite(const char* command, kit::KitTransaction& t, const Args& args, kit::KitReaderState& state,
                    kit::MemoryKit& window, std::ostream& err, kit::KitFolderKind* kind = nullptr);

@@ -123,8 +123,11 @@ public:
     // Opens `relative` (components separated by the platform's separators)
     // below `root`, refusing every component that is a symbolic link or
     // another reparse point: what lies below a GDB folder stays below it.
-    // `path` is the name the folder is shown by.
-    bool openBelow(const Folder& root, std::string_view relative, const std::string& path, std::string* reason);
+    // `path` is the name the folder is shown by. `refused`, when given, is
+    // set when the path was refused (a link, or ".."), rather than missing
+    // or unreadable.
+    bool openBelow(const Folder& root, std::string_view relative, const std::string& path, std::string* reason,
+                   bool* refused = nullptr);
 
     bool isOpen() const { return handle_ != -1; }
     void close();

@@ -280,8 +280,10 @@ bool Folder::open(const std::string& path, std::string* reason)
     return true;
 }
 
-bool Folder::openBelow(const Folder& root, std::string_view relative, const std::string& path, std::string* reason)
+bool Folder::openBelow(const Folder& root, std::string_view relative, const std::string& path, std::string* reason,
+                       bool* refused)
 {
+    if (refused) *refused = false;
     close();
     path_ = path;
     if (!root.isOpen()) {
@@ -296,6 +298,7 @@ bool Folder::openBelow(const Folder& root, std::string_view relative, const std:
     std::vector<std::string> parts;
     if (!detail::pathParts(relative, parts)) {
         if (reason) *reason = "a path that climbs out of its folder";
+        if (refused) *refused = true;
         return false;
     }
     for (const std::string& part : parts) {
@@ -306,6 +309,7 @@ bool Folder::openBelow(const Folder& root, std::string_view relative, const std:
             const bool link = e == ELOOP || (::fstatat(cur.get(), part.c_str(), &ls, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(ls.st_mode));
             if (reason) *reason = link ? "'" + part + "' is a symbolic link: a link inside the GDB folder is never written through"
                                        : openFailure(e);
+            if (refused) *refused = link;
             return false;
         }
         cur.reset(next.release());

@@ -378,8 +378,10 @@ bool Folder::open(const std::string& path, std::string* reason)
     return true;
 }
 
-bool Folder::openBelow(const Folder& root, std::string_view relative, const std::string& path, std::string* reason)
+bool Folder::openBelow(const Folder& root, std::string_view relative, const std::string& path, std::string* reason,
+                       bool* refused)
 {
+    if (refused) *refused = false;
     close();
     path_ = path;
     if (!root.isOpen()) {
@@ -390,6 +392,7 @@ bool Folder::openBelow(const Folder& root, std::string_view relative, const std:
     std::vector<std::string> parts;
     if (!detail::pathParts(relative, parts)) {
         if (reason) *reason = "a path that climbs out of its folder";
+        if (refused) *refused = true;
         close();
         return false;
     }
@@ -405,6 +408,7 @@ bool Folder::openBelow(const Folder& root, std::string_view relative, const std:
         const bool ok = ::GetFileInformationByHandle(h, &info);
         if (!ok || (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) || !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
             ::CloseHandle(h);
+            if (refused) *refused = ok && (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT);
             if (reason) {
                 *reason = !ok ? lastErrorText(::GetLastError())
                         : (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)

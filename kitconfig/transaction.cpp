@@ -24,9 +24,9 @@ Outcome KitTransaction::open(const std::string& folder)
 Outcome KitTransaction::openBelow(const os::Folder& gdb, std::string_view relative, const std::string& shownAs)
 {
     std::string why;
-    if (!folder_.openBelow(gdb, relative, shownAs, &why)) {
-        const bool link = why.find("symbolic link") != std::string::npos || why.find("climbs out") != std::string::npos;
-        return Outcome::fail(link ? Outcome::Refused : why == "No such file or directory" ? Outcome::Missing : Outcome::Failed,
+    bool refused = false;
+    if (!folder_.openBelow(gdb, relative, shownAs, &why, &refused)) {
+        return Outcome::fail(refused ? Outcome::Refused : why == "No such file or directory" ? Outcome::Missing : Outcome::Failed,
                              why);
     }
     return Outcome::done();
@@ -69,19 +69,18 @@ Outcome KitTransaction::readConfig()
 
 std::string KitTransaction::configPath() const { return joinPath(folder_.path(), kConfig); }
 
-Outcome KitTransaction::beginHistory(const HistoryNote& note, std::string_view newBytes, bool removing)
+void KitTransaction::beginHistory(const HistoryNote& note, std::string_view newBytes, bool removing)
 {
     historyProblem_.clear();
     history::abandon(pending_);
-    if (note.store.empty()) return Outcome::done();
+    if (note.store.empty()) return;
     // A save that writes the bytes already there adds nothing.
-    if (!removing && hadConfig_ && oldBytes_ == newBytes) return Outcome::done();
-    if (removing && !hadConfig_) return Outcome::done();
+    if (!removing && hadConfig_ && oldBytes_ == newBytes) return;
+    if (removing && !hadConfig_) return;
     std::string error;
     if (!note.session || note.session->store() != note.store) note.session = std::make_shared<history::Session>(note.store);
     if (!history::begin(note.session, historyKey(), hadConfig_ ? &oldBytes_ : nullptr, note.source, note.run, pending_, &error))
         historyProblem_ = "no history was kept: " + error;
-    return Outcome::done();
 }
 
 Outcome KitTransaction::replace(std::string_view bytes, const HistoryNote& note)

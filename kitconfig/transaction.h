@@ -99,7 +99,9 @@ public:
     const std::string& historyProblem() const { return historyProblem_; }
 
 private:
-    Outcome beginHistory(const HistoryNote& note, std::string_view newBytes, bool removing);
+    // Writes the pending version a replace keeps; a failure only sets
+    // historyProblem(), the save goes on.
+    void beginHistory(const HistoryNote& note, std::string_view newBytes, bool removing);
 
     os::Folder folder_;
     bool read_ = false;

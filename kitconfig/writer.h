@@ -53,8 +53,8 @@ struct SaveHistory {
 };
 
 // Saves the fields into `folder`/config.txt through the template at
-// `templatePath`, as one kit transaction (transaction.h) without its lock:
-// for a caller that saves one kit it alone writes. On success the empty
+// `templatePath`, as one kit transaction (transaction.h), its lock taken
+// with the tool's wait. On success the empty
 // lists are set to "0" and `saveBuffer`, if given, receives the text
 // written. On failure nothing is changed: neither the fields nor the old
 // file. With `history`, a config.txt whose bytes differ from the new ones is

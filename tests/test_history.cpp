@@ -13,25 +13,9 @@ namespace {
 
 QString shippedTemplate() { return QStringLiteral(LOOMWRIGHT_SOURCE_DIR "/Temp/config.txt"); }
 
-struct Run {
-    int status = -1;
-    QByteArray out, err;
-};
+using Run = ProgramRun;
 
-Run kits(const QStringList& args, const QString& dataHome)
-{
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("XDG_DATA_HOME", dataHome);
-    p.setProcessEnvironment(env);
-    p.start(KITS_TOOL, args);
-    Run r;
-    if (!p.waitForFinished(60000)) return r;
-    r.status = p.exitCode();
-    r.out = p.readAllStandardOutput();
-    r.err = p.readAllStandardError();
-    return r;
-}
+Run kits(const QStringList& args, const QString& dataHome) { return runWithDataHome(KITS_TOOL, args, dataHome); }
 
 SaveResult saveCollar(const std::string& folder, const char* collar, const std::string& store)
 {

@@ -30,10 +30,7 @@ enum class Expect { Refused, Written, WrittenWhereOpened, NotRestored };
 const QByteArray kOutside = "collar = 2\r\nname.y = 4\r\n";
 const QByteArray kInside = "collar = 1\r\nname.y = 3\r\n";
 
-struct Run {
-    int status = -1;
-    QByteArray out, err;
-};
+using Run = ProgramRun;
 
 // Every file below `root` with its bytes' hash: what "unchanged" means for
 // a history store.
@@ -93,20 +90,7 @@ private:
 Run TransactionTest::tool(const QStringList& args, const QString& dataHome, const QByteArray& stdinBytes,
                           const QMap<QString, QString>& extra)
 {
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("XDG_DATA_HOME", dataHome);
-    for (auto it = extra.begin(); it != extra.end(); ++it) env.insert(it.key(), it.value());
-    p.setProcessEnvironment(env);
-    p.start(KITS_TOOL, args);
-    p.write(stdinBytes);
-    p.closeWriteChannel();
-    Run r;
-    if (!p.waitForFinished(60000)) return r;
-    r.status = p.exitCode();
-    r.out = p.readAllStandardOutput();
-    r.err = p.readAllStandardError();
-    return r;
+    return runWithDataHome(KITS_TOOL, args, dataHome, stdinBytes, extra);
 }
 
 void TransactionTest::writersAgainstTrouble_data()

@@ -5,6 +5,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <chrono>
@@ -18,6 +20,34 @@
 #include <string>
 #include <string_view>
 #include <thread>
+
+// A program run to its end: its exit status (-1 when it did not finish
+// within a minute) and what it printed.
+struct ProgramRun {
+    int status = -1;
+    QByteArray out, err;
+};
+
+// Runs `program` with the history store of `dataHome` (XDG_DATA_HOME), the
+// bytes `input` on its standard input and the variables `extra` set.
+inline ProgramRun runWithDataHome(const QString& program, const QStringList& args, const QString& dataHome,
+                                  const QByteArray& input = {}, const QMap<QString, QString>& extra = {})
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("XDG_DATA_HOME", dataHome);
+    for (auto it = extra.begin(); it != extra.end(); ++it) env.insert(it.key(), it.value());
+    p.setProcessEnvironment(env);
+    p.start(program, args);
+    p.write(input);
+    p.closeWriteChannel();
+    ProgramRun r;
+    if (!p.waitForFinished(60000)) return r;
+    r.status = p.exitCode();
+    r.out = p.readAllStandardOutput();
+    r.err = p.readAllStandardError();
+    return r;
+}
 
 inline std::string_view toView(const QByteArray& b)
 {
