@@ -25,7 +25,12 @@ cleanup() {
 }
 trap cleanup EXIT
 export XDG_DATA_HOME="$work/data"  # the versions set keeps stay in the run's folder
-linux_tool="$build/loomwright-kits"
+# Both programs copied into the run's folder with their Temp, so that the
+# rows run as another user can reach them wherever the checkout lies.
+linux_tool="$work/lin/loomwright-kits"
+mkdir -p "$work/lin/Temp"
+cp "$build/loomwright-kits" "$work/lin/"
+cp "$here/Temp/config.txt" "$work/lin/Temp/"
 windows_tool="$work/win/loomwright-kits.exe"
 mkdir -p "$work/win/Temp"
 cp "$winbuild/loomwright-kits.exe" "$work/win/"
@@ -64,7 +69,7 @@ if [ "$(id -u)" = 0 ] && command -v setpriv >/dev/null; then
   chown 65534:65534 "$work/nobody-home"
   as_nobody=(setpriv --reuid=65534 --regid=65534 --clear-groups env HOME="$work/nobody-home"
              WINEPREFIX="$work/nobody-home/wineprefix" XDG_DATA_HOME="$work/nobody-home/data")
-  chmod -R a+rX "$work/win"
+  chmod -R a+rX "$work/win" "$work/lin"
   "${as_nobody[@]}" "$wine" "$windows_tool" --version >/dev/null 2>&1 || true
 fi
 compare() {
