@@ -124,7 +124,7 @@ std::string templatePath()
 void sayWhereHistoryGoes(const char* command, const std::string& store, std::ostream& err)
 {
     if (store.empty()) {
-        complain(err, command, "no earlier versions are kept: neither XDG_DATA_HOME nor HOME is set");
+        complain(err, command, "no earlier versions are kept: " LOOMWRIGHT_NO_USER_DATA_FOLDER);
         return;
     }
     std::vector<std::string> problems;

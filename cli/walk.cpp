@@ -69,13 +69,15 @@ bool Progress::wanted(bool quiet)
 
 namespace {
 
-// Whether the terminal takes escape sequences (a Windows console does once
-// asked to); without them the line is cleared with spaces.
-bool escapesWork()
-{
-    static const bool work = kit::os::enableTerminalEscapes(kit::os::Stream::Err);
-    return work;
-}
+// Whether the line is cleared with an escape sequence. A Windows console
+// shows escapes as text unless it has virtual terminal processing, which
+// not every console has even when it accepts the mode: there the line is
+// cleared with spaces, which every console shows right.
+#ifdef _WIN32
+constexpr bool escapesWork() { return false; }
+#else
+constexpr bool escapesWork() { return true; }
+#endif
 
 std::size_t g_drawnWidth = 0;
 

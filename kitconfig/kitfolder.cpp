@@ -22,7 +22,7 @@ std::string ListKitFolder(const std::vector<os::FolderEntry>& entries)
 {
     std::string listing;
     for (const os::FolderEntry& e : entries) {
-        if (e.name[0] == '.') continue;  // hidden files
+        if (e.name[0] == '.' || e.hidden) continue;  // hidden files
         if (e.kind == os::FolderEntry::File) listing.append(e.name);
     }
     return listing;

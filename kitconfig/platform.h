@@ -52,6 +52,7 @@ struct FolderEntry {
     // Folders, when asked for: whether the folder holds folders of its own
     // (1), holds none (0), or the file system does not tell cheaply (-1).
     int hasSubFolders = -1;
+    bool hidden = false;  // Windows: marked hidden or system
 };
 
 // The entries of a folder in enumeration order, "." and ".." left out.
@@ -97,6 +98,9 @@ struct FolderLock {
 // attempt to lock a target, waiting as long as it takes when `wait`.
 namespace detail {
 FolderLock::Result lockTarget(std::intptr_t target, bool wait, std::string* reason);
+// Gives up a target that was not locked (nothing to do on POSIX systems,
+// where the target is the folder's own descriptor).
+void dropLockTarget(std::intptr_t target);
 // The components of a relative path ("" and "." left out); false when one
 // is "..", which would climb out of the folder it starts in.
 bool pathParts(std::string_view relative, std::vector<std::string>& parts);
@@ -174,11 +178,11 @@ public:
 
 private:
     // What the lock is taken on (the folder's own descriptor on POSIX
-    // systems, a lock file on Windows); -1 with `reason` on failure.
+    // systems, a named mutex on Windows); -1 with `reason` on failure.
     std::intptr_t lockTarget(std::string* reason);
 
     std::intptr_t handle_ = -1;
-    std::intptr_t lock_ = -1;  // Windows: the lock's own handle
+    std::intptr_t lock_ = -1;  // Windows: the lock's own mutex
     std::vector<std::intptr_t> parents_;  // Windows: held so none can be moved
     std::string path_;
     std::string real_;
@@ -198,9 +202,6 @@ std::string programFolder();
 // Standard streams.
 enum class Stream { Out = 1, Err = 2 };
 bool isTerminal(Stream s);
-// Lets the terminal on `s` take escape sequences (on Windows, virtual
-// terminal processing of the console); false when it cannot.
-bool enableTerminalEscapes(Stream s);
 // Writes all of `bytes` to the stream. False, with the cause in `reason`,
 // when the write failed (a full disk, a closed pipe).
 bool writeAll(Stream s, std::string_view bytes, std::string* reason = nullptr);

@@ -101,6 +101,7 @@ FolderLock::Result Folder::lock(int waitMs, std::string* reason, const std::func
         }
         const auto waited = std::chrono::steady_clock::now() - start;
         if (r == FolderLock::Failed || (waitMs >= 0 && waited >= std::chrono::milliseconds(waitMs))) {
+            detail::dropLockTarget(target);
             if (reason) *reason = r == FolderLock::Failed ? why : std::string("another program is saving this kit");
             return r;
         }

@@ -577,6 +577,8 @@ void raiseOpenFileLimit()
 
 namespace detail {
 
+void dropLockTarget(std::intptr_t) {}  // the target is the folder's own descriptor
+
 FolderLock::Result lockTarget(std::intptr_t target, bool wait, std::string* reason)
 {
     for (;;) {
@@ -602,7 +604,6 @@ std::string programFolder()
 
 bool isTerminal(Stream s) { return ::isatty(static_cast<int>(s)) == 1; }
 
-bool enableTerminalEscapes(Stream) { return true; }
 
 bool writeAll(Stream s, std::string_view bytes, std::string* reason)
 {

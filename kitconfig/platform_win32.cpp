@@ -10,7 +10,10 @@
 #include <shellapi.h>
 
 #include <cstdlib>
+#include <map>
+#include <mutex>
 #include <random>
+#include <set>
 
 namespace kit::os {
 
@@ -60,6 +63,76 @@ std::string joined(const std::string& folder, std::string_view name)
     return p;
 }
 
+// A path as the system is given it: absolute, with backslashes, "." and
+// ".." worked out here, behind the "\\?\" prefix. The system then takes
+// every name as it stands: reserved device names (CON, NUL, COM1, LPT1.txt)
+// and names ending in a dot or a space are plain files and folders, the same
+// for every command, and paths may be longer than 260 characters.
+std::wstring systemPath(const std::string& path)
+{
+    std::wstring w = wide(path.empty() ? std::string(".") : path);
+    for (wchar_t& c : w)
+        if (c == L'/') c = L'\\';
+    if (w.rfind(L"\\\\?\\", 0) == 0 || w.rfind(L"\\\\.\\", 0) == 0) return w;
+    std::wstring root, rest;
+    auto currentFolder = [] {
+        std::wstring cwd(32768, L'\0');
+        const DWORD n = ::GetCurrentDirectoryW(DWORD(cwd.size()), cwd.data());
+        cwd.resize(n < cwd.size() ? n : 0);
+        return cwd;
+    };
+    if (w.rfind(L"\\\\", 0) == 0) {  // \\server\share\rest
+        const std::size_t server = w.find(L'\\', 2);
+        const std::size_t share = server == std::wstring::npos ? server : w.find(L'\\', server + 1);
+        root = L"\\\\?\\UNC\\" + w.substr(2, share == std::wstring::npos ? std::wstring::npos : share - 2);
+        rest = share == std::wstring::npos ? std::wstring() : w.substr(share);
+    } else if (w.size() >= 2 && w[1] == L':') {
+        if (w.size() >= 3 && w[2] == L'\\') {  // C:\rest
+            root = L"\\\\?\\" + w.substr(0, 2);
+            rest = w.substr(2);
+        } else {  // C:rest, relative to that drive's current folder
+            wchar_t full[32768];
+            const std::wstring drive = w.substr(0, 2);
+            const DWORD n = ::GetFullPathNameW(drive.c_str(), DWORD(std::size(full)), full, nullptr);
+            if (n == 0 || n >= std::size(full)) return w;
+            return systemPath(narrow(full, int(n)) + "\\" + narrow(w.c_str() + 2, int(w.size() - 2)));
+        }
+    } else {
+        const std::wstring cwd = currentFolder();
+        if (cwd.empty()) return w;
+        if (w[0] == L'\\') {  // \rest, on the current drive
+            const std::wstring drive = cwd.rfind(L"\\\\", 0) == 0 ? cwd : cwd.substr(0, 2);
+            return systemPath(narrow(drive.c_str(), int(drive.size())) + narrow(w.c_str(), int(w.size())));
+        }
+        return systemPath(narrow(cwd.c_str(), int(cwd.size())) + "\\" + path);
+    }
+    std::vector<std::wstring> parts;
+    std::size_t at = 0;
+    while (at <= rest.size()) {
+        std::size_t end = rest.find(L'\\', at);
+        if (end == std::wstring::npos) end = rest.size();
+        const std::wstring part = rest.substr(at, end - at);
+        if (part == L"..") {
+            if (!parts.empty()) parts.pop_back();
+        } else if (!part.empty() && part != L".") {
+            parts.push_back(part);
+        }
+        at = end + 1;
+    }
+    std::wstring out = root;
+    for (const std::wstring& part : parts) out += L"\\" + part;
+    if (parts.empty()) out += L"\\";
+    return out;
+}
+
+// A system path shown to people: without the "\\?\" prefix.
+std::string shownPath(std::wstring w)
+{
+    if (w.rfind(L"\\\\?\\UNC\\", 0) == 0) w = L"\\\\" + w.substr(8);
+    else if (w.rfind(L"\\\\?\\", 0) == 0) w = w.substr(4);
+    return narrow(w.c_str(), int(w.size()));
+}
+
 class Handle {
 public:
     explicit Handle(HANDLE h = INVALID_HANDLE_VALUE) : h_(h) {}
@@ -93,9 +166,11 @@ std::string lastErrorText(DWORD code)
     case ERROR_PATH_NOT_FOUND:
     case ERROR_INVALID_NAME:
     case ERROR_BAD_NETPATH: return "No such file or directory";
-    case ERROR_ACCESS_DENIED:
+    case ERROR_ACCESS_DENIED: return "Permission denied";
+    // Another program holds the file open without sharing it (an image
+    // editor, a spreadsheet): not a matter of permissions.
     case ERROR_SHARING_VIOLATION:
-    case ERROR_LOCK_VIOLATION: return "Permission denied";
+    case ERROR_LOCK_VIOLATION: return "in use by another program";
     case ERROR_DISK_FULL:
     case ERROR_HANDLE_DISK_FULL: return "No space left on device";
     case ERROR_DIRECTORY: return "not a folder";
@@ -149,7 +224,7 @@ std::string errorText(int code) { return lastErrorText(DWORD(code)); }
 FileRead readFile(const std::string& path, std::size_t limit, std::string& out)
 {
     out.clear();
-    const std::wstring w = wide(path);
+    const std::wstring w = systemPath(path);
     const DWORD attributes = ::GetFileAttributesW(w.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) {
         const DWORD e = ::GetLastError();
@@ -188,15 +263,15 @@ FileRead readFile(const std::string& path, std::size_t limit, std::string& out)
     return {};
 }
 
-bool entryExists(const std::string& path) { return ::GetFileAttributesW(wide(path).c_str()) != INVALID_FILE_ATTRIBUTES; }
+bool entryExists(const std::string& path) { return ::GetFileAttributesW(systemPath(path).c_str()) != INVALID_FILE_ATTRIBUTES; }
 
 std::string folderProblem(const std::string& path)
 {
-    const DWORD attributes = ::GetFileAttributesW(wide(path).c_str());
+    const DWORD attributes = ::GetFileAttributesW(systemPath(path).c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) return lastErrorText(::GetLastError());
     if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) return "not a folder";
     WIN32_FIND_DATAW data;
-    HANDLE find = ::FindFirstFileExW(wide(joined(path, "*")).c_str(), FindExInfoBasic, &data, FindExSearchNameMatch,
+    HANDLE find = ::FindFirstFileExW(systemPath(joined(path, "*")).c_str(), FindExInfoBasic, &data, FindExSearchNameMatch,
                                      nullptr, 0);
     if (find == INVALID_HANDLE_VALUE) {
         const DWORD e = ::GetLastError();
@@ -210,7 +285,7 @@ bool listFolder(const std::string& folder, std::vector<FolderEntry>& entries, st
 {
     entries.clear();
     WIN32_FIND_DATAW data;
-    HANDLE find = ::FindFirstFileExW(wide(joined(folder, "*")).c_str(), FindExInfoBasic, &data, FindExSearchNameMatch,
+    HANDLE find = ::FindFirstFileExW(systemPath(joined(folder, "*")).c_str(), FindExInfoBasic, &data, FindExSearchNameMatch,
                                      nullptr, FIND_FIRST_EX_LARGE_FETCH);
     if (find == INVALID_HANDLE_VALUE) {
         const DWORD e = ::GetLastError();
@@ -224,6 +299,7 @@ bool listFolder(const std::string& folder, std::vector<FolderEntry>& entries, st
         FolderEntry entry{name, FolderEntry::Other, false, -1};
         const DWORD a = data.dwFileAttributes;
         entry.link = (a & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+        entry.hidden = (a & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) != 0;
         if (a & FILE_ATTRIBUTE_DIRECTORY) entry.kind = FolderEntry::Folder;
         else if (!entry.link && !(a & FILE_ATTRIBUTE_DEVICE)) entry.kind = FolderEntry::File;
         entries.push_back(std::move(entry));
@@ -236,7 +312,7 @@ FileStamp stampOf(const std::string& path)
 {
     FileStamp s;
     WIN32_FILE_ATTRIBUTE_DATA data;
-    if (!::GetFileAttributesExW(wide(path).c_str(), GetFileExInfoStandard, &data)) return s;
+    if (!::GetFileAttributesExW(systemPath(path).c_str(), GetFileExInfoStandard, &data)) return s;
     s.exists = true;
     s.size = (std::uint64_t(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
     const std::uint64_t ticks = (std::uint64_t(data.ftLastWriteTime.dwHighDateTime) << 32) | data.ftLastWriteTime.dwLowDateTime;
@@ -252,7 +328,7 @@ bool replaceFileIn(const std::string& dir, const std::string& path, std::string_
         if (error) *error = std::move(why);
         return false;
     };
-    const std::wstring target = wide(path);
+    const std::wstring target = systemPath(path);
     const DWORD attributes = ::GetFileAttributesW(target.c_str());
     bool oldFile = false;
     if (attributes != INVALID_FILE_ATTRIBUTES) {
@@ -267,13 +343,13 @@ bool replaceFileIn(const std::string& dir, const std::string& path, std::string_
     Handle h;
     for (int attempt = 0; attempt < 100 && !h.valid(); ++attempt) {
         tmp = joined(dir, temporaryPrefix(baseOf(path)) + randomSuffix());
-        h.reset(::CreateFileW(wide(tmp).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+        h.reset(::CreateFileW(systemPath(tmp).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
         if (!h.valid() && ::GetLastError() != ERROR_FILE_EXISTS) return fail(lastErrorText(::GetLastError()));
     }
     if (!h.valid()) return fail("no free temporary name");
     auto abandon = [&](std::string why) {
         h.reset();
-        ::DeleteFileW(wide(tmp).c_str());
+        ::DeleteFileW(systemPath(tmp).c_str());
         return fail(std::move(why));
     };
     DWORD e = 0;
@@ -287,8 +363,8 @@ bool replaceFileIn(const std::string& dir, const std::string& path, std::string_
     // ReplaceFileW keeps the old file's attributes and security; without
     // an old file, a move that reaches the disk before it returns.
     bool moved = false;
-    if (oldFile) moved = ::ReplaceFileW(target.c_str(), wide(tmp).c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr);
-    if (!moved) moved = ::MoveFileExW(wide(tmp).c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+    if (oldFile) moved = ::ReplaceFileW(target.c_str(), systemPath(tmp).c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr);
+    if (!moved) moved = ::MoveFileExW(systemPath(tmp).c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
     if (!moved) return abandon(lastErrorText(::GetLastError()));
     if (error) error->clear();
     return true;
@@ -315,11 +391,6 @@ bool replaceFile(const std::string& path, std::string_view bytes, std::string* e
 // it); its real path, taken from the handle, stays valid for the calls
 // made by path.
 
-namespace detail {
-// A lock file for a folder, in the temporary folder (defined below).
-std::intptr_t openLockTarget(const std::string& folder, std::string* reason);
-}  // namespace detail
-
 namespace {
 
 HANDLE openFolderHandle(const std::wstring& path, bool followReparse)
@@ -329,16 +400,28 @@ HANDLE openFolderHandle(const std::wstring& path, bool followReparse)
                          FILE_FLAG_BACKUP_SEMANTICS | (followReparse ? 0 : FILE_FLAG_OPEN_REPARSE_POINT), nullptr);
 }
 
-std::string finalPath(HANDLE h)
+bool sameFile(HANDLE h, const std::wstring& path)
+{
+    Handle other(::CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                               nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    BY_HANDLE_FILE_INFORMATION a {}, b {};
+    return other.valid() && ::GetFileInformationByHandle(h, &a) && ::GetFileInformationByHandle(other.get(), &b) &&
+           a.dwVolumeSerialNumber == b.dwVolumeSerialNumber && a.nFileIndexHigh == b.nFileIndexHigh &&
+           a.nFileIndexLow == b.nFileIndexLow;
+}
+
+// The path of what `h` is open on, in the spelling the file system keeps;
+// `opened`, the system path it was opened by, when the system's answer does
+// not lead back to the same file (some file systems drop a trailing dot or
+// space from the names they report).
+std::string finalPath(HANDLE h, const std::wstring& opened)
 {
     std::wstring buf(32768, L'\0');
     const DWORD n = ::GetFinalPathNameByHandleW(h, buf.data(), DWORD(buf.size()), FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
-    if (n == 0 || n >= buf.size()) return {};
+    if (n == 0 || n >= buf.size()) return shownPath(opened);
     buf.resize(n);
-    // "\\?\C:\x" -> "C:\x", "\\?\UNC\server\share" -> "\\server\share".
-    if (buf.rfind(L"\\\\?\\UNC\\", 0) == 0) buf = L"\\\\" + buf.substr(8);
-    else if (buf.rfind(L"\\\\?\\", 0) == 0) buf = buf.substr(4);
-    return narrow(buf.c_str(), int(buf.size()));
+    if (buf.rfind(L"\\\\?\\", 0) != 0) buf = L"\\\\?\\" + buf;
+    return shownPath(sameFile(h, buf) ? buf : opened);
 }
 
 }  // namespace
@@ -357,7 +440,7 @@ bool Folder::open(const std::string& path, std::string* reason)
 {
     close();
     path_ = path;
-    const std::wstring w = wide(path.empty() ? std::string(".") : path);
+    const std::wstring w = systemPath(path);
     const DWORD attributes = ::GetFileAttributesW(w.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) {
         if (reason) *reason = lastErrorText(::GetLastError());
@@ -373,8 +456,7 @@ bool Folder::open(const std::string& path, std::string* reason)
         return false;
     }
     handle_ = reinterpret_cast<std::intptr_t>(h);
-    real_ = finalPath(h);
-    if (real_.empty()) real_ = absolutePath(path);
+    real_ = finalPath(h, w);
     return true;
 }
 
@@ -398,7 +480,7 @@ bool Folder::openBelow(const Folder& root, std::string_view relative, const std:
     }
     for (const std::string& part : parts) {
         at = joined(at, part);
-        HANDLE h = openFolderHandle(wide(at), false);
+        HANDLE h = openFolderHandle(systemPath(at), false);
         if (h == INVALID_HANDLE_VALUE) {
             if (reason) *reason = lastErrorText(::GetLastError());
             close();
@@ -422,15 +504,14 @@ bool Folder::openBelow(const Folder& root, std::string_view relative, const std:
         handle_ = reinterpret_cast<std::intptr_t>(h);
     }
     if (handle_ == -1) {
-        HANDLE h = openFolderHandle(wide(at), true);
+        HANDLE h = openFolderHandle(systemPath(at), true);
         if (h == INVALID_HANDLE_VALUE) {
             if (reason) *reason = lastErrorText(::GetLastError());
             return false;
         }
         handle_ = reinterpret_cast<std::intptr_t>(h);
     }
-    real_ = finalPath(reinterpret_cast<HANDLE>(handle_));
-    if (real_.empty()) real_ = at;
+    real_ = finalPath(reinterpret_cast<HANDLE>(handle_), systemPath(at));
     return true;
 }
 
@@ -441,7 +522,7 @@ FileRead Folder::read(std::string_view name, std::size_t limit, std::string& out
     const std::string file = joined(realPath(), name);
     FileRead r = readFile(file, limit, out);
     if (r && mode) {
-        const DWORD a = ::GetFileAttributesW(wide(file).c_str());
+        const DWORD a = ::GetFileAttributesW(systemPath(file).c_str());
         *mode = (a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_READONLY)) ? 0444 : 0666;
     }
     return r;
@@ -454,16 +535,65 @@ bool Folder::list(std::vector<FolderEntry>& entries, std::string* reason) const
     return listFolder(realPath(), entries, reason, false);
 }
 
+// The kit lock is a named mutex of the session, named after the folder's
+// identity on its volume (the serial number and the file index, the same
+// for every spelling and every link that leads there). Nothing is written
+// anywhere for it, and the system lets it go when its holder ends. A mutex
+// may be taken again by the thread that holds it; the names held in this
+// process are kept apart, so a second lock on the same folder here is busy,
+// as a second flock() is on POSIX systems.
+namespace {
+
+struct LockNames {
+    std::mutex guard;
+    std::map<HANDLE, std::wstring> open;  // each open lock target's name
+    std::set<std::wstring> held;          // the names locked in this process
+};
+LockNames& lockNames()
+{
+    static LockNames names;
+    return names;
+}
+
+std::wstring lockName(HANDLE folder)
+{
+    BY_HANDLE_FILE_INFORMATION info {};
+    if (!::GetFileInformationByHandle(folder, &info)) return {};
+    wchar_t name[96];
+    ::swprintf(name, std::size(name), L"Local\\ardelle-loomwright-kit-%08lx-%08lx%08lx",
+               static_cast<unsigned long>(info.dwVolumeSerialNumber), static_cast<unsigned long>(info.nFileIndexHigh),
+               static_cast<unsigned long>(info.nFileIndexLow));
+    return name;
+}
+
+}  // namespace
+
 std::intptr_t Folder::lockTarget(std::string* reason)
 {
     if (lock_ != -1) return lock_;
-    lock_ = detail::openLockTarget(realPath(), reason);
-    return lock_;
+    const std::wstring name = isOpen() ? lockName(reinterpret_cast<HANDLE>(handle_)) : std::wstring();
+    HANDLE m = name.empty() ? nullptr : ::CreateMutexW(nullptr, FALSE, name.c_str());
+    if (!m) {
+        if (reason) *reason = isOpen() ? lastErrorText(::GetLastError()) : std::string("the folder is not open");
+        return -1;
+    }
+    LockNames& names = lockNames();
+    std::lock_guard<std::mutex> guard(names.guard);
+    names.open[m] = name;
+    return reinterpret_cast<std::intptr_t>(m);
 }
 
 void Folder::unlock()
 {
-    if (lock_ != -1) ::CloseHandle(reinterpret_cast<HANDLE>(lock_));
+    if (lock_ != -1) {
+        HANDLE m = reinterpret_cast<HANDLE>(lock_);
+        ::ReleaseMutex(m);
+        LockNames& names = lockNames();
+        std::lock_guard<std::mutex> guard(names.guard);
+        names.held.erase(names.open[m]);
+        names.open.erase(m);
+        ::CloseHandle(m);
+    }
     lock_ = -1;
 }
 
@@ -481,7 +611,7 @@ bool Folder::replace(std::string_view name, std::string_view bytes, unsigned, st
 bool Folder::create(std::string_view name, std::string_view bytes, unsigned, std::string* error, bool flush)
 {
     const std::string file = joined(realPath(), name);
-    Handle h(::CreateFileW(wide(file).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+    Handle h(::CreateFileW(systemPath(file).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!h.valid()) {
         if (error) *error = lastErrorText(::GetLastError());
         return false;
@@ -490,7 +620,7 @@ bool Folder::create(std::string_view name, std::string_view bytes, unsigned, std
     if (!writeHandle(h.get(), bytes, &e) || (flush && !::FlushFileBuffers(h.get()))) {
         if (!e) e = ::GetLastError();
         h.reset();
-        ::DeleteFileW(wide(file).c_str());
+        ::DeleteFileW(systemPath(file).c_str());
         if (error) *error = lastErrorText(e);
         return false;
     }
@@ -499,7 +629,7 @@ bool Folder::create(std::string_view name, std::string_view bytes, unsigned, std
 
 bool Folder::rename(std::string_view from, std::string_view to, std::string* error, bool flush)
 {
-    if (!::MoveFileExW(wide(joined(realPath(), from)).c_str(), wide(joined(realPath(), to)).c_str(),
+    if (!::MoveFileExW(systemPath(joined(realPath(), from)).c_str(), systemPath(joined(realPath(), to)).c_str(),
                        MOVEFILE_REPLACE_EXISTING | (flush ? MOVEFILE_WRITE_THROUGH : 0))) {
         if (error) *error = lastErrorText(::GetLastError());
         return false;
@@ -509,14 +639,14 @@ bool Folder::rename(std::string_view from, std::string_view to, std::string* err
 
 bool Folder::overwrite(std::string_view name, std::string_view bytes, unsigned)
 {
-    Handle h(::CreateFileW(wide(joined(realPath(), name)).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    Handle h(::CreateFileW(systemPath(joined(realPath(), name)).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
     DWORD e = 0;
     return h.valid() && writeHandle(h.get(), bytes, &e);
 }
 
 bool Folder::remove(std::string_view name, std::string* error)
 {
-    if (!::DeleteFileW(wide(joined(realPath(), name)).c_str())) {
+    if (!::DeleteFileW(systemPath(joined(realPath(), name)).c_str())) {
         if (error) *error = lastErrorText(::GetLastError());
         return false;
     }
@@ -526,7 +656,7 @@ bool Folder::remove(std::string_view name, std::string* error)
 bool Folder::openChild(std::string_view name, bool make, unsigned, Folder& child, std::string* reason) const
 {
     const std::string at = joined(realPath(), name);
-    if (make && !::CreateDirectoryW(wide(at).c_str(), nullptr) && ::GetLastError() != ERROR_ALREADY_EXISTS) {
+    if (make && !::CreateDirectoryW(systemPath(at).c_str(), nullptr) && ::GetLastError() != ERROR_ALREADY_EXISTS) {
         if (reason) *reason = lastErrorText(::GetLastError());
         return false;
     }
@@ -543,7 +673,7 @@ void Folder::removeStrayTemporaries(std::string_view base)
     for (const std::string& name : strayTemporaries(base)) {
         const FileStamp st = stamp(name);
         if (!st.exists || nowNs - st.modifiedNs < std::int64_t(60) * 1000000000) continue;
-        ::DeleteFileW(wide(joined(realPath(), name)).c_str());
+        ::DeleteFileW(systemPath(joined(realPath(), name)).c_str());
     }
 }
 
@@ -551,52 +681,36 @@ void raiseOpenFileLimit() {}
 
 namespace detail {
 
-std::intptr_t openLockTarget(const std::string& folder, std::string* reason)
-{
-    // A file in the temporary folder named after the kit folder's full path,
-    // so that the kit folder itself gains no file.
-    wchar_t full[MAX_PATH * 4];
-    const DWORD n = ::GetFullPathNameW(wide(folder).c_str(), DWORD(std::size(full)), full, nullptr);
-    if (n == 0 || n >= std::size(full)) {
-        if (reason) *reason = folder + ": " + lastErrorText(::GetLastError());
-        return -1;
-    }
-    std::uint64_t hash = 1469598103934665603ull;
-    for (DWORD i = 0; i < n; ++i) {
-        wchar_t c = full[i] == L'/' ? L'\\' : full[i];
-        if (c >= L'A' && c <= L'Z') c = wchar_t(c - L'A' + L'a');
-        if (c == L'\\' && i + 1 == n) break;
-        hash = (hash ^ std::uint64_t(c)) * 1099511628211ull;
-    }
-    wchar_t temp[MAX_PATH + 1];
-    const DWORD t = ::GetTempPathW(MAX_PATH + 1, temp);
-    if (t == 0) {
-        if (reason) *reason = folder + ": " + lastErrorText(::GetLastError());
-        return -1;
-    }
-    wchar_t name[64];
-    ::swprintf(name, 64, L"loomwright-%016llx.lock", static_cast<unsigned long long>(hash));
-    const std::wstring lockPath = std::wstring(temp, t) + name;
-    HANDLE h = ::CreateFileW(lockPath.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                             nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE) {
-        if (reason) *reason = folder + ": " + lastErrorText(::GetLastError());
-        return -1;
-    }
-    return reinterpret_cast<std::intptr_t>(h);
-}
-
 FolderLock::Result lockTarget(std::intptr_t target, bool wait, std::string* reason)
 {
-    OVERLAPPED ov {};
-    const DWORD flags = LOCKFILE_EXCLUSIVE_LOCK | (wait ? 0 : LOCKFILE_FAIL_IMMEDIATELY);
-    if (::LockFileEx(reinterpret_cast<HANDLE>(target), flags, 0, 1, 0, &ov)) return FolderLock::Locked;
-    const DWORD e = ::GetLastError();
-    if (e == ERROR_LOCK_VIOLATION || e == ERROR_IO_PENDING) return FolderLock::Busy;
-    if (reason) *reason = lastErrorText(e);
-    return FolderLock::Failed;
+    HANDLE m = reinterpret_cast<HANDLE>(target);
+    const DWORD r = ::WaitForSingleObject(m, wait ? INFINITE : 0);
+    if (r == WAIT_TIMEOUT) return FolderLock::Busy;
+    // WAIT_ABANDONED: the holder ended without letting go; the lock is ours.
+    if (r != WAIT_OBJECT_0 && r != WAIT_ABANDONED) {
+        if (reason) *reason = lastErrorText(::GetLastError());
+        return FolderLock::Failed;
+    }
+    LockNames& names = lockNames();
+    std::lock_guard<std::mutex> guard(names.guard);
+    if (!names.held.insert(names.open[m]).second) {
+        ::ReleaseMutex(m);  // taken again by its own holder: busy
+        return FolderLock::Busy;
+    }
+    return FolderLock::Locked;
 }
 
+void dropLockTarget(std::intptr_t target)
+{
+    if (target == -1) return;
+    HANDLE m = reinterpret_cast<HANDLE>(target);
+    {
+        LockNames& names = lockNames();
+        std::lock_guard<std::mutex> guard(names.guard);
+        names.open.erase(m);
+    }
+    ::CloseHandle(m);
+}
 
 }  // namespace detail
 
@@ -612,18 +726,6 @@ bool isTerminal(Stream s)
 {
     DWORD mode = 0;
     return ::GetConsoleMode(::GetStdHandle(s == Stream::Out ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE), &mode) != 0;
-}
-
-bool enableTerminalEscapes(Stream s)
-{
-    HANDLE h = ::GetStdHandle(s == Stream::Out ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE);
-    DWORD mode = 0;
-    if (!::GetConsoleMode(h, &mode)) return false;
-#ifndef ENABLE_VIRTUAL_TERMINAL_PROCESSING
-#define ENABLE_VIRTUAL_TERMINAL_PROCESSING 0x0004
-#endif
-    if (mode & ENABLE_VIRTUAL_TERMINAL_PROCESSING) return true;
-    return ::SetConsoleMode(h, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0;
 }
 
 bool writeAll(Stream s, std::string_view bytes, std::string* reason)
@@ -642,10 +744,16 @@ std::string userDataFolder()
 
 std::string absolutePath(const std::string& path)
 {
-    wchar_t full[32768];
-    const DWORD n = ::GetFullPathNameW(wide(path).c_str(), DWORD(std::size(full)), full, nullptr);
-    if (n == 0 || n >= std::size(full)) return path;
-    return narrow(full, int(n));
+    // An existing file or folder: its real path, in the spelling the file
+    // system keeps ("GDB\Kit1" for "gdb\kit1"), links resolved, as
+    // realpath() gives on POSIX systems. Anything else: the absolute form.
+    const std::wstring w = systemPath(path);
+    Handle h(::CreateFileW(w.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (h.valid()) {
+        return finalPath(h.get(), w);
+    }
+    return shownPath(w);
 }
 
 bool makeFolders(const std::string& path, std::string* reason, unsigned)
@@ -654,7 +762,7 @@ bool makeFolders(const std::string& path, std::string* reason, unsigned)
         if (i < path.size() && !isSeparator(path[i])) continue;
         const std::string at = path.substr(0, i);
         if (at.empty() || (at.size() == 2 && at[1] == ':')) continue;
-        if (!::CreateDirectoryW(wide(at).c_str(), nullptr) && ::GetLastError() != ERROR_ALREADY_EXISTS) {
+        if (!::CreateDirectoryW(systemPath(at).c_str(), nullptr) && ::GetLastError() != ERROR_ALREADY_EXISTS) {
             if (reason) *reason = at + ": " + lastErrorText(::GetLastError());
             return false;
         }
@@ -666,7 +774,7 @@ bool makeFolders(const std::string& path, std::string* reason, unsigned)
     return true;
 }
 
-bool removeFile(const std::string& path) { return ::DeleteFileW(wide(path).c_str()) != 0; }
+bool removeFile(const std::string& path) { return ::DeleteFileW(systemPath(path).c_str()) != 0; }
 
 std::vector<std::string> arguments(int argc, char** argv)
 {

@@ -54,6 +54,12 @@ mk unreadable 'collar = 8\r\n'
 chmod 000 "$g/unreadable/config.txt"
 mk read-only 'collar = 9\r\n'
 chmod 444 "$g/read-only/config.txt"
+# Names Windows reserves for devices, and names ending in a dot or a space:
+# plain kit folders to every command, as on Linux.
+for name in CON NUL AUX COM1 LPT1.txt "dot." "space "; do mk "reserved/$name" 'collar = 2\r\nname.y = 4\r\n'; done
+# A kit whose path is longer than 260 characters.
+long="long/$(printf 'a%.0s' $(seq 1 100))/$(printf 'b%.0s' $(seq 1 100))/$(printf 'c%.0s' $(seq 1 60))"
+mk "$long" 'collar = 3\r\n'
 mkdir -p "$g/picture-only" && printf 'x' > "$g/picture-only/kit.png"
 mkdir -p "$g/notes" && printf 'x' > "$g/notes/readme.txt"
 printf '\xef\xbb\xbfpath,collar,team.color1\nlf,44,\ncrlf,,c0ffee\nout-of-range,,\n' > "$fixtures/edited.csv"
@@ -72,13 +78,26 @@ if [ "$(id -u)" = 0 ] && command -v setpriv >/dev/null; then
   chmod -R a+rX "$work/win" "$work/lin"
   "${as_nobody[@]}" "$wine" "$windows_tool" --version >/dev/null 2>&1 || true
 fi
+# Options before the row's name: --as-nobody; --prepare-linux CMD and
+# --prepare-windows CMD, run in each copy before the command (for what only
+# one system has, such as attributes); --output-only, when the copies may
+# differ afterwards because of what the preparations did.
 compare() {
-  local runner=()
-  if [ "$1" = "--as-nobody" ]; then runner=("${as_nobody[@]}"); shift; fi
+  local runner=() prepare_l=: prepare_w=: output_only=0
+  while [[ "$1" == --* ]]; do
+    case "$1" in
+      --as-nobody) runner=("${as_nobody[@]}"); shift ;;
+      --prepare-linux) prepare_l="$2"; shift 2 ;;
+      --prepare-windows) prepare_w="$2"; shift 2 ;;
+      --output-only) output_only=1; shift ;;
+    esac
+  done
   local name="$1"; shift
   rm -rf "$work/l" "$work/w"
   cp -a "$fixtures" "$work/l"
   cp -a "$fixtures" "$work/w"
+  (cd "$work/l" && eval "$prepare_l")
+  (cd "$work/w" && eval "$prepare_w")
   [ ${#runner[@]} -gt 0 ] && chmod -R a+rwX "$work/l" "$work/w" && chmod 000 "$work/l/GDB/unreadable/config.txt" "$work/w/GDB/unreadable/config.txt"
   local ls=0 ws=0
   (cd "$work/l" && "${runner[@]}" "$linux_tool" "$@" >"$work/l.out" 2>"$work/l.err") || ls=$?
@@ -87,7 +106,7 @@ compare() {
   [ "$ls" = "$ws" ] || { echo "  exit status: linux $ls, windows $ws"; ok=0; }
   cmp -s "$work/l.out" "$work/w.out" || { echo "  standard output differs:"; diff "$work/l.out" "$work/w.out" | head -10 || true; ok=0; }
   # The files left behind, byte for byte (set writes them).
-  diff -r "$work/l" "$work/w" >/dev/null 2>&1 || { echo "  the folders differ afterwards:"; diff -r "$work/l" "$work/w" | head -10 || true; ok=0; }
+  [ $output_only = 1 ] || diff -r "$work/l" "$work/w" >/dev/null 2>&1 || { echo "  the folders differ afterwards:"; diff -r "$work/l" "$work/w" | head -10 || true; ok=0; }
   if [ $ok = 1 ]; then echo "same: $name"; else echo "DIFFERENT: $name"; failures=$((failures + 1)); fi
 }
 
@@ -111,6 +130,66 @@ compare "set bad value" set collar=99 -- GDB/crlf
 compare "keys" keys
 compare "import" import --into GDB edited.csv
 compare "import dry run" import --dry-run --into GDB edited.csv
+
+reserved=(GDB/reserved/CON GDB/reserved/NUL GDB/reserved/AUX GDB/reserved/COM1 GDB/reserved/LPT1.txt "GDB/reserved/dot." "GDB/reserved/space ")
+compare "check reserved names" check GDB/reserved
+compare "show reserved names" show "${reserved[@]}"
+compare "set reserved names" set collar=11 -- "${reserved[@]}"
+compare "undo reserved name" undo GDB/reserved/CON
+compare "show long path" show "GDB/$long"
+compare "set long path" set name.y=5 -- "GDB/$long"
+
+# A config.txt marked hidden or system is not listed, so its folder is no
+# kit folder: the same as a Linux folder whose file is hidden by its name.
+hide_linux='for k in crlf lf; do mv GDB/$k/config.txt GDB/$k/.config.txt; done'
+hide_windows='"$wine" cmd /c "attrib +h GDB\\crlf\\config.txt" && "$wine" cmd /c "attrib +s GDB\\lf\\config.txt"'
+for command in "check GDB/crlf GDB/lf" "show GDB/crlf GDB/lf" "set collar=4 -- GDB/crlf GDB/lf"; do
+  # shellcheck disable=SC2086
+  compare --prepare-linux "$hide_linux" --prepare-windows "$hide_windows" --output-only "hidden or system config.txt: $command" $command
+done
+
+# Windows only: what a Windows user meets and Linux has no counterpart for.
+windows_only() {
+  local name="$1" ok="$2"
+  if [ "$ok" = 1 ]; then echo "right: $name"; else echo "WRONG: $name"; failures=$((failures + 1)); fi
+}
+runw() { (cd "$work/w" && "$wine" "$windows_tool" "$@" >"$work/w.out" 2>"$work/w.err"); }
+rm -rf "$work/w" && cp -a "$fixtures" "$work/w"
+# The history follows the folder's real spelling, not the case typed.
+mkdir -p "$work/w/Spelling/Kit1" && printf 'collar = 1\r\n' >"$work/w/Spelling/Kit1/config.txt"
+st=0; runw set collar=4 -- 'spelling\kit1' || st=$?
+runw set collar=5 -- 'SPELLING/KIT1' || st=$?
+runw history 'Spelling\Kit1' || true
+kept="$(grep -c '^version ' "$work/w.out" || true)"
+runw history --all || true
+windows_only "history keyed by the real spelling" "$([ $st = 0 ] && [ "$kept" = 2 ] &&
+  [ "$(grep -ci 'spelling.kit1$' "$work/w.out")" = 1 ] && grep -q 'Spelling\\Kit1$' "$work/w.out" && echo 1)"
+# A file another program holds open without sharing: said so, kept as it was.
+x86_64-w64-mingw32-gcc -municode -O2 -o "$work/hold_open.exe" "$here/tests/windows/hold_open.c"
+before="$(md5sum <"$work/w/GDB/lf/config.txt")"
+(cd "$work/w" && exec "$wine" "$work/hold_open.exe" 'GDB\lf\config.txt' 20 >"$work/held" 2>&1) &
+holder=$!
+for _ in $(seq 1 200); do grep -q held "$work/held" 2>/dev/null && break; sleep 0.1; done
+st=0; runw set collar=4 -- GDB/lf || st=$?
+kill "$holder" 2>/dev/null || true; wait "$holder" 2>/dev/null || true
+windows_only "a file in use by another program" "$([ $st != 0 ] && grep -q 'in use by another program' "$work/w.err" && [ "$before" = "$(md5sum <"$work/w/GDB/lf/config.txt")" ] && echo 1)"
+grep -q 'in use by another program' "$work/w.err" || cat "$work/w.err"
+# The kit lock leaves no file behind: none in the temporary folder after
+# every command above and a set on 300 kits.
+for i in $(seq 1 300); do mkdir -p "$work/w/many/k$i"; printf 'collar = 1\r\n' >"$work/w/many/k$i/config.txt"; done
+st=0; (cd "$work/w" && "$wine" "$windows_tool" set --quiet collar=2 -- many/*) >/dev/null 2>&1 || st=$?
+temp="$("$wine" cmd /c echo %TEMP% 2>/dev/null | tr -d '\r')"
+temp_unix="$("$wine" winepath -u "$temp" 2>/dev/null)"
+left="$(find "$temp_unix" -maxdepth 1 -name '*.lock' 2>/dev/null | wc -l)"
+windows_only "no lock files left in %TEMP% ($left)" "$([ $st = 0 ] && [ -d "$temp_unix" ] && [ "$left" = 0 ] && echo 1)"
+# The progress line on a console (a terminal through Wine's console) is drawn
+# without escapes the console would show as text.
+script -qfc "cd '$work/w' && '$wine' '$windows_tool' check many >/dev/null" "$work/console" >/dev/null 2>&1 || true
+shown="$(sed -e 's/\x1b\[[0-9;?]*[A-Za-z]//g' -e 's/\x1b\][^\x07]*\x07//g' "$work/console")"
+windows_only "progress line on a console" "$(grep -q 'check:.*kits' <<<"$shown" && ! grep -q $'\x1b' <<<"$shown" && ! grep -q '\[K' <<<"$shown" && echo 1)"
+# Help texts name the Windows places.
+runw history --help || true
+windows_only "help names %LOCALAPPDATA%" "$(grep -q '%LOCALAPPDATA%' "$work/w.out" && ! grep -q 'XDG' "$work/w.out" && echo 1)"
 
 # Paths written with backslashes on Windows: the same output, printed with
 # the backslashes the user gave (and a drive letter kept).
