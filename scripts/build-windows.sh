@@ -1,25 +1,48 @@
 #!/usr/bin/env bash
-# Cross-builds the kit core and loomwright-kits.exe for 64-bit Windows with
-# MinGW-w64 into build-windows/ (or $WINDOWS_BUILD_DIR), statically linked.
-# Installs the cross-compiler and Wine when missing.
+# Cross-builds the editor (ardelle-loomwright.exe), the tool
+# (loomwright-kits.exe) and the Qt Test programs for 64-bit Windows with
+# MinGW-w64 into build-windows/ (or $WINDOWS_BUILD_DIR), statically linked:
+# the programs need only the DLLs every Windows has.
+#
+# The editor needs a static Qt for Windows, which Debian does not ship: it is
+# built once from Debian's own qt6-base source by scripts/build-windows-qt.sh
+# into ~/.cache/ardelle-loomwright (about 35 minutes on two cores the first
+# time) and reused after that.
+#
+# With --tool-only, only the kit core and loomwright-kits.exe (no Qt needed).
+# Installs the cross-compiler, Wine and the build tools when missing.
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 out="${WINDOWS_BUILD_DIR:-$here/build-windows}"
+tool_only=0
+[ "${1:-}" = "--tool-only" ] && tool_only=1
+
 missing=()
-for p in g++-mingw-w64-x86-64-posix wine64 cmake make; do
+for p in g++-mingw-w64-x86-64-posix wine64 cmake make ninja-build icoutils qt6-base-dev-tools dpkg-dev xz-utils \
+         patch perl; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
 if [ ${#missing[@]} -gt 0 ]; then
-  echo "Installing: ${missing[*]}"
+  echo "Installing: ${missing[*]}" >&2
   as_root=(); [ "$(id -u)" -ne 0 ] && as_root=(sudo)
   export DEBIAN_FRONTEND=noninteractive
   "${as_root[@]}" apt-get update -qq
   "${as_root[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi
-cmake -S "$here" -B "$out" -DCMAKE_TOOLCHAIN_FILE="$here/cmake/mingw-w64.cmake" -DLOOMWRIGHT_CORE_ONLY=ON \
-  -DCMAKE_BUILD_TYPE=Release >/dev/null
+
+if [ $tool_only = 1 ]; then
+  cmake -S "$here" -B "$out" -DCMAKE_TOOLCHAIN_FILE="$here/cmake/mingw-w64.cmake" -DLOOMWRIGHT_CORE_ONLY=ON \
+    -DCMAKE_BUILD_TYPE=Release >/dev/null
+else
+  qt="$("$here/scripts/build-windows-qt.sh" | tail -1)"
+  cmake -S "$here" -B "$out" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$here/cmake/mingw-w64.cmake" \
+    -DCMAKE_BUILD_TYPE=Release -DLOOMWRIGHT_CORE_ONLY=OFF -DBUILD_TESTING=ON \
+    -DCMAKE_PREFIX_PATH="$qt" \
+    -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake >/dev/null
+fi
 cmake --build "$out" -j"$(nproc)" >/dev/null
-# The template beside the program, as in the build folder on Linux.
+# The template beside the programs, as in the build folder on Linux.
 mkdir -p "$out/Temp"
 cp "$here/Temp/config.txt" "$out/Temp/config.txt"
 echo "built: $out/loomwright-kits.exe"
+[ $tool_only = 1 ] || echo "built: $out/ardelle-loomwright.exe"

@@ -205,8 +205,101 @@ drive="$(cd "$fixtures" && "$wine" "$windows_tool" check "Z:$(echo "$fixtures/GD
 if [[ "$drive" == Z:* ]]; then echo "same: drive letter kept"; else echo "DIFFERENT: drive letter: $drive"; failures=$((failures + 1)); fi
 
 chmod 644 "$fixtures/GDB/unreadable/config.txt" 2>/dev/null || true
-if [ "$failures" -gt 0 ]; then
-  echo "windows: $failures of the comparisons differ" >&2
+
+# ---- The editor and the Qt Test programs under Wine ----
+# Wine passes no variable beginning with QT_ on: WINEQT_X arrives as QT_X.
+# Offscreen, Qt draws with the fonts of QT_QPA_FONTDIR only.
+fonts="$work/fonts"
+mkdir -p "$fonts"
+cp /usr/share/fonts/truetype/liberation/LiberationSans-*.ttf /usr/share/fonts/truetype/wqy/wqy-microhei.ttc \
+   /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf "$fonts/"
+export WINEQT_QPA_FONTDIR="$("$wine" winepath -w "$fonts" 2>/dev/null)" WINEQT_FORCE_STDERR_LOGGING=1
+qt_failures=0
+for t in test_reader test_writer test_history test_cli test_transaction test_window test_editing test_help; do
+  st=0
+  (cd "$winbuild/tests" && WINEQT_QPA_PLATFORM=offscreen timeout 900 "$wine" "$winbuild/tests/$t.exe" >"$work/$t.log" 2>&1) || st=$?
+  totals="$(grep -a '^Totals:' "$work/$t.log" | tail -1 | tr -d '\r')"
+  if [ "$st" = 0 ] && [ -n "$totals" ]; then
+    echo "passed under Wine: $t ($totals)"
+  else
+    echo "FAILED under Wine: $t (exit status $st; ${totals:-no totals})"
+    grep -a -E '^(FAIL!|   Loc:)' "$work/$t.log" | head -20 || true
+    qt_failures=$((qt_failures + 1))
+  fi
+done
+echo "skipped under Wine (each with its reason):"
+grep -a -h '^SKIP' "$work"/test_*.log | tr -d '\r' | sed 's/^SKIP   : /  /' | sort -u || true
+
+# The editor on Wine's own windows platform under Xvfb: the same kit
+# selected through the tree as on Linux, the same rows, values and places.
+display=":$((150 + RANDOM % 100))"
+Xvfb "$display" -screen 0 760x720x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb=$!
+trap 'kill $xvfb 2>/dev/null || true; cleanup' EXIT
+sleep 1
+smoke="$work/smoke"
+mkdir -p "$smoke/lin" "$smoke/win"
+cp -r "$build/Temp" "$smoke/lin/Temp"
+cp -r "$winbuild/Temp" "$smoke/win/Temp"
+printf "'%s/'\r\n" "$here/sample/GDB" >"$smoke/lin/setting.ini"
+printf "'%s/'\r\n" "$("$wine" winepath -w "$here/sample/GDB" 2>/dev/null | tr -d '\r')" >"$smoke/win/setting.ini"
+kit="$here/sample/GDB/uni/Riverside FC/p1"
+DISPLAY="$display" QT_QPA_PLATFORM=xcb "$build/tests/editor_screenshot" "$smoke/lin" "$kit" "$smoke/linux.png" "$smoke/linux.txt" \
+  >/dev/null 2>&1 || true
+DISPLAY="$display" WINEQT_QPA_PLATFORM=windows "$wine" "$winbuild/tests/editor_screenshot.exe" "$smoke/win" \
+  "$("$wine" winepath -w "$kit" 2>/dev/null | tr -d '\r')" "$smoke/windows.png" "$smoke/windows.txt" >/dev/null 2>&1 || true
+# Each named widget: the same value, and its place and size within 1 px.
+if [ -s "$smoke/linux.txt" ] && [ -s "$smoke/windows.txt" ] &&
+   awk 'NR == FNR { line[$1] = $0; next }
+        { split(line[$1], l, " "); if (!($1 in line)) { print "only on Windows: " $1; bad = 1; next }
+          for (i = 2; i <= 5; i++) if ((l[i] - $i) > 1 || ($i - l[i]) > 1) { print "place differs: " $0 " | " line[$1]; bad = 1 }
+          lv = line[$1]; sub(/^([^ ]+ ){5}/, "", lv); wv = $0; sub(/^([^ ]+ ){5}/, "", wv)
+          if (lv != wv) { print "value differs: " $0 " | " line[$1]; bad = 1 }
+          seen[$1] = 1 }
+        END { for (n in line) if (!(n in seen)) { print "only on Linux: " n; bad = 1 } exit bad }' \
+       "$smoke/linux.txt" "$smoke/windows.txt"; then
+  echo "same: the editor window on Windows ($(wc -l <"$smoke/windows.txt") widgets, places within 1 px)"
+else
+  echo "DIFFERENT: the editor window on Windows"
+  failures=$((failures + 1))
+fi
+mkdir -p "$winbuild/smoke" && cp "$smoke"/*.png "$winbuild/smoke/" 2>/dev/null || true
+
+# ---- The release: the zip and the installer ----
+mapfile -t release < <(WINDOWS_BUILD_DIR="$winbuild" WINDOWS_PACKAGE_DIR="$work/release" "$here/scripts/package-windows.sh")
+zip_file="${release[0]}" msi_file="${release[1]}"
+# The zip: unpacked anywhere, both programs run, the editor keeps
+# setting.ini beside itself (the portable layout).
+mkdir -p "$work/unzipped" && (cd "$work/unzipped" && unzip -q "$zip_file")
+portable="$(echo "$work"/unzipped/ardelle-loomwright-*-win64)"
+ok=1
+"$wine" "$portable/loomwright-kits.exe" --version 2>/dev/null | grep -q '^loomwright-kits [0-9]' || ok=0
+paths="$("$wine" "$portable/ardelle-loomwright.exe" --paths 2>/dev/null | tr -d '\r')" || ok=0
+grep -qi "^settings: .*ardelle-loomwright-[0-9.]*-win64.setting\.ini$" <<<"$paths" || { ok=0; echo "$paths"; }
+windows_only "the zip: both programs run, setting.ini beside them" "$([ $ok = 1 ] && echo 1)"
+# The installer, silently: the programs under Program Files find their
+# data, settings go per user, and uninstalling leaves nothing behind.
+pf="$("$wine" winepath -u 'C:\Program Files\Ardelle Loomwright' 2>/dev/null)"
+ok=1
+"$wine" msiexec /i "$("$wine" winepath -w "$msi_file" 2>/dev/null | tr -d '\r')" /qn >/dev/null 2>&1 || ok=0
+"$wineserver_bin" -w
+[ -x "$pf/bin/ardelle-loomwright.exe" ] && [ -f "$pf/share/ardelle-loomwright/config.txt" ] || ok=0
+installed_tool='C:\Program Files\Ardelle Loomwright\bin\loomwright-kits.exe'
+"$wine" "$installed_tool" --version 2>/dev/null | grep -q '^loomwright-kits [0-9]' || ok=0
+(cd "$fixtures" && "$wine" "$installed_tool" set --dry-run collar=4 -- GDB/crlf 2>&1 | grep -q '^+collar = 4') || { ok=0; echo "the installed tool found no template"; }
+paths="$("$wine" 'C:\Program Files\Ardelle Loomwright\bin\ardelle-loomwright.exe' --paths 2>/dev/null | tr -d '\r')" || ok=0
+grep -qi '^settings: .*AppData.Roaming.*setting\.ini$' <<<"$paths" || { ok=0; echo "$paths"; }
+lnk="$(find "$WINEPREFIX/drive_c" -name 'Ardelle Loomwright.lnk' 2>/dev/null | head -1)"
+[ -n "$lnk" ] || { ok=0; echo "no Start-menu entry"; }
+"$wine" msiexec /x "$("$wine" winepath -w "$msi_file" 2>/dev/null | tr -d '\r')" /qn >/dev/null 2>&1 || ok=0
+"$wineserver_bin" -w
+[ ! -e "$pf" ] || { ok=0; echo "left behind:"; find "$pf" | head; }
+[ -z "$(find "$WINEPREFIX/drive_c" -name 'Ardelle Loomwright.lnk' 2>/dev/null)" ] || { ok=0; echo "the Start-menu entry is left"; }
+! "$wine" reg query 'HKLM\Software\Ardelle Loomwright' >/dev/null 2>&1 || { ok=0; echo "the registry key is left"; }
+windows_only "the installer: install, run, uninstall, nothing left" "$([ $ok = 1 ] && echo 1)"
+
+if [ "$failures" -gt 0 ] || [ "$qt_failures" -gt 0 ]; then
+  echo "windows: $failures of the comparisons differ, $qt_failures test programs failed under Wine" >&2
   exit 1
 fi
-echo "windows: the Windows build under Wine prints and writes what the Linux build does"
+echo "windows: the Windows build under Wine prints and writes what the Linux build does, and passes its tests"

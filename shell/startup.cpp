@@ -43,7 +43,12 @@ editor::ProgramFolders programFolders(const QString& executableFolder)
     // build folder, a portable copy), in the user's own folder for an
     // installed program, so that root's choice is never every user's.
     if (!QFileInfo(app + QStringLiteral("Temp")).isDir()) {
+#ifdef Q_OS_WIN
+        // %APPDATA%: the user's settings roam with the user.
+        const QString perUser = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+#else
         const QString perUser = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
+#endif
         if (!perUser.isEmpty()) f.settingsFile = perUser + QStringLiteral("/setting.ini");
     }
     return f;

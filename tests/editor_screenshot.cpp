@@ -1,19 +1,49 @@
 // Starts the editor on a real display, lets it restore its GDB folder,
 // selects a kit folder as a click would, and saves a picture of the screen.
-//   editor_screenshot PROGRAM_FOLDER KIT_FOLDER OUTPUT.png
+// With REPORT.txt, also writes every named widget of the window with its
+// place, size and value, one per line, for comparing two builds.
+//   editor_screenshot PROGRAM_FOLDER KIT_FOLDER OUTPUT.png [REPORT.txt]
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QLineEdit>
 #include <QScreen>
 #include <QTimer>
+
+#include <algorithm>
 
 #include "foldermodel.h"
 #include "startup.h"
 
+namespace {
+
+// "name x y width height value" for every named, visible widget, sorted by
+// name: what two builds of the window must agree on.
+QByteArray report(QWidget& window)
+{
+    QStringList lines;
+    for (QWidget* w : window.findChildren<QWidget*>()) {
+        if (w->objectName().isEmpty() || w->objectName().startsWith(u"qt_") || !w->isVisibleTo(&window)) continue;
+        const QPoint at = w->mapTo(&window, QPoint(0, 0));
+        QString value;
+        if (auto* c = qobject_cast<QComboBox*>(w)) value = c->currentText();
+        else if (auto* e = qobject_cast<QLineEdit*>(w)) value = e->text();
+        else if (auto* b = qobject_cast<QCheckBox*>(w)) value = b->isChecked() ? QStringLiteral("checked") : QStringLiteral("unchecked");
+        lines << QStringLiteral("%1 %2 %3 %4 %5 %6").arg(w->objectName()).arg(at.x()).arg(at.y()).arg(w->width()).arg(w->height()).arg(value);
+    }
+    std::sort(lines.begin(), lines.end());
+    return lines.join(u'\n').toUtf8() + '\n';
+}
+
+}  // namespace
+
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    if (argc != 4) {
-        qWarning("usage: editor_screenshot PROGRAM_FOLDER KIT_FOLDER OUTPUT.png");
+    if (argc != 4 && argc != 5) {
+        qWarning("usage: editor_screenshot PROGRAM_FOLDER KIT_FOLDER OUTPUT.png [REPORT.txt]");
         return 2;
     }
     QFont font(QStringLiteral("Arial"));
@@ -33,6 +63,10 @@ int main(int argc, char** argv)
         QTimer::singleShot(800, [&] {
             const QPixmap shot = editor->window.screen()->grabWindow(0);
             status = shot.save(out, "PNG") ? 0 : 1;
+            if (argc == 5) {
+                QFile f(QString::fromLocal8Bit(argv[4]));
+                if (!f.open(QIODevice::WriteOnly) || f.write(report(editor->window)) < 0) status = 1;
+            }
             app.quit();
         });
     });

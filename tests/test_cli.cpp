@@ -7,12 +7,14 @@
 #include <QJsonObject>
 #include <QtTest>
 
+#include <random>
+#ifndef _WIN32
 #include <fcntl.h>
 #include <pty.h>
-#include <sys/wait.h>
-#include <random>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include "testutil.h"
 #include "text.h"
@@ -47,7 +49,7 @@ Run kits(const QStringList& args, const RunOptions& o)
     if (!o.workingDirectory.isEmpty()) p.setWorkingDirectory(o.workingDirectory);
     if (!o.stdoutFile.isEmpty()) p.setStandardOutputFile(o.stdoutFile);
     const QString program = o.asNobody && o.program == KITS_TOOL ? g_openTool : o.program;
-    if (o.asNobody && ::geteuid() == 0)
+    if (o.asNobody && isRoot())
         p.start("setpriv", QStringList{"--reuid=65534", "--regid=65534", "--clear-groups", program} + args);
     else
         p.start(program, args);
@@ -72,7 +74,21 @@ Run kits(const QStringList& args, bool asNobody = false)
     return kits(args, o);
 }
 
-bool canRunAsNobody() { return ::geteuid() != 0 || !QStandardPaths::findExecutable("setpriv").isEmpty(); }
+bool canRunAsNobody()
+{
+#ifdef _WIN32
+    return false;
+#else
+    return !isRoot() || !QStandardPaths::findExecutable("setpriv").isEmpty();
+#endif
+}
+
+// A test that runs the tool as another user, to meet files it may not read.
+#define NEEDS_ANOTHER_USER()                                          \
+    do {                                                              \
+        POSIX_ONLY("runs the tool as another user (setpriv)");        \
+        if (!canRunAsNobody()) QSKIP("setpriv is not installed");     \
+    } while (false)
 
 QByteArray line(const QByteArray& out, const QByteArray& key, int block = 0)
 {
@@ -157,6 +173,7 @@ void CliTest::initTestCase()
 {
     // Versions that set keeps go to a folder of this run, not the user's.
     qputenv("XDG_DATA_HOME", open_.path("data").toLocal8Bit());
+    qputenv("LOCALAPPDATA", open_.path("data").toLocal8Bit());  // the same on Windows
     g_openTool = open_.copyProgram(KITS_TOOL, LOOMWRIGHT_BUILD_DIR "/Temp");
     QVERIFY(QFileInfo(g_openTool).isExecutable());
 }
@@ -180,7 +197,7 @@ void CliTest::specialConfigNeverHangs()
     TempTree tree;
     tree.write("GDB/a/config.txt", "collar = 12\r\n");
     tree.write("GDB/b/oldconfig.txt", "collar = 3\r\n");
-    QVERIFY(::mkfifo(tree.path("GDB/b/config.txt").c_str(), 0644) == 0);
+    QVERIFY_FIFO(tree.path("GDB/b/config.txt").c_str());
     const bool walks = args.first() == "check" || args.first() == "export";
     RunOptions o;
     o.waitMs = 10000;
@@ -211,12 +228,12 @@ void CliTest::checkReportsEveryUnreadableConfig()
     TempTree tree;
     tree.write("GDB/k/kit.png", "x");
     const std::string config = tree.path("GDB/k/config.txt");
-    if (kind == "fifo") QVERIFY(::mkfifo(config.c_str(), 0644) == 0);
-    if (kind == "dangling") QVERIFY(::symlink("gone.txt", config.c_str()) == 0);
-    if (kind == "device") QVERIFY(::symlink("/dev/zero", config.c_str()) == 0);
+    if (kind == "fifo") QVERIFY_FIFO(config.c_str());
+    if (kind == "dangling") QVERIFY_SYMLINK("gone.txt", config.c_str());
+    if (kind == "device") QVERIFY_SYMLINK("/dev/zero", config.c_str());
     const bool nobody = kind == "0200";
     if (nobody) {
-        if (!canRunAsNobody()) QSKIP("setpriv is not installed");
+        NEEDS_ANOTHER_USER();
         tree.write("GDB/k/config.txt", "collar = 5\r\n");
         QFile::setPermissions(tree.qpath(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ExeOther | QFile::ReadOther);
         QFile::setPermissions(tree.qpath("GDB/k/config.txt"), QFile::WriteOwner);
@@ -234,7 +251,7 @@ void CliTest::unreadableConfigIsNeverWiped()
 {
     // A config.txt its reader may not read: no command passes blank values
     // off as the kit's, and set never writes over it.
-    if (!canRunAsNobody()) QSKIP("setpriv is not installed");
+    NEEDS_ANOTHER_USER();
     TempTree tree;
     const QByteArray before = "collar = 12\r\nshirt.color1 = ABCDEF\r\n";
     tree.write("GDB/k/config.txt", before);
@@ -277,7 +294,7 @@ void CliTest::unusableTemplateRefused()
     QFile::remove(tmpl);
     QFile f(tmpl);
     if (kind == "fifo") {
-        QVERIFY(::mkfifo(QFile::encodeName(tmpl).constData(), 0644) == 0);
+        QVERIFY_FIFO(QFile::encodeName(tmpl).constData());
     } else {
         QVERIFY(f.open(QIODevice::WriteOnly));
         if (kind == "text") f.write("just some text\r\n");
@@ -339,7 +356,7 @@ void CliTest::folderErrorsNameTheCause()
     Run r = kits({"show", tree.qpath("nope")});
     QCOMPARE(r.status, 2);
     QVERIFY2(r.err.contains("nope: No such file or directory"), r.err.constData());
-    if (!canRunAsNobody()) return;
+    NEEDS_ANOTHER_USER();
     tree.write("GDB/shut/k/config.txt", "collar = 1\r\n");
     QFile::setPermissions(tree.qpath(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ExeOther | QFile::ReadOther);
     QFile::setPermissions(tree.qpath("GDB"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ExeOther | QFile::ReadOther);
@@ -433,6 +450,8 @@ void CliTest::progressDrawnByTimeNotByKits()
     // check on a terminal, every kit with a finding (each clears the
     // progress line to print): the line is drawn at most every 100 ms,
     // however many kits go by.
+    POSIX_ONLY("needs a pseudo-terminal (forkpty)");
+#ifndef _WIN32
     TempTree tree;
     const int kits = 1500;
     for (int i = 0; i < kits; ++i) tree.write(QStringLiteral("GDB/k%1/config.txt").arg(i), "collar = 99\r\n");
@@ -464,6 +483,7 @@ void CliTest::progressDrawnByTimeNotByKits()
     const int draws = int(seen.count("kits/s"));
     QVERIFY2(draws >= 1, seen.left(200).constData());
     QVERIFY2(draws <= elapsed / 100 + 2, qPrintable(QStringLiteral("%1 drawings in %2 ms").arg(draws).arg(elapsed)));
+#endif
 }
 
 void CliTest::dryRunAppliesWithPatch()
@@ -525,6 +545,8 @@ void CliTest::diffOfRandomEditsApplies()
 
 void CliTest::jsonKeepsUtf8Paths()
 {
+    POSIX_ONLY("a file name that is not UTF-8");
+#ifndef _WIN32
     TempTree tree;
     tree.write(QString::fromUtf8("GDB/Atlético/config.txt"), "collar = 3\r\n");
     const std::string latin1 = tree.path("GDB") + "/Caf\xe9";
@@ -552,6 +574,7 @@ void CliTest::jsonKeepsUtf8Paths()
     QVERIFY2(back.status == 0, back.err.constData());
     QVERIFY2(back.out.contains("2 kits read, 0 changed, 2 unchanged"), back.out.constData());
     QCOMPARE(snapshot(tree.qpath("GDB")), before);
+#endif
 }
 
 void CliTest::concurrentSetsKeepBothChanges()
@@ -698,6 +721,7 @@ void CliTest::walksInNaturalOrder()
 
 void CliTest::progressOffWhenAsked()
 {
+    POSIX_ONLY("gives the tool a terminal with script(1)");
     if (QStandardPaths::findExecutable("script").isEmpty()) QSKIP("script is not installed");
     TempTree tree;
     for (const char* k : {"GDB/a", "GDB/b"}) tree.write(QString(k) + "/config.txt", "collar = 99\r\n");
@@ -859,7 +883,7 @@ void CliTest::importRefusals()
     TempTree tree;
     writeImportGdb(tree);
     tree.write("GDB/uni/fifo/kit.png", "x");
-    QVERIFY(::mkfifo(tree.path("GDB/uni/fifo/config.txt").c_str(), 0644) == 0);
+    QVERIFY_FIFO(tree.path("GDB/uni/fifo/config.txt").c_str());
     tree.write("GDB/uni/folder/kit.png", "x");
     tree.mkdir("GDB/uni/folder/config.txt");
     const auto before = snapshot(tree.qpath("GDB"));
@@ -1161,7 +1185,7 @@ void CliTest::checkWalksAndSums()
 
 void CliTest::checkReportsUnreadableAndGoesOn()
 {
-    if (::geteuid() == 0 && QStandardPaths::findExecutable("setpriv").isEmpty()) QSKIP("setpriv is not installed");
+    NEEDS_ANOTHER_USER();
     TempTree tree;
     tree.write("GDB/a/config.txt", "collar = 5\r\n");
     tree.write("GDB/locked/k/config.txt", "collar = 5\r\n");
@@ -1291,7 +1315,7 @@ void CliTest::setDryRunWritesNothing()
 
 void CliTest::setReadOnlyFolderReportedOthersDone()
 {
-    if (::geteuid() == 0 && QStandardPaths::findExecutable("setpriv").isEmpty()) QSKIP("setpriv is not installed");
+    NEEDS_ANOTHER_USER();
     TempTree tree;
     const auto open = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup |
                       QFile::ReadOther | QFile::ExeOther | QFile::WriteOther | QFile::WriteGroup;
@@ -1314,6 +1338,7 @@ void CliTest::setReadOnlyFolderReportedOthersDone()
 
 void CliTest::progressOnlyOnATerminal()
 {
+    POSIX_ONLY("gives the tool a terminal with script(1)");
     if (QStandardPaths::findExecutable("script").isEmpty()) QSKIP("script is not installed");
     TempTree tree;
     for (const char* k : {"GDB/a", "GDB/b", "GDB/c"}) tree.write(QString(k) + "/config.txt", "collar = 5\r\n");

@@ -288,6 +288,7 @@ void HistoryTest::concurrentSetsKeepEveryVersion()
         auto* p = new QProcess(this);
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("XDG_DATA_HOME", data);
+        env.insert("LOCALAPPDATA", data);
         p->setProcessEnvironment(env);
         p->start(KITS_TOOL, {"set", QStringLiteral("collar=%1").arg(10 + i), "--", tree.qpath("GDB/k")});
         runs << p;

@@ -5,8 +5,10 @@
 
 #include <fstream>
 
+#ifndef _WIN32
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include "fieldreader.h"
 #include "kitfolder.h"
@@ -290,8 +292,8 @@ void ReaderTest::folderOutcomes()
     tree.write("shared.png", "x");
     for (const QString& f : files) {
         if (f.endsWith('/')) tree.mkdir("k/" + f.chopped(1));
-        else if (f.endsWith('|')) QVERIFY(::mkfifo(tree.path("k/" + f.chopped(1)).c_str(), 0644) == 0);
-        else if (f.contains('@')) QVERIFY(::symlink(f.section('@', 1).toLocal8Bit().constData(), tree.path("k/" + f.section('@', 0, 0)).c_str()) == 0);
+        else if (f.endsWith('|')) QVERIFY_FIFO(tree.path("k/" + f.chopped(1)).c_str());
+        else if (f.contains('@')) QVERIFY_SYMLINK(f.section('@', 1).toLocal8Bit().constData(), tree.path("k/" + f.section('@', 0, 0)).c_str());
         else tree.write("k/" + f, "collar = 4\r\n");
     }
     MemoryKit fields;
@@ -359,13 +361,13 @@ void ReaderTest::specialConfigFilesNeverBlock()
     tree.write("b/oldconfig.txt", "collar = 3\r\n");
     tree.write("b/kit.png", "x");
     const std::string config = tree.path("b/config.txt");
-    if (kind == "fifo") QVERIFY(::mkfifo(config.c_str(), 0644) == 0);
+    if (kind == "fifo") QVERIFY_FIFO(config.c_str());
     if (kind == "fifolink") {
-        QVERIFY(::mkfifo(tree.path("pipe").c_str(), 0644) == 0);
-        QVERIFY(::symlink(tree.path("pipe").c_str(), config.c_str()) == 0);
+        QVERIFY_FIFO(tree.path("pipe").c_str());
+        QVERIFY_SYMLINK(tree.path("pipe").c_str(), config.c_str());
     }
-    if (kind == "device") QVERIFY(::symlink("/dev/zero", config.c_str()) == 0);
-    if (kind == "dangling") QVERIFY(::symlink("nothing", config.c_str()) == 0);
+    if (kind == "device") QVERIFY_SYMLINK("/dev/zero", config.c_str());
+    if (kind == "dangling") QVERIFY_SYMLINK("nothing", config.c_str());
     if (kind == "folder") tree.mkdir("b/config.txt");
     if (kind == "over") tree.write("b/config.txt", "collar = 5\r\n" + QByteArray((1 << 20) - 11, 'x'));
     if (kind == "sparse") {

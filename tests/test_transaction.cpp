@@ -12,9 +12,11 @@
 #include <QProcess>
 #include <QtTest>
 
+#ifndef _WIN32
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
+#endif
 
 #include "editorfixture.h"
 #include "history.h"
@@ -48,6 +50,21 @@ QMap<QString, QByteArray> snapshot(const QString& root)
 }
 
 // A lock on a kit folder as another program holds it.
+#ifdef _WIN32
+class HeldLock {
+public:
+    explicit HeldLock(const QString& folder)
+    {
+        held_ = folder_.open(folder.toStdString(), nullptr) && folder_.lock(0, nullptr) == kit::os::FolderLock::Locked;
+    }
+    void release() { folder_.close(); held_ = false; }
+    bool held() const { return held_; }
+
+private:
+    kit::os::Folder folder_;
+    bool held_ = false;
+};
+#else
 class HeldLock {
 public:
     explicit HeldLock(const QString& folder) : fd_(::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
@@ -65,6 +82,7 @@ public:
 private:
     int fd_;
 };
+#endif
 
 }  // namespace
 
@@ -134,6 +152,11 @@ void TransactionTest::writersAgainstTrouble()
     QFETCH(Trouble, trouble);
     QFETCH(Expect, expect);
     QFETCH(QByteArray, cause);
+#ifdef _WIN32
+    if (trouble == Trouble::FolderLink || trouble == Trouble::LinkOnTheWay || trouble == Trouble::SwappedForLink)
+        POSIX_ONLY("symbolic links need a privilege");
+    if (trouble == Trouble::FullDisk) POSIX_ONLY("fills the disk through an LD_PRELOAD shim");
+#endif
 
     EditorFixture f;
     TempTree& t = f.data;
@@ -210,6 +233,7 @@ void TransactionTest::writersAgainstTrouble()
             QProcess p;
             QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
             e.insert("XDG_DATA_HOME", dataHome);
+            e.insert("LOCALAPPDATA", dataHome);
             p.setProcessEnvironment(e);
             p.start(KITS_TOOL, args);
             QByteArray err;
@@ -358,6 +382,7 @@ void TransactionTest::busyKitEndsWithinTheWait()
 // the disk shim preloaded, which does nothing until asked.
 int main(int argc, char** argv)
 {
+#ifndef _WIN32
     const QByteArray preload = qgetenv("LD_PRELOAD");
     if (!preload.contains(ENOSPC_SHIM)) {
         qputenv("LD_PRELOAD", preload.isEmpty() ? QByteArray(ENOSPC_SHIM) : preload + ':' + ENOSPC_SHIM);
@@ -365,6 +390,7 @@ int main(int argc, char** argv)
         std::perror("execv");
         return 1;
     }
+#endif
     QApplication app(argc, argv);
     TransactionTest test;
     return QTest::qExec(&test, argc, argv);

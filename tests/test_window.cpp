@@ -17,8 +17,10 @@
 #include "platform.h"
 #include "writer.h"
 
+#ifndef _WIN32
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 using editor::AlphaImage;
 
@@ -831,6 +833,8 @@ void WindowTest::programFindsItsData()
 
 void WindowTest::settingsBesideAReadOnlyProgramAreUsed()
 {
+    POSIX_ONLY("runs the editor as another user (setpriv)");
+#ifndef _WIN32
     // A portable copy on a folder its user may not write, with its own
     // setting.ini: that file is the one used, not one per user. Run as a
     // user other than root, for whom the folder really is read-only.
@@ -851,13 +855,14 @@ void WindowTest::settingsBesideAReadOnlyProgramAreUsed()
     env.insert("HOME", home.path());
     env.remove("XDG_CONFIG_HOME");
     p.setProcessEnvironment(env);
-    if (::geteuid() == 0) p.start("setpriv", {"--reuid=65534", "--regid=65534", "--clear-groups", editor, "--paths"});
+    if (isRoot()) p.start("setpriv", {"--reuid=65534", "--regid=65534", "--clear-groups", editor, "--paths"});
     else p.start(editor, {"--paths"});
     QVERIFY(p.waitForFinished(30000));
     const QByteArray out = p.readAllStandardOutput();
     QVERIFY2(p.exitCode() == 0, (out + p.readAllStandardError()).constData());
     QVERIFY2(out.contains("settings: " + QFile::encodeName(program.path("setting.ini")) + "\n"), out.constData());
     QFile::setPermissions(program.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+#endif
 }
 
 void WindowTest::specialFilesNeverFreezeTheWindow_data()
@@ -875,11 +880,12 @@ void WindowTest::specialFilesNeverFreezeTheWindow()
 {
     // A FIFO wherever the window reads a file: opened without blocking and
     // refused, as a file that cannot be read.
+    POSIX_ONLY("no FIFOs");
     QFETCH(QString, fifo);
     Watchdog watchdog(60, "a FIFO froze the window");
     auto makeFifo = [&](TempTree& tree, const QString& rel) {
         QFile::remove(tree.qpath(rel));
-        QVERIFY(::mkfifo(tree.path(rel).c_str(), 0644) == 0);
+        QVERIFY_FIFO(tree.path(rel).c_str());
     };
     EditorFixture f(std::nullopt, QStringLiteral("http://127.0.0.1:9"), [&](TempTree& app) {
         if (fifo.startsWith("prog/")) makeFifo(app, fifo);

@@ -3,11 +3,15 @@
 
 #include <QtTest>
 
+#ifndef _WIN32
 #include <csignal>
+#endif
 #include <future>
 #include <thread>
+#ifndef _WIN32
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include "kitfolder.h"
 #include "platform.h"
@@ -86,6 +90,8 @@ void WriterTest::initTestCase()
 
 void WriterTest::fsyncFailureKeepsOldFile()
 {
+    POSIX_ONLY("fails fsync through an LD_PRELOAD shim");
+#ifndef _WIN32
     // The data never reached the disk: the save says so and the old file
     // stays, with no temporary file beside it.
     TempTree tree;
@@ -98,10 +104,13 @@ void WriterTest::fsyncFailureKeepsOldFile()
     QVERIFY2(err.contains("Input/output error"), err.constData());
     QCOMPARE(tree.read("kit/config.txt"), kOldFile);
     QCOMPARE(tree.entries("kit"), QStringList{"config.txt"});
+#endif
 }
 
 void WriterTest::killedSaveLeavesNothing()
 {
+    POSIX_ONLY("stops a save through an LD_PRELOAD shim");
+#ifndef _WIN32
     // Killed while its data is being flushed: the file being written has no
     // name yet, so nothing is left behind, and the old file is whole.
     TempTree tree;
@@ -123,6 +132,7 @@ void WriterTest::killedSaveLeavesNothing()
     QVERIFY(p.waitForFinished(10000));
     QCOMPARE(tree.read("kit/config.txt"), kOldFile);
     QCOMPARE(tree.entries("kit"), QStringList{"config.txt"});
+#endif
 }
 
 void WriterTest::symbolicLinkReplacedNotFollowed()
@@ -132,7 +142,7 @@ void WriterTest::symbolicLinkReplacedNotFollowed()
     TempTree tree;
     tree.write("elsewhere.txt", kOldFile);
     tree.mkdir("kit");
-    QVERIFY(::symlink(tree.path("elsewhere.txt").c_str(), tree.path("kit/config.txt").c_str()) == 0);
+    QVERIFY_SYMLINK(tree.path("elsewhere.txt").c_str(), tree.path("kit/config.txt").c_str());
     MemoryKit fields;
     QVERIFY(SaveKitConfig(shippedTemplate().toStdString(), tree.path("kit"), fields));
     QVERIFY(!QFileInfo(tree.qpath("kit/config.txt")).isSymLink());
@@ -157,7 +167,9 @@ void WriterTest::readOnlyFileRefusedForEveryone()
 
 void WriterTest::ownerKeptForRoot()
 {
-    if (::geteuid() != 0) QSKIP("only root can give a file to another owner");
+    POSIX_ONLY("file owners and root");
+#ifndef _WIN32
+    if (!isRoot()) QSKIP("only root can give a file to another owner");
     TempTree tree;
     tree.write("kit/config.txt", kOldFile);
     QVERIFY(::chown(tree.path("kit/config.txt").c_str(), 65534, 65534) == 0);
@@ -167,6 +179,7 @@ void WriterTest::ownerKeptForRoot()
     QVERIFY(::stat(tree.path("kit/config.txt").c_str(), &st) == 0);
     QCOMPARE(int(st.st_uid), 65534);
     QCOMPARE(int(st.st_gid), 65534);
+#endif
 }
 
 void WriterTest::compose_data()
@@ -350,6 +363,8 @@ void WriterTest::diskFullKeepsOldFile_data()
 
 void WriterTest::diskFullKeepsOldFile()
 {
+    POSIX_ONLY("fills the disk through an LD_PRELOAD shim");
+#ifndef _WIN32
     QFETCH(int, limit);
     TempTree tree;
     tree.write("kit/config.txt", kOldFile);
@@ -367,12 +382,15 @@ void WriterTest::diskFullKeepsOldFile()
     env.remove("LD_PRELOAD");
     QCOMPARE(runProbe({shippedTemplate(), tree.qpath("kit")}, env, false), 0);
     QVERIFY(tree.read("kit/config.txt").contains("collar = 1\r\n"));
+#endif
 }
 
 void WriterTest::readOnlyFolderAsUser()
 {
+    POSIX_ONLY("runs the save as another user (setpriv)");
+#ifndef _WIN32
     // Root ignores permissions, so as root the save runs as user nobody.
-    const bool root = ::geteuid() == 0;
+    const bool root = isRoot();
     if (root && QStandardPaths::findExecutable("setpriv").isEmpty()) QSKIP("setpriv is not installed");
     TempTree tree;
     tree.write("ro/config.txt", kOldFile);
@@ -394,6 +412,7 @@ void WriterTest::readOnlyFolderAsUser()
 
     QFile::setPermissions(tree.qpath("ro"), rx | QFile::WriteOwner);
     QFile::setPermissions(tree.qpath("rofile/config.txt"), QFile::ReadOwner | QFile::WriteOwner);
+#endif
 }
 
 void WriterTest::keepsFileMode_data()
@@ -407,6 +426,8 @@ void WriterTest::keepsFileMode_data()
 
 void WriterTest::keepsFileMode()
 {
+    POSIX_ONLY("POSIX file modes");
+#ifndef _WIN32
     // The mode a file had is the mode it keeps, whatever the umask would
     // give a new file.
     QFETCH(int, mode);
@@ -422,10 +443,13 @@ void WriterTest::keepsFileMode()
     QVERIFY(::stat(tree.path("kit/config.txt").c_str(), &st) == 0);
     QCOMPARE(int(st.st_mode & 07777), mode);
     QVERIFY(tree.read("kit/config.txt") != kOldFile);
+#endif
 }
 
 void WriterTest::flushesTheFileThenItsFolder()
 {
+    POSIX_ONLY("watches fsync through an LD_PRELOAD shim");
+#ifndef _WIN32
     // After a power cut the new file must be there whole: its bytes reach
     // the disk first, then the folder that names it, last of all.
     TempTree tree;
@@ -442,6 +466,7 @@ void WriterTest::flushesTheFileThenItsFolder()
     QCOMPARE(calls.last(), QByteArray("fsync dir"));
     QCOMPARE(calls[calls.size() - 2], QByteArray("fsync file"));
     QVERIFY(tree.read("kit/config.txt") != kOldFile);
+#endif
 }
 
 void WriterTest::lockWaitsAsLongAsAsked_data()

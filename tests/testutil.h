@@ -8,6 +8,7 @@
 #include <QMap>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QtTest>
 
 #include <chrono>
 #include <condition_variable>
@@ -20,6 +21,25 @@
 #include <string>
 #include <string_view>
 #include <thread>
+
+// What only POSIX systems have: FIFOs, symbolic links made by any user, a
+// root user, processes run as another user. On Windows a test or a row that
+// needs one is skipped with the reason (the README lists them).
+#ifdef _WIN32
+#define POSIX_ONLY(why) QSKIP("not on Windows: " why)
+#define QVERIFY_FIFO(path) POSIX_ONLY("no FIFOs")
+#define QVERIFY_SYMLINK(target, at) POSIX_ONLY("symbolic links need a privilege")
+inline bool isRoot() { return false; }
+#else
+#include <sys/stat.h>
+#include <unistd.h>
+#define POSIX_ONLY(why) \
+    do {                \
+    } while (false)
+#define QVERIFY_FIFO(path) QVERIFY(::mkfifo((path), 0644) == 0)
+#define QVERIFY_SYMLINK(target, at) QVERIFY(::symlink((target), (at)) == 0)
+inline bool isRoot() { return ::geteuid() == 0; }
+#endif
 
 // A program run to its end: its exit status (-1 when it did not finish
 // within a minute) and what it printed.
@@ -36,6 +56,7 @@ inline ProgramRun runWithDataHome(const QString& program, const QStringList& arg
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("XDG_DATA_HOME", dataHome);
+    env.insert("LOCALAPPDATA", dataHome);  // the same on Windows
     for (auto it = extra.begin(); it != extra.end(); ++it) env.insert(it.key(), it.value());
     p.setProcessEnvironment(env);
     p.start(program, args);
