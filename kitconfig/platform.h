@@ -202,6 +202,10 @@ std::string programFolder();
 // Standard streams.
 enum class Stream { Out = 1, Err = 2 };
 bool isTerminal(Stream s);
+// A window program started from a console with its output not redirected
+// (Windows gives it no console of its own): standard output and error go to
+// the caller's console. Nothing to do elsewhere.
+void useCallersConsole();
 // Writes all of `bytes` to the stream. False, with the cause in `reason`,
 // when the write failed (a full disk, a closed pipe).
 bool writeAll(Stream s, std::string_view bytes, std::string* reason = nullptr);

@@ -575,6 +575,8 @@ void raiseOpenFileLimit()
     }
 }
 
+void useCallersConsole() {}
+
 namespace detail {
 
 void dropLockTarget(std::intptr_t) {}  // the target is the folder's own descriptor

@@ -9,6 +9,7 @@
 #include <windows.h>
 #include <shellapi.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <mutex>
@@ -726,6 +727,21 @@ bool isTerminal(Stream s)
 {
     DWORD mode = 0;
     return ::GetConsoleMode(::GetStdHandle(s == Stream::Out ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE), &mode) != 0;
+}
+
+void useCallersConsole()
+{
+    // Redirected streams stay as they are.
+    auto unset = [](DWORD which) {
+        const HANDLE h = ::GetStdHandle(which);
+        return h == nullptr || h == INVALID_HANDLE_VALUE;
+    };
+    if (!unset(STD_OUTPUT_HANDLE) && !unset(STD_ERROR_HANDLE)) return;
+    if (!::AttachConsole(ATTACH_PARENT_PROCESS)) return;
+    if (unset(STD_OUTPUT_HANDLE) || ::GetFileType(::GetStdHandle(STD_OUTPUT_HANDLE)) == FILE_TYPE_UNKNOWN)
+        (void)std::freopen("CONOUT$", "w", stdout);
+    if (unset(STD_ERROR_HANDLE) || ::GetFileType(::GetStdHandle(STD_ERROR_HANDLE)) == FILE_TYPE_UNKNOWN)
+        (void)std::freopen("CONOUT$", "w", stderr);
 }
 
 bool writeAll(Stream s, std::string_view bytes, std::string* reason)

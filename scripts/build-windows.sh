@@ -35,12 +35,12 @@ if [ $tool_only = 1 ]; then
     -DCMAKE_BUILD_TYPE=Release >/dev/null
 else
   qt="$("$here/scripts/build-windows-qt.sh" | tail -1)"
-  cmake -S "$here" -B "$out" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$here/cmake/mingw-w64.cmake" \
+  cmake -S "$here" -B "$out" -DCMAKE_TOOLCHAIN_FILE="$here/cmake/mingw-w64.cmake" \
     -DCMAKE_BUILD_TYPE=Release -DLOOMWRIGHT_CORE_ONLY=OFF -DBUILD_TESTING=ON \
     -DCMAKE_PREFIX_PATH="$qt" \
     -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake >/dev/null
 fi
-cmake --build "$out" -j"$(nproc)" >/dev/null
+cmake --build "$out" -j"$(nproc)" >"$out/build.log" 2>&1 || { grep -E "error|Error" "$out/build.log" | head -30 >&2; exit 1; }
 # The template beside the programs, as in the build folder on Linux.
 mkdir -p "$out/Temp"
 cp "$here/Temp/config.txt" "$out/Temp/config.txt"

@@ -214,12 +214,30 @@ mkdir -p "$fonts"
 cp /usr/share/fonts/truetype/liberation/LiberationSans-*.ttf /usr/share/fonts/truetype/wqy/wqy-microhei.ttc \
    /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf "$fonts/"
 export WINEQT_QPA_FONTDIR="$("$wine" winepath -w "$fonts" 2>/dev/null)" WINEQT_FORCE_STDERR_LOGGING=1
+# Under Wine a Qt program now and then never ends after its last line: its
+# main thread waits in the system for ever, every thread of its own gone.
+# A program is given 30 s to end after it said its last word ($2, a file
+# or a pattern of its log); then it is stopped, and that is reported.
+finish_within() {  # PID LOG PATTERN -> exit status; 124 when stopped at the end
+  local pid="$1" log="$2" pattern="$3" waited=0
+  while kill -0 "$pid" 2>/dev/null; do
+    if grep -aq "$pattern" "$log" 2>/dev/null; then
+      waited=$((waited + 1))
+      if [ $waited -gt 300 ]; then kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null; return 124; fi
+    fi
+    sleep 0.1
+  done
+  wait "$pid"
+}
 qt_failures=0
 for t in test_reader test_writer test_history test_cli test_transaction test_window test_editing test_help; do
   st=0
-  (cd "$winbuild/tests" && WINEQT_QPA_PLATFORM=offscreen timeout 900 "$wine" "$winbuild/tests/$t.exe" >"$work/$t.log" 2>&1) || st=$?
+  (cd "$winbuild/tests" && WINEQT_QPA_PLATFORM=offscreen exec timeout 900 "$wine" "$winbuild/tests/$t.exe" >"$work/$t.log" 2>&1) &
+  finish_within $! "$work/$t.log" '^Totals:' || st=$?
   totals="$(grep -a '^Totals:' "$work/$t.log" | tail -1 | tr -d '\r')"
-  if [ "$st" = 0 ] && [ -n "$totals" ]; then
+  if [ "$st" = 124 ] && [[ "$totals" == *" 0 failed,"* ]] && grep -aq '^\*\*\*\*\*\*\*\*\* Finished testing' "$work/$t.log"; then
+    echo "passed under Wine: $t ($totals; stopped 30 s after its last line, as it did not end)"
+  elif [ "$st" = 0 ] && [ -n "$totals" ]; then
     echo "passed under Wine: $t ($totals)"
   else
     echo "FAILED under Wine: $t (exit status $st; ${totals:-no totals})"
@@ -246,8 +264,12 @@ printf "'%s/'\r\n" "$("$wine" winepath -w "$here/sample/GDB" 2>/dev/null | tr -d
 kit="$here/sample/GDB/uni/Riverside FC/p1"
 DISPLAY="$display" QT_QPA_PLATFORM=xcb "$build/tests/editor_screenshot" "$smoke/lin" "$kit" "$smoke/linux.png" "$smoke/linux.txt" \
   >/dev/null 2>&1 || true
-DISPLAY="$display" WINEQT_QPA_PLATFORM=windows "$wine" "$winbuild/tests/editor_screenshot.exe" "$smoke/win" \
-  "$("$wine" winepath -w "$kit" 2>/dev/null | tr -d '\r')" "$smoke/windows.png" "$smoke/windows.txt" >/dev/null 2>&1 || true
+# Wine's GDI font engine draws no text in line edits: the FreeType engine
+# shows what the window holds.
+DISPLAY="$display" WINEQT_QPA_PLATFORM=windows:fontengine=freetype "$wine" "$winbuild/tests/editor_screenshot.exe" \
+  "$("$wine" winepath -w "$smoke/win" 2>/dev/null | tr -d '\r')" "$("$wine" winepath -w "$kit" 2>/dev/null | tr -d '\r')" \
+  "$smoke/windows.png" "$smoke/windows.txt" >"$smoke/windows.log" 2>&1 &
+finish_within $! "$smoke/windows.txt" '.' || true
 # Each named widget: the same value, and its place and size within 1 px.
 if [ -s "$smoke/linux.txt" ] && [ -s "$smoke/windows.txt" ] &&
    awk 'NR == FNR { line[$1] = $0; next }

@@ -103,7 +103,9 @@ std::unique_ptr<Editor> startEditor(const editor::ProgramFolders& folders, Edito
 int runEditor(int argc, char** argv)
 {
     // The two options every program answers, before any window system is
-    // needed.
+    // needed. On Windows the editor is a window program, given no console:
+    // what it prints for an option goes to the console it was started from.
+    if (argc > 1) kit::os::useCallersConsole();
     for (int i = 1; i < argc; ++i) {
         const std::string_view a = argv[i];
         if (a == "--version") {

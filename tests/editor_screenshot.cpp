@@ -19,14 +19,20 @@
 
 namespace {
 
-// "name x y width height value" for every named, visible widget, sorted by
-// name: what two builds of the window must agree on.
+// "name x y width height value" for every named, visible widget below the
+// menu bar, sorted by name, places relative to the area below the menu bar
+// (whose own height follows the platform's menu font): what two builds of
+// the window must agree on.
 QByteArray report(QWidget& window)
 {
+    const QWidget* area = window.findChild<QWidget*>(QStringLiteral("ClientArea"));
+    const QPoint origin = area ? area->mapTo(&window, QPoint(0, 0)) : QPoint(0, 0);
     QStringList lines;
     for (QWidget* w : window.findChildren<QWidget*>()) {
         if (w->objectName().isEmpty() || w->objectName().startsWith(u"qt_") || !w->isVisibleTo(&window)) continue;
-        const QPoint at = w->mapTo(&window, QPoint(0, 0));
+        if (w->objectName() == u"ClientArea" || w->objectName() == u"MenuBar" || w->objectName().startsWith(u"Menu"))
+            continue;  // the menu bar's height is the platform's
+        const QPoint at = w->mapTo(&window, QPoint(0, 0)) - origin;
         QString value;
         if (auto* c = qobject_cast<QComboBox*>(w)) value = c->currentText();
         else if (auto* e = qobject_cast<QLineEdit*>(w)) value = e->text();

@@ -306,7 +306,7 @@ void CliTest::unusableTemplateRefused()
     tree.write("GDB/k/config.txt", before);
     const Run r = kits({"set", "collar=5", "--", tree.qpath("GDB/k")}, o);
     QCOMPARE(r.status, 2);
-    QVERIFY2(r.err.contains(message) && r.err.contains(QFile::encodeName(tmpl)), r.err.constData());
+    QVERIFY2(r.err.contains(message) && r.err.contains(QFile::encodeName(QDir::toNativeSeparators(tmpl))), r.err.constData());
     QCOMPARE(tree.read("GDB/k/config.txt"), before);
 }
 
@@ -374,8 +374,11 @@ void CliTest::folderErrorsNameTheCause()
 void CliTest::outputCannotBeForged()
 {
     TempTree tree;
+    // Windows allows no line break in a file name.
+#ifndef _WIN32
     const QString forged = QString::fromLatin1("k\nforged.txt:7: injected");
     tree.write("GDB/" + forged + "/config.txt", "collar = 99\r\n");
+#endif
     tree.write("GDB/e/config.txt", "shirt.color1 = \x1b[2J\x07\r\ncollar = 5\r\n");
     tree.write("GDB/f/config.txt", "shirt.color1 = ABCD\xc2\x9b\r\ncollar = 5\r\n");  // ends in U+009B, CSI
     const Run r = kits({"check", tree.qpath("GDB")});
@@ -383,7 +386,9 @@ void CliTest::outputCannotBeForged()
     const QByteArray prefix = tree.qpath("GDB/").toLocal8Bit();
     for (const QByteArray& l : r.out.split('\n'))
         if (!l.isEmpty() && !l.startsWith("check: ")) QVERIFY2(l.startsWith(prefix), l.constData());
+#ifndef _WIN32
     QVERIFY(r.out.contains("k\\nforged.txt:7: injected/config.txt:1: value '99'"));
+#endif
     QVERIFY(!r.out.contains('\x1b'));
     QVERIFY(r.out.contains("\\x1b[2J\\x07"));
 
@@ -430,6 +435,8 @@ void CliTest::boundedInput_data()
 
 void CliTest::boundedInput()
 {
+    POSIX_ONLY("runs shell pipelines with bash");
+#ifndef _WIN32
     QFETCH(QString, pipeline);
     QFETCH(QByteArray, message);
     TempTree tree;
@@ -443,6 +450,7 @@ void CliTest::boundedInput()
     QCOMPARE(p.exitCode(), 2);
     QVERIFY2(err.contains(message), err.constData());
     QCOMPARE(tree.read("GDB/k/config.txt"), QByteArray("collar = 1\r\n"));
+#endif
 }
 
 void CliTest::progressDrawnByTimeNotByKits()
@@ -488,6 +496,8 @@ void CliTest::progressDrawnByTimeNotByKits()
 
 void CliTest::dryRunAppliesWithPatch()
 {
+    POSIX_ONLY("applies the diff with GNU patch");
+#ifndef _WIN32
     // Folder names with spaces, and a kit that has no config.txt yet: the
     // dry run's diff, applied by patch, gives byte for byte what the real
     // run writes.
@@ -508,10 +518,13 @@ void CliTest::dryRunAppliesWithPatch()
     QCOMPARE(dry.read("GDB/Team A/p 2/config.txt"), real.read("GDB/Team A/p 2/config.txt"));
     QCOMPARE(dry.entries("GDB/Team A"), real.entries("GDB/Team A"));
     QCOMPARE(dry.entries("GDB"), QStringList{"Team A"});  // nothing stray made by patch
+#endif
 }
 
 void CliTest::diffOfRandomEditsApplies()
 {
+    POSIX_ONLY("applies the diff with GNU patch");
+#ifndef _WIN32
     // The diff of two texts turns the first into the second, whatever the
     // edits: many random pairs, each applied by patch.
     std::mt19937 rng(20261213);
@@ -541,6 +554,7 @@ void CliTest::diffOfRandomEditsApplies()
     for (std::size_t i = 0; i < kit::kDiffLineBound + 10; ++i) many += "a" + std::to_string(i) + "\n", other += "b\n";
     const std::string big = kit::unifiedDiff("k/config.txt", many, other, false);
     QVERIFY2(big.find("differ in more than") != std::string::npos, big.substr(0, 200).c_str());
+#endif
 }
 
 void CliTest::jsonKeepsUtf8Paths()
@@ -640,6 +654,8 @@ void CliTest::setOnFoldersThatAreNoKits()
 
 void CliTest::exportQuotesLineBreaksInNames()
 {
+    POSIX_ONLY("folder names with line breaks");
+#ifndef _WIN32
     TempTree tree;
     tree.write("GDB/a\nb/config.txt", "collar = 1\r\n");
     tree.write("GDB/c\rd/config.txt", "collar = 2\r\n");
@@ -649,6 +665,7 @@ void CliTest::exportQuotesLineBreaksInNames()
     QVERIFY2(body.startsWith("\"a\nb\",,,1,"), body.constData());
     QVERIFY2(body.contains("\r\n\"c\rd\",,,2,"), body.constData());
     QCOMPARE(body.count("\r\n"), 2);  // one record per kit
+#endif
 }
 
 void CliTest::checkTakesFilesAndStandardInput()
@@ -746,6 +763,8 @@ void CliTest::progressOffWhenAsked()
 
 void CliTest::readmeAndHelpExamplesRun()
 {
+    POSIX_ONLY("runs the README's shell examples with bash");
+#ifndef _WIN32
     // Every example of the README and of each --help runs as written from
     // the repository root (here: a copy of the sample beside the build).
     OpenFolder root;
@@ -770,6 +789,7 @@ void CliTest::readmeAndHelpExamplesRun()
         const int expected = e.contains(" check ") ? 1 : 0;  // the sample holds incomplete kits on purpose
         QVERIFY2(p.exitCode() == expected, qPrintable(e + ": " + p.readAllStandardError()));
     }
+#endif
 }
 
 namespace {

@@ -214,7 +214,8 @@ void HistoryTest::toolHistoryAllMarksMissingFolders()
     QCOMPARE(r.status, 0);
     const QList<QByteArray> lines = r.out.trimmed().split('\n');
     QCOMPARE(lines.size(), 2);
-    for (const QByteArray& l : lines) {
+    for (QByteArray l : lines) {
+        l.replace('\\', '/');  // Windows prints its own separators
         if (l.endsWith("/GDB/b  (missing)")) continue;
         QVERIFY2(l.endsWith("/GDB/a") && l.contains("1 version "), l.constData());
     }
@@ -225,6 +226,8 @@ void HistoryTest::toolHistoryAllMarksMissingFolders()
 
 void HistoryTest::storeIsPrivateAndBounded()
 {
+    POSIX_ONLY("POSIX file modes and symbolic links");
+#ifndef _WIN32
     TempTree tree;
     // config.txt is a link to a file only its owner may read.
     tree.write("private/secret.txt", "collar = 3\r\nname.y = 2\r\n");
@@ -252,6 +255,7 @@ void HistoryTest::storeIsPrivateAndBounded()
     QCOMPARE(QFileInfo(tree.qpath("GDB/k/config.txt")).permissions() & noOthers, QFileDevice::Permissions());
     QCOMPARE(tree.read("GDB/k/config.txt"), QByteArray("collar = 3\r\nname.y = 2\r\n"));
     QCOMPARE(tree.read("private/secret.txt"), QByteArray("collar = 3\r\nname.y = 2\r\n"));  // never written through
+#endif
 }
 
 void HistoryTest::sourcesAndNumbersAreBounded()
