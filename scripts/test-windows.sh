@@ -265,10 +265,15 @@ kit="$here/sample/GDB/uni/Riverside FC/p1"
 DISPLAY="$display" QT_QPA_PLATFORM=xcb "$build/tests/editor_screenshot" "$smoke/lin" "$kit" "$smoke/linux.png" "$smoke/linux.txt" \
   >/dev/null 2>&1 || true
 # Wine's GDI font engine draws no text in line edits: the FreeType engine
-# shows what the window holds.
+# shows what the window holds. Wine's desktop takes the display of the
+# session's first program: the session started so far (with no display)
+# ends first.
+program_w="$("$wine" winepath -w "$smoke/win" 2>/dev/null | tr -d '\r')"
+kit_w="$("$wine" winepath -w "$kit" 2>/dev/null | tr -d '\r')"
+"$wineserver_bin" -k 2>/dev/null || true
+"$wineserver_bin" -w 2>/dev/null || true
 DISPLAY="$display" WINEQT_QPA_PLATFORM=windows:fontengine=freetype "$wine" "$winbuild/tests/editor_screenshot.exe" \
-  "$("$wine" winepath -w "$smoke/win" 2>/dev/null | tr -d '\r')" "$("$wine" winepath -w "$kit" 2>/dev/null | tr -d '\r')" \
-  "$smoke/windows.png" "$smoke/windows.txt" >"$smoke/windows.log" 2>&1 &
+  "$program_w" "$kit_w" "$smoke/windows.png" "$smoke/windows.txt" >"$smoke/windows.log" 2>&1 &
 finish_within $! "$smoke/windows.txt" '.' || true
 # Each named widget: the same value, and its place and size within 1 px.
 if [ -s "$smoke/linux.txt" ] && [ -s "$smoke/windows.txt" ] &&
