@@ -19,7 +19,7 @@ tool_only=0
 
 missing=()
 for p in g++-mingw-w64-x86-64-posix wine64 cmake make ninja-build icoutils qt6-base-dev-tools dpkg-dev xz-utils \
-         patch perl; do
+         patch perl unzip xvfb; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
 if [ ${#missing[@]} -gt 0 ]; then

@@ -11,6 +11,7 @@ packages=(
   xvfb xauth                 # screenshots of the real window
   fonts-liberation           # Liberation Sans: metric-compatible with Arial
   fonts-wqy-microhei         # glyphs for the Chinese menu captions
+  fonts-dejavu-core          # the Windows tests draw with it under Wine
   help2man                   # man pages from --help
   desktop-file-utils appstream  # checks of the installed desktop entry and metadata
   dpkg-dev                   # dpkg-shlibdeps for the Debian package
