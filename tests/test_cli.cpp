@@ -339,6 +339,7 @@ void CliTest::failedOutputIsAnError_data()
 
 void CliTest::failedOutputIsAnError()
 {
+    POSIX_ONLY("writes to /dev/full");
     if (!QFileInfo::exists("/dev/full")) QSKIP("no /dev/full here");
     QFETCH(QStringList, args);
     TempTree tree;
