@@ -29,9 +29,10 @@ configure_options=(
   -no-feature-tabletevent -no-feature-sqlmodel -no-feature-testlib_selfcover
   -no-feature-zstd -no-feature-brotli
 )
+# The toolchain file comes in by its content (a copy in the cache), so that
+# every checkout, wherever it lies, finds the same Qt.
 cmake_options=(
   -G Ninja
-  -DCMAKE_TOOLCHAIN_FILE="$toolchain"
   -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake
 )
 
@@ -61,11 +62,12 @@ mapfile -t cve_patches < <(cd "$work" && rm -rf probe && mkdir probe &&
   tar -xJf "qt6-base_$version.debian.tar.xz" -C probe debian/patches &&
   grep -E '^cve-' probe/debian/patches/series || true)
 
-key="$( { echo "$version"; for p in "${cve_patches[@]}"; do sha256sum "$work/probe/debian/patches/$p"; done
+key="$( { echo "$version"; for p in "${cve_patches[@]}"; do sha256sum < "$work/probe/debian/patches/$p"; done
           echo "${configure_options[*]}"; echo "${cmake_options[*]}"; cat "$toolchain"
           x86_64-w64-mingw32-g++-posix --version | head -1; x86_64-w64-mingw32-gcc-posix --version | head -1
           x86_64-w64-mingw32-ld --version | head -1; } | sha256sum | cut -c1-12)"
 prefix="$cache/qt-$upstream-mingw-static-$key"
+cached_toolchain="$cache/mingw-w64-$key.cmake"
 if [ -f "$prefix/.complete" ]; then
   echo "$prefix"
   exit 0
@@ -75,13 +77,17 @@ started=$SECONDS
 build="$cache/build-$key"
 rm -rf "$build" "$prefix"
 mkdir -p "$build"
+cp "$toolchain" "$cached_toolchain"
 echo "Building a static Qt $upstream for Windows into $prefix (the first time only, about 35 minutes on two cores)…" >&2
-dpkg-source --skip-patches -x "$work/qt6-base_$version.dsc" "$build/src" >/dev/null
+# apt checked the files against the signed index it fetched them by.
+dpkg-source --skip-patches -x "$work/qt6-base_$version.dsc" "$build/src" >"$build/source.log" 2>&1 ||
+  { cat "$build/source.log" >&2; exit 1; }
 for p in "${cve_patches[@]}"; do
   patch -d "$build/src" -p1 -s < "$build/src/debian/patches/$p"
 done
 (cd "$build" && mkdir -p out && cd out &&
-  "$build/src/configure" -prefix "$prefix" "${configure_options[@]}" -- "${cmake_options[@]}" > "$build/configure.log" 2>&1) ||
+  "$build/src/configure" -prefix "$prefix" "${configure_options[@]}" -- "${cmake_options[@]}" \
+    -DCMAKE_TOOLCHAIN_FILE="$cached_toolchain" > "$build/configure.log" 2>&1) ||
   { tail -40 "$build/configure.log" >&2; exit 1; }
 cmake --build "$build/out" --parallel "$(nproc)" > "$build/build.log" 2>&1 || { tail -60 "$build/build.log" >&2; exit 1; }
 cmake --install "$build/out" > "$build/install.log" 2>&1 || { tail -40 "$build/install.log" >&2; exit 1; }

@@ -35,7 +35,12 @@ if [ $tool_only = 1 ]; then
     -DCMAKE_BUILD_TYPE=Release >/dev/null
 else
   qt="$("$here/scripts/build-windows-qt.sh" | tail -1)"
-  cmake -S "$here" -B "$out" -DCMAKE_TOOLCHAIN_FILE="$here/cmake/mingw-w64.cmake" \
+  # A build folder made against another Qt (or none) starts afresh: CMake
+  # would keep finding the Qt it found first.
+  if [ -f "$out/CMakeCache.txt" ] && ! grep -qx "LOOMWRIGHT_WINDOWS_QT:PATH=$qt" "$out/CMakeCache.txt"; then
+    rm -rf "$out/CMakeCache.txt" "$out/CMakeFiles"
+  fi
+  cmake -S "$here" -B "$out" -DCMAKE_TOOLCHAIN_FILE="$here/cmake/mingw-w64.cmake" -DLOOMWRIGHT_WINDOWS_QT:PATH="$qt" \
     -DCMAKE_BUILD_TYPE=Release -DLOOMWRIGHT_CORE_ONLY=OFF -DBUILD_TESTING=ON \
     -DCMAKE_PREFIX_PATH="$qt" \
     -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake >/dev/null
