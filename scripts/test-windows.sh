@@ -262,7 +262,7 @@ cp -r "$winbuild/Temp" "$smoke/win/Temp"
 printf "'%s/'\r\n" "$here/sample/GDB" >"$smoke/lin/setting.ini"
 printf "'%s/'\r\n" "$("$wine" winepath -w "$here/sample/GDB" 2>/dev/null | tr -d '\r')" >"$smoke/win/setting.ini"
 kit="$here/sample/GDB/uni/Riverside FC/p1"
-DISPLAY="$display" QT_QPA_PLATFORM=xcb "$build/tests/editor_screenshot" "$smoke/lin" "$kit" "$smoke/linux.png" "$smoke/linux.txt" \
+DISPLAY="$display" QT_QPA_PLATFORM=xcb timeout 120 "$build/tests/editor_screenshot" "$smoke/lin" "$kit" "$smoke/linux.png" "$smoke/linux.txt" \
   >/dev/null 2>&1 || true
 # Wine's GDI font engine draws no text in line edits: the FreeType engine
 # shows what the window holds. Wine's desktop takes the display of the
@@ -272,7 +272,7 @@ program_w="$("$wine" winepath -w "$smoke/win" 2>/dev/null | tr -d '\r')"
 kit_w="$("$wine" winepath -w "$kit" 2>/dev/null | tr -d '\r')"
 "$wineserver_bin" -k 2>/dev/null || true
 "$wineserver_bin" -w 2>/dev/null || true
-DISPLAY="$display" WINEQT_QPA_PLATFORM=windows:fontengine=freetype "$wine" "$winbuild/tests/editor_screenshot.exe" \
+DISPLAY="$display" WINEQT_QPA_PLATFORM=windows:fontengine=freetype timeout 300 "$wine" "$winbuild/tests/editor_screenshot.exe" \
   "$program_w" "$kit_w" "$smoke/windows.png" "$smoke/windows.txt" >"$smoke/windows.log" 2>&1 &
 finish_within $! "$smoke/windows.txt" '.' || true
 # Each named widget: the same value, and its place and size within 1 px.
@@ -308,7 +308,7 @@ windows_only "the zip: both programs run, setting.ini beside them" "$([ $ok = 1 
 # data, settings go per user, and uninstalling leaves nothing behind.
 pf="$("$wine" winepath -u 'C:\Program Files\Ardelle Loomwright' 2>/dev/null)"
 ok=1
-"$wine" msiexec /i "$("$wine" winepath -w "$msi_file" 2>/dev/null | tr -d '\r')" /qn >/dev/null 2>&1 || ok=0
+timeout 300 "$wine" msiexec /i "$("$wine" winepath -w "$msi_file" 2>/dev/null | tr -d '\r')" /qn >/dev/null 2>&1 || ok=0
 "$wineserver_bin" -w
 [ -x "$pf/bin/ardelle-loomwright.exe" ] && [ -f "$pf/share/ardelle-loomwright/config.txt" ] || ok=0
 installed_tool='C:\Program Files\Ardelle Loomwright\bin\loomwright-kits.exe'
@@ -318,7 +318,7 @@ paths="$("$wine" 'C:\Program Files\Ardelle Loomwright\bin\ardelle-loomwright.exe
 grep -qi '^settings: .*AppData.Roaming.*setting\.ini$' <<<"$paths" || { ok=0; echo "$paths"; }
 lnk="$(find "$WINEPREFIX/drive_c" -name 'Ardelle Loomwright.lnk' 2>/dev/null | head -1)"
 [ -n "$lnk" ] || { ok=0; echo "no Start-menu entry"; }
-"$wine" msiexec /x "$("$wine" winepath -w "$msi_file" 2>/dev/null | tr -d '\r')" /qn >/dev/null 2>&1 || ok=0
+timeout 300 "$wine" msiexec /x "$("$wine" winepath -w "$msi_file" 2>/dev/null | tr -d '\r')" /qn >/dev/null 2>&1 || ok=0
 "$wineserver_bin" -w
 [ ! -e "$pf" ] || { ok=0; echo "left behind:"; find "$pf" | head; }
 [ -z "$(find "$WINEPREFIX/drive_c" -name 'Ardelle Loomwright.lnk' 2>/dev/null)" ] || { ok=0; echo "the Start-menu entry is left"; }
