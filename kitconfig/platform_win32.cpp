@@ -666,8 +666,6 @@ bool Folder::openChild(std::string_view name, bool make, unsigned, Folder& child
 
 void Folder::removeStrayTemporaries(std::string_view base)
 {
-    const std::uint64_t now = ::GetTickCount64();
-    (void)now;
     FILETIME ft {};
     ::GetSystemTimeAsFileTime(&ft);
     const std::int64_t nowNs = std::int64_t((std::uint64_t(ft.dwHighDateTime) << 32) | ft.dwLowDateTime) * 100;

@@ -17,18 +17,7 @@ out="${WINDOWS_BUILD_DIR:-$here/build-windows}"
 tool_only=0
 [ "${1:-}" = "--tool-only" ] && tool_only=1
 
-missing=()
-for p in g++-mingw-w64-x86-64-posix wine64 cmake make ninja-build icoutils qt6-base-dev-tools dpkg-dev xz-utils \
-         patch perl unzip xvfb; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  echo "Installing: ${missing[*]}" >&2
-  as_root=(); [ "$(id -u)" -ne 0 ] && as_root=(sudo)
-  export DEBIAN_FRONTEND=noninteractive
-  "${as_root[@]}" apt-get update -qq
-  "${as_root[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
-fi
+"$here/scripts/install-deps.sh" g++-mingw-w64-x86-64-posix wine64 cmake make ninja-build icoutils qt6-base-dev-tools dpkg-dev xz-utils patch perl unzip xvfb
 
 if [ $tool_only = 1 ]; then
   cmake -S "$here" -B "$out" -DCMAKE_TOOLCHAIN_FILE="$here/cmake/mingw-w64.cmake" -DLOOMWRIGHT_CORE_ONLY=ON \

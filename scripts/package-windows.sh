@@ -8,17 +8,7 @@ set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 winbuild="${WINDOWS_BUILD_DIR:-$here/build-windows}"
 dest="${WINDOWS_PACKAGE_DIR:-$winbuild/package}"
-missing=()
-for p in zip wixl; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  echo "Installing: ${missing[*]}" >&2
-  as_root=(); [ "$(id -u)" -ne 0 ] && as_root=(sudo)
-  export DEBIAN_FRONTEND=noninteractive
-  "${as_root[@]}" apt-get update -qq
-  "${as_root[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
-fi
+"$here/scripts/install-deps.sh" zip wixl
 [ -x "$winbuild/ardelle-loomwright.exe" ] || WINDOWS_BUILD_DIR="$winbuild" "$here/scripts/build-windows.sh" >/dev/null
 
 version="$(sed -n 's/^project([^ ]* VERSION \([0-9.]*\).*/\1/p' "$here/CMakeLists.txt")"

@@ -16,9 +16,6 @@ cmake -S "$here" -B "$pkgbuild" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTIN
 cmake --build "$pkgbuild" -j"$(nproc)" >/dev/null
 (cd "$pkgbuild" && cpack -G DEB -B "$build")
 deb="$(ls -t "$build"/ardelle-loomwright_*.deb | head -1)"
-if ! command -v lintian >/dev/null; then
-  as_root=(); [ "$(id -u)" -ne 0 ] && as_root=(sudo)
-  DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get install -y -qq --no-install-recommends lintian >/dev/null
-fi
+"$here/scripts/install-deps.sh" lintian
 lintian --fail-on error "$deb"
 echo "package: $deb"
