@@ -177,6 +177,21 @@ int main(int argc, char** argv)
         std::printf("import 10000 kits, one column edited: %.2f ms, floor %.2f ms (export), ratio %.2f, peak %.1f MB\n", one.ms,
                     median(exportMs), one.ms / median(exportMs), one.maxRssKb / 1024.0);
         std::fflush(stdout);
+
+        // 1,000,000 records with every cell empty, each naming a folder
+        // that is not there: every one is read and checked. Peak memory
+        // against the file's size.
+        const std::string million = dir + "/million.csv";
+        runQuiet({"sh", "-c", "h=$(head -1 '" + csv + "'); n=$(printf %s \"$h\" | tr -cd , | wc -c); { echo \"$h\"; "
+                              "awk -v n=\"$n\" 'BEGIN { c = sprintf(\"%*s\", n, \"\"); gsub(/ /, \",\", c); "
+                              "for (i = 1; i <= 1000000; i++) print \"gone/k\" i c }'; } > '" + million + "'"});
+        struct stat st {};
+        ::stat(million.c_str(), &st);
+        const Result big = runQuiet({tool, "import", "--quiet", "--into", dir + "/GDB", million}, {"XDG_DATA_HOME=" + dir + "/d10k"});
+        const double fileMb = double(st.st_size) / (1024.0 * 1024.0), peakMb = big.maxRssKb / 1024.0;
+        std::printf("import 1000000 records: %.2f ms, peak %.1f MB, floor %.1f MB (the file), ratio %.2f\n", big.ms, peakMb, fileMb,
+                    peakMb / fileMb);
+        std::fflush(stdout);
     }
     runQuiet({"rm", "-rf", dir});
     return 0;

@@ -66,19 +66,18 @@ struct Cell {
 };
 
 struct Record {
-    std::size_t line;
+    std::size_t index = 0;  // 0 for the first record, 1 for the next, ...
+    std::size_t line = 0;
     std::string path;  // relative to GDB, as the file gives it
     std::vector<Cell> cells;
 };
 
+// A kit the import changes.
 struct Plan {
-    Record record;
+    std::size_t line;
     std::string folder;
-    bool changes = false;
     std::vector<Cell> changed;  // the cells that change the kit, checked
     kit::KitTransaction kit;  // the folder, opened once below GDB
-    kit::MemoryKit window;    // as read when checked
-    kit::KitReaderState state;
 };
 
 // What a spreadsheet shows for a colour it took for a number: "001E05" is
@@ -179,6 +178,184 @@ bool sameValue(const kit::KeyInfo& key, const std::string& a, const std::string&
     return true;
 }
 
+// One record's place in the first pass: its normalised path's hash and its
+// index, 16 bytes however long the path.
+struct PathMark {
+    std::uint64_t hash;
+    std::uint32_t check;  // a second, independent hash of the same path
+    std::uint32_t index;
+    static PathMark of(std::string_view path, std::size_t index)
+    {
+        std::uint32_t fnv = 2166136261u;
+        for (const char c : path) fnv = (fnv ^ static_cast<unsigned char>(c)) * 16777619u;
+        return {std::hash<std::string_view>()(path), fnv, static_cast<std::uint32_t>(index)};
+    }
+    bool sameHash(const PathMark& o) const { return hash == o.hash && check == o.check; }
+    bool operator<(const PathMark& o) const
+    {
+        return hash != o.hash ? hash < o.hash : check != o.check ? check < o.check : index < o.index;
+    }
+};
+
+using Refuse = std::function<void(std::size_t, const std::string&)>;
+
+// The records of an import file, CSV or JSON, read one at a time from its
+// text, each with its path and the cells that name keys.
+class RecordSource {
+public:
+    RecordSource(std::string_view text, bool json) : text_(text), json_(json) {}
+
+    // At most as many records as the text can hold: for reserving.
+    std::size_t recordBound() const
+    {
+        return 1 + std::size_t(std::count(text_.begin(), text_.end(), json_ ? '{' : '\n'));
+    }
+
+    // CSV: reads the header and reports its problems once, at line 1.
+    // False with "LINE: why" when the file is no CSV at all.
+    bool checkHeader(const Refuse& refuse, std::string* error)
+    {
+        if (json_) return true;
+        bool any = false;
+        std::string why;
+        const bool ok = parseCsv(text_, [&](CsvRecord& rec) {
+            header_ = std::move(rec.fields);
+            any = true;
+            return false;
+        }, &why);
+        if (!ok) {
+            *error = ": not CSV as export writes it: " + why;
+            return false;
+        }
+        if (!any) {
+            *error = ": no header line";
+            return false;
+        }
+        // A spreadsheet set to another separator: said once, plainly.
+        if (const char sep = otherSeparator(header_)) {
+            *error = ":1: this file separates its cells with '" + std::string(sep == '\t' ? "TAB" : ";") +
+                     "': save it comma-separated";
+            return false;
+        }
+        std::set<std::string> seen;
+        bool headerPath = false;
+        for (const std::string& name : header_) {
+            if (!seen.insert(name).second) refuse(1, "column '" + name + "' comes twice");
+            else if (name == "path") headerPath = true;
+            else if (!kit::findKey(name)) refuse(1, "'" + name + "' is no key (see 'loomwright-kits keys')");
+        }
+        if (!headerPath) refuse(1, "the header has no 'path' column");
+        return true;
+    }
+
+    // Calls `each` for every record (the CSV header left out, rows left all
+    // empty skipped); problems inside a record go to `refuse`. False with
+    // the cause when the text breaks off as CSV or JSON.
+    // With `pathsOnly`, a record's cells are left out.
+    bool forEach(const Refuse& refuse, const std::function<bool(Record&)>& each, std::string* error,
+                 bool pathsOnly = false) const
+    {
+        Record rec;
+        std::size_t next = 0;
+        std::vector<std::pair<std::string, std::string>> columns;
+        if (json_) {
+            return parseJsonRecords(text_, [&](JsonRecord& o) {
+                rec.index = next++;
+                rec.line = o.line;
+                columns.clear();
+                // Values are 8-bit text in the kit files: each character up
+                // to U+00FF is its byte, anything above cannot be written.
+                for (auto& [name, value] : o.members) {
+                    std::string bytes;
+                    if (name == "path") bytes = std::move(value);
+                    else if (!latin1Of(value, bytes)) {
+                        refuse(rec.line, "'" + name + "': a character above U+00FF, which a kit file cannot hold");
+                        continue;
+                    }
+                    columns.emplace_back(std::move(name), std::move(bytes));
+                }
+                build(rec, columns, refuse);
+                return each(rec);
+            }, error);
+        }
+        // The header's columns once: which holds the path, which key each
+        // other one names (its problems were said at line 1).
+        std::size_t pathColumn = header_.size();
+        std::vector<const kit::KeyInfo*> keys(header_.size(), nullptr);
+        for (std::size_t c = 0; c < header_.size(); ++c) {
+            if (header_[c] == "path" && pathColumn == header_.size()) pathColumn = c;
+            else keys[c] = kit::findKey(header_[c]);
+        }
+        bool first = true;
+        return parseCsv(text_, [&](CsvRecord& row) {
+            if (first) {
+                first = false;
+                return true;
+            }
+            rec.line = row.line;
+            // A row emptied in the spreadsheet is no record.
+            if (std::all_of(row.fields.begin(), row.fields.end(), [](const std::string& f) { return f.empty(); })) return true;
+            if (row.fields.size() != header_.size()) {
+                refuse(rec.line, std::to_string(row.fields.size()) + " fields where the header has " +
+                                     std::to_string(header_.size()));
+                return true;
+            }
+            rec.index = next++;
+            rec.path.clear();
+            rec.cells.clear();
+            for (std::size_t c = 0; c < header_.size(); ++c) {
+                std::string& field = row.fields[c];
+                if (field.empty() || (pathsOnly && c != pathColumn)) continue;
+                if (field.find('\0') != std::string::npos) {
+                    refuse(rec.line, "'" + header_[c] + "' holds a NUL byte");
+                    continue;
+                }
+                if (c == pathColumn) rec.path = unguardedCsvField(field);
+                else if (keys[c]) rec.cells.push_back({keys[c], unguardedCsvField(field)});
+            }
+            return each(rec);
+        }, error);
+    }
+
+private:
+    static void build(Record& rec, std::vector<std::pair<std::string, std::string>>& columns, const Refuse& refuse)
+    {
+        rec.path.clear();
+        rec.cells.clear();
+        bool havePath = false;
+        std::set<std::string_view> seen;
+        for (auto& [name, value] : columns) {
+            if (!seen.insert(name).second) {
+                refuse(rec.line, "column '" + name + "' comes twice");
+                continue;
+            }
+            if (value.find('\0') != std::string::npos) {
+                refuse(rec.line, "'" + name + "' holds a NUL byte");
+                continue;
+            }
+            if (name == "path") {
+                rec.path = std::move(value);
+                havePath = true;
+                continue;
+            }
+            const kit::KeyInfo* key = kit::findKey(name);
+            if (!key) {
+                refuse(rec.line, "'" + name + "' is no key (see 'loomwright-kits keys')");
+                continue;
+            }
+            if (value.empty()) continue;  // no change
+            // Checked against the kit once it is read: a cell that holds
+            // what the kit holds is no change, whatever it holds.
+            rec.cells.push_back({key, std::move(value)});
+        }
+        if (!havePath) refuse(rec.line, "the record has no 'path'");
+    }
+
+    std::string_view text_;
+    bool json_;
+    std::vector<std::string> header_;
+};
+
 }  // namespace
 
 int runImport(const std::vector<std::string>& args, Io& io)
@@ -204,9 +381,7 @@ int runImport(const std::vector<std::string>& args, Io& io)
         return 2;
     }
 
-    // Records with their line numbers, columns by name.
     const std::string where = file == "-" ? std::string("<stdin>") : file;
-    std::vector<Record> records;
     bool refused = false;
     // Every refusal counts; a file that is wrong everywhere is not listed
     // record by record beyond the first few dozen.
@@ -217,35 +392,6 @@ int runImport(const std::vector<std::string>& args, Io& io)
         if (++refusals <= kShownRefusals) complain(io.err, "import", where + ":" + std::to_string(line) + ": " + message);
         else if (refusals == kShownRefusals + 1) complain(io.err, "import", where + ": more records are refused; not all are shown");
     };
-    auto addCells = [&](Record& rec, const std::vector<std::pair<std::string, std::string>>& columns) {
-        bool havePath = false;
-        std::set<std::string> seen;
-        for (const auto& [name, value] : columns) {
-            if (!seen.insert(name).second) {
-                refuse(rec.line, "column '" + name + "' comes twice");
-                continue;
-            }
-            if (value.find('\0') != std::string::npos) {
-                refuse(rec.line, "'" + name + "' holds a NUL byte");
-                continue;
-            }
-            if (name == "path") {
-                rec.path = value;
-                havePath = true;
-                continue;
-            }
-            const kit::KeyInfo* key = kit::findKey(name);
-            if (!key) {
-                refuse(rec.line, "'" + name + "' is no key (see 'loomwright-kits keys')");
-                continue;
-            }
-            if (value.empty()) continue;  // no change
-            // Checked against the kit once it is read: a cell that holds
-            // what the kit holds is no change, whatever it holds.
-            rec.cells.push_back({key, value});
-        }
-        if (!havePath) refuse(rec.line, "the record has no 'path'");
-    };
     // A NUL byte is no text a spreadsheet or export writes (a binary file,
     // or one saved as UTF-16): refused at its line, before anything else.
     if (const std::size_t nul = text.find('\0'); nul != std::string::npos && format != "json") {
@@ -254,78 +400,53 @@ int runImport(const std::vector<std::string>& args, Io& io)
                                        ": a NUL byte (is this a binary file, or one saved as UTF-16?); nothing was written");
         return 2;
     }
+    RecordSource source(text, format == "json");
     std::string parseError;
-    if (format == "json") {
-        std::vector<JsonRecord> objects;
-        if (!parseJsonRecords(text, objects, &parseError)) {
-            complain(io.err, "import", where + ": not JSON as export writes it: " + parseError);
-            return 2;
-        }
-        for (const JsonRecord& o : objects) {
-            Record rec{o.line, {}, {}};
-            // Values are 8-bit text in the kit files: each character up to
-            // U+00FF is its byte, anything above cannot be written.
-            std::vector<std::pair<std::string, std::string>> members;
-            for (const auto& [name, value] : o.members) {
-                std::string bytes;
-                if (name == "path") bytes = value;
-                else if (!latin1Of(value, bytes)) {
-                    refuse(rec.line, "'" + name + "': a character above U+00FF, which a kit file cannot hold");
-                    continue;
-                }
-                members.emplace_back(name, std::move(bytes));
-            }
-            addCells(rec, members);
-            records.push_back(std::move(rec));
-        }
-    } else {
-        std::vector<CsvRecord> rows;
-        if (!parseCsv(text, rows, &parseError)) {
-            complain(io.err, "import", where + ": not CSV as export writes it: " + parseError);
-            return 2;
-        }
-        if (rows.empty()) {
-            complain(io.err, "import", where + ": no header line");
-            return 2;
-        }
-        const std::vector<std::string>& header = rows.front().fields;
-        // A spreadsheet set to another separator: said once, plainly.
-        if (const char sep = otherSeparator(header)) {
-            complain(io.err, "import", where + ":1: this file separates its cells with '" +
-                                           std::string(sep == '\t' ? "TAB" : ";") + "': save it comma-separated");
-            return 2;
-        }
-        // The header's problems once, at line 1.
-        std::set<std::string> seen;
-        bool headerPath = false;
-        for (const std::string& name : header) {
-            if (!seen.insert(name).second) refuse(1, "column '" + name + "' comes twice");
-            else if (name == "path") headerPath = true;
-            else if (!kit::findKey(name)) refuse(1, "'" + name + "' is no key (see 'loomwright-kits keys')");
-        }
-        if (!headerPath) refuse(1, "the header has no 'path' column");
-        if (refused) {
-            complain(io.err, "import", "nothing was written");
-            return 2;
-        }
-        for (std::size_t i = 1; i < rows.size(); ++i) {
-            Record rec{rows[i].line, {}, {}};
-            // A row emptied in the spreadsheet is no record.
-            if (std::all_of(rows[i].fields.begin(), rows[i].fields.end(), [](const std::string& f) { return f.empty(); })) continue;
-            if (rows[i].fields.size() != header.size()) {
-                refuse(rec.line, std::to_string(rows[i].fields.size()) + " fields where the header has " +
-                                     std::to_string(header.size()));
-                continue;
-            }
-            std::vector<std::pair<std::string, std::string>> columns;
-            for (std::size_t c = 0; c < header.size(); ++c) columns.emplace_back(header[c], unguardedCsvField(rows[i].fields[c]));
-            addCells(rec, columns);
-            records.push_back(std::move(rec));
-        }
+    if (!source.checkHeader(refuse, &parseError)) {
+        complain(io.err, "import", where + parseError);
+        return 2;
     }
+    if (refused) {
+        complain(io.err, "import", "nothing was written");
+        return 2;
+    }
+
+    // The records are read twice from the text, never held all at once (a
+    // long file stays small in memory): first for the paths alone, to find
+    // those that come twice, then to check each record against its kit.
+    std::vector<PathMark> marks;
+    marks.reserve(source.recordBound());
+    auto ignore = [](std::size_t, const std::string&) {};
+    if (!source.forEach(ignore, [&](Record& rec) {
+            if (safeRelative(rec.path)) marks.push_back(PathMark::of(normalisedRelative(rec.path), rec.index));
+            return true;
+        }, &parseError, true)) {
+        complain(io.err, "import", where + ": not " + std::string(format == "json" ? "JSON" : "CSV") +
+                                       " as export writes it: " + parseError);
+        return 2;
+    }
+    // Records whose path may have come before: record -> the record it came
+    // in first. The paths themselves are compared below, so two paths that
+    // only share their hash are never taken for one.
+    struct First {
+        std::size_t line = 0;
+        std::string path;
+    };
+    std::map<std::size_t, std::size_t> repeats;
+    std::map<std::size_t, First> firsts;
+    std::sort(marks.begin(), marks.end());
+    for (std::size_t i = 1; i < marks.size(); ++i)
+        if (marks[i].sameHash(marks[i - 1])) {
+            std::size_t first = i - 1;
+            while (first > 0 && marks[first].sameHash(marks[first - 1])) --first;
+            repeats[marks[i].index] = marks[first].index;
+            firsts[marks[first].index];
+        }
+    std::vector<PathMark>().swap(marks);
 
     // Every path a kit folder below GDB, each once, each readable, none a
     // link or below one: a path in a file never leads a write outside GDB.
+    // Only the kits that change are kept, with their folders open.
     kit::os::raiseOpenFileLimit();
     kit::os::Folder gdbFolder;
     if (std::string why2; !gdbFolder.open(gdb, &why2)) {
@@ -333,21 +454,23 @@ int runImport(const std::vector<std::string>& args, Io& io)
         return 2;
     }
     std::vector<Plan> plans;
-    plans.reserve(records.size());
-    std::map<std::string, std::size_t> firstLine;
-    for (Record& rec : records) {
-        if (rec.path.empty() && refused) continue;
+    std::size_t kitsRead = 0;
+    source.forEach(refuse, [&](Record& rec) {
+        if (rec.path.empty() && refused) return true;
         if (!safeRelative(rec.path)) {
             refuse(rec.line, "'" + rec.path + "' is no path below " + gdb);
-            continue;
+            return true;
         }
         const std::string rel = normalisedRelative(rec.path);
-        if (auto [it, fresh] = firstLine.emplace(rel, rec.line); !fresh) {
-            refuse(rec.line, "'" + rec.path + "' comes twice (first on line " + std::to_string(it->second) + ")");
-            continue;
+        if (const auto first = firsts.find(rec.index); first != firsts.end()) first->second = {rec.line, rel};
+        if (const auto again = repeats.find(rec.index); again != repeats.end()) {
+            if (const First& first = firsts[again->second]; first.path == rel) {
+                refuse(rec.line, "'" + rec.path + "' comes twice (first on line " + std::to_string(first.line) + ")");
+                return true;
+            }
         }
         const std::string folder = rel == "." ? gdb : kit::joinPath(gdb, rel);
-        Plan plan{std::move(rec), folder, false, {}, {}, {}, {}};
+        Plan plan{rec.line, folder, {}, {}};
         kit::Outcome opened = plan.kit.openBelow(gdbFolder, rel == "." ? std::string() : rel, folder);
         // A name export wrote from 8-bit bytes that are no UTF-8 comes back
         // as the characters of the same values: those bytes name the folder.
@@ -365,45 +488,48 @@ int runImport(const std::vector<std::string>& args, Io& io)
             if (opened.code == kit::Outcome::Missing && (!isValidUtf8(rel) || rel.find("\xEF\xBF\xBD") != std::string::npos))
                 message += " (the file may not be UTF-8: a spreadsheet saving as Latin-1 or Windows-1252 changes the "
                            "folder names; save it as UTF-8)";
-            refuse(plan.record.line, message);
-            continue;
+            refuse(rec.line, message);
+            return true;
         }
         kit::KitFolderKind kind{};
-        const kit::Outcome read = plan.kit.read(plan.state, plan.window, &kind);
+        kit::MemoryKit window;
+        kit::KitReaderState state;
+        const kit::Outcome read = plan.kit.read(state, window, &kind);
         if (kind == kit::KitFolderKind::NoKit && read) {
-            refuse(plan.record.line, folder + ": not a kit folder (no config.txt, kit.png, kit.dds or back.png)");
-            continue;
+            refuse(rec.line, folder + ": not a kit folder (no config.txt, kit.png, kit.dds or back.png)");
+            return true;
         }
         if (!read) {
-            refuse(plan.record.line, plan.kit.configPath() + ": " + read.cause);
-            continue;
+            refuse(rec.line, plan.kit.configPath() + ": " + read.cause);
+            return true;
         }
+        ++kitsRead;
         bool cellRefused = false;
-        for (const Cell& c : plan.record.cells) {
-            const std::string held = heldValue(plan.window, plan.state, *c.key);
+        for (const Cell& c : rec.cells) {
+            const std::string held = heldValue(window, state, *c.key);
             if (sameValue(*c.key, held, c.value)) continue;
             if (c.key->kind == kit::ValueKind::Colour) {
                 bool bent = false;
                 for (const std::string& form : spreadsheetForms(held)) bent = bent || sameText(form, c.value);
                 if (bent) {
-                    refuse(plan.record.line, std::string(c.key->key) + ": the spreadsheet turned " + held + " into " + c.value +
-                                                 "; format the colour columns as text");
+                    refuse(rec.line, std::string(c.key->key) + ": the spreadsheet turned " + held + " into " + c.value +
+                                         "; format the colour columns as text");
                     cellRefused = true;
                     continue;
                 }
             }
             std::string normalised, message;
             if (!normaliseValue(*c.key, c.value, normalised, &message)) {
-                refuse(plan.record.line, message);
+                refuse(rec.line, message);
                 cellRefused = true;
                 continue;
             }
             if (!sameValue(*c.key, held, normalised)) plan.changed.push_back({c.key, normalised});
         }
-        if (cellRefused) continue;
-        plan.changes = !plan.changed.empty();
-        plans.push_back(std::move(plan));
-    }
+        // A kit that stays as it is needs nothing more: its folder closes.
+        if (!cellRefused && !plan.changed.empty() && !refused) plans.push_back(std::move(plan));
+        return true;
+    }, &parseError);
     if (refused) {
         complain(io.err, "import", "nothing was written");
         return 2;
@@ -411,31 +537,37 @@ int runImport(const std::vector<std::string>& args, Io& io)
 
     const std::string tmpl = templatePath();
     std::string templateBytes, error;
-    const bool anyChange = std::any_of(plans.begin(), plans.end(), [](const Plan& p) { return p.changes; });
-    if (anyChange && !kit::readTemplate(tmpl, templateBytes, &error)) {
+    if (!plans.empty() && !kit::readTemplate(tmpl, templateBytes, &error)) {
         complain(io.err, "import", error);
         return 2;
     }
-    // The kit's values with the record's changes, as the new file's text.
-    auto applied = [&](Plan& plan) {
-        applyFileSwitches(plan.state.configBytes, plan.window);
+    // The kit's values as just read with the record's changes, as the new
+    // file's text.
+    auto applied = [&](const Plan& plan, const kit::KitReaderState& state, kit::MemoryKit& window) {
+        applyFileSwitches(state.configBytes, window);
         for (const Cell& c : plan.changed) {
-            if (c.key->kind == kit::ValueKind::List) plan.window.list(*c.key).setText(c.value);
-            else if (c.key->kind == kit::ValueKind::Colour) plan.window.colour(*c.key).setText(c.value);
-            else plan.window.switchAt(*c.key).setValue(c.value == "1" ? 1 : 0);
+            if (c.key->kind == kit::ValueKind::List) window.list(*c.key).setText(c.value);
+            else if (c.key->kind == kit::ValueKind::Colour) window.colour(*c.key).setText(c.value);
+            else window.switchAt(*c.key).setValue(c.value == "1" ? 1 : 0);
         }
-        return kit::composeFromFields(templateBytes, plan.window);
+        return kit::composeFromFields(templateBytes, window);
     };
-    std::size_t changed = 0, unchanged = 0;
-    for (const Plan& plan : plans) (plan.changes ? changed : unchanged) += 1;
+    const std::size_t changed = plans.size(), unchanged = kitsRead - plans.size();
     auto summary = [&](const char* verb) {
-        io.out << "import: " << plans.size() << (plans.size() == 1 ? " kit read, " : " kits read, ") << changed << verb
+        io.out << "import: " << kitsRead << (kitsRead == 1 ? " kit read, " : " kits read, ") << changed << verb
                << unchanged << " unchanged\n";
     };
     if (a.dryRun) {
         const bool escape = kit::os::isTerminal(kit::os::Stream::Out);
-        for (Plan& plan : plans)
-            if (plan.changes) writeResult(io.out, unifiedDiff(plan.kit.configPath(), plan.state.configBytes, applied(plan), escape));
+        for (Plan& plan : plans) {
+            kit::MemoryKit window;
+            kit::KitReaderState state;
+            if (const kit::Outcome read = plan.kit.read(state, window); !read) {
+                complain(io.err, "import", plan.kit.configPath() + ": " + read.cause);
+                return 2;
+            }
+            writeResult(io.out, unifiedDiff(plan.kit.configPath(), state.configBytes, applied(plan, state, window), escape));
+        }
         summary(" would change, ");
         return 0;
     }
@@ -448,15 +580,14 @@ int runImport(const std::vector<std::string>& args, Io& io)
     std::vector<std::string> texts(plans.size());
     for (std::size_t i = 0; i < plans.size(); ++i) {
         Plan& plan = plans[i];
-        if (!plan.changes) continue;
         progress.step();
-        plan.window = kit::MemoryKit();
-        plan.state = kit::KitReaderState();
-        if (!beginKitWrite("import", plan.kit, a, plan.state, plan.window, io.err)) {
+        kit::MemoryKit window;
+        kit::KitReaderState state;
+        if (!beginKitWrite("import", plan.kit, a, state, window, io.err)) {
             failures.push_back(plan.folder);
             break;
         }
-        texts[i] = applied(plan);
+        texts[i] = applied(plan, state, window);
     }
     const kit::HistoryNote history{kit::history::defaultStore(), "import " + where, {}};
     sayWhereHistoryGoes("import", history.store, io.err);
@@ -464,7 +595,6 @@ int runImport(const std::vector<std::string>& args, Io& io)
     if (failures.empty()) {
         for (std::size_t i = 0; i < plans.size(); ++i) {
             Plan& plan = plans[i];
-            if (!plan.changes) continue;
             progress.step();
             if (const kit::Outcome o = plan.kit.replace(texts[i], history); !o) {
                 complain(io.err, "import", plan.kit.configPath() + ": not written: " + o.cause);

@@ -176,16 +176,25 @@ void applyFileSwitches(const std::string& configBytes, kit::MemoryKit& window)
 bool readBounded(std::istream& in, std::size_t limit, std::string& text)
 {
     text.clear();
-    char buf[1 << 16];
+    // Read in pieces of 1 MiB and joined once at the end: growing one string
+    // would hold the old and the new copy at once, twice the input.
+    constexpr std::size_t kPiece = std::size_t(1) << 20;
+    std::vector<std::string> pieces;
+    std::size_t total = 0;
     while (in) {
-        in.read(buf, sizeof buf);
+        std::string piece(kPiece, '\0');
+        in.read(piece.data(), static_cast<std::streamsize>(piece.size()));
         const std::size_t got = static_cast<std::size_t>(in.gcount());
         if (got == 0) break;
-        if (text.size() + got > limit) return false;
-        // Grown by hand, so the text never takes more than the bound.
-        if (text.size() + got > text.capacity())
-            text.reserve(std::min(limit + sizeof buf, std::max<std::size_t>(text.capacity() * 2, std::size_t(1) << 20)));
-        text.append(buf, got);
+        if (total + got > limit) return false;
+        piece.resize(got);
+        total += got;
+        pieces.push_back(std::move(piece));
+    }
+    text.reserve(total);
+    for (std::string& piece : pieces) {
+        text += piece;
+        std::string().swap(piece);  // given back as soon as it is copied
     }
     return true;
 }

@@ -77,14 +77,24 @@ void jsonString(std::string& out, std::string_view v, bool utf8Ok)
 bool parseCsv(std::string_view text, std::vector<CsvRecord>& records, std::string* error)
 {
     records.clear();
+    return parseCsv(text, [&](CsvRecord& rec) {
+        records.push_back(std::move(rec));
+        return true;
+    }, error);
+}
+
+bool parseCsv(std::string_view text, const std::function<bool(CsvRecord&)>& each, std::string* error)
+{
     std::size_t i = 0, line = 1;
+    CsvRecord rec;
     if (text.substr(0, 3) == "\xEF\xBB\xBF") i = 3;
     auto fail = [&](const std::string& why) {
         if (error) *error = "line " + std::to_string(line) + ": " + why;
         return false;
     };
     while (i < text.size()) {
-        CsvRecord rec{line, {}};
+        rec.line = line;
+        rec.fields.clear();
         for (;;) {
             std::string field;
             if (i < text.size() && text[i] == '"') {
@@ -128,7 +138,7 @@ bool parseCsv(std::string_view text, std::vector<CsvRecord>& records, std::strin
         if (i < text.size() && text[i] == '\n') ++i;
         ++line;
         // A blank line is no record.
-        if (!(rec.fields.size() == 1 && rec.fields[0].empty())) records.push_back(std::move(rec));
+        if (!(rec.fields.size() == 1 && rec.fields[0].empty()) && !each(rec)) return true;
     }
     return true;
 }
@@ -139,9 +149,8 @@ class JsonReader {
 public:
     JsonReader(std::string_view t, std::string* error) : t_(t), error_(error) {}
 
-    bool records(std::vector<JsonRecord>& out)
+    bool records(const std::function<bool(JsonRecord&)>& each)
     {
-        out.clear();
         skip();
         if (!expect('[')) return false;
         skip();
@@ -153,7 +162,7 @@ public:
             skip();
             JsonRecord rec{line_, {}};
             if (!object(rec)) return false;
-            out.push_back(std::move(rec));
+            if (!each(rec)) return true;
             skip();
             if (peek(',')) {
                 ++i_;
@@ -333,10 +342,19 @@ bool latin1Of(std::string_view text, std::string& out)
     return true;
 }
 
-bool parseJsonRecords(std::string_view text, std::vector<JsonRecord>& records, std::string* error)
+bool parseJsonRecords(std::string_view text, const std::function<bool(JsonRecord&)>& each, std::string* error)
 {
     if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
-    return JsonReader(text, error).records(records);
+    return JsonReader(text, error).records(each);
+}
+
+bool parseJsonRecords(std::string_view text, std::vector<JsonRecord>& records, std::string* error)
+{
+    records.clear();
+    return parseJsonRecords(text, [&](JsonRecord& rec) {
+        records.push_back(std::move(rec));
+        return true;
+    }, error);
 }
 
 }  // namespace kitscli

@@ -1,6 +1,7 @@
 #pragma once
 // The record formats of export (and import): CSV and JSON.
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -39,6 +40,10 @@ inline constexpr std::size_t kMaxCsvFields = 1000;
 // message for a quote left open, text after a closing quote, or a record
 // of more than kMaxCsvFields fields.
 bool parseCsv(std::string_view text, std::vector<CsvRecord>& records, std::string* error);
+// The same, one record at a time, so a long file never stands in memory as
+// records: `each` may move from the record; it returns false to stop early
+// (parseCsv is then true).
+bool parseCsv(std::string_view text, const std::function<bool(CsvRecord&)>& each, std::string* error);
 
 // A JSON value, as far as export writes them: an array of objects whose
 // members are strings.
@@ -51,6 +56,8 @@ struct JsonRecord {
 // UTF-8, a lone surrogate is refused; raw bytes stay as they are. False with
 // a message.
 bool parseJsonRecords(std::string_view text, std::vector<JsonRecord>& records, std::string* error);
+// One object at a time, as parseCsv above.
+bool parseJsonRecords(std::string_view text, const std::function<bool(JsonRecord&)>& each, std::string* error);
 
 // The 8-bit text a decoded JSON string stands for, as export wrote it: each
 // character up to U+00FF is the byte of the same value. False when the text

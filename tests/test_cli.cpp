@@ -432,6 +432,16 @@ void CliTest::boundedInput_data()
     QTest::newRow("ten million fields") << "head -c 10000000 /dev/zero | tr '\\0' , > many.csv; TOOL import --into GDB many.csv"
                                         << QByteArray("more than 1000 fields in one record");
     QTest::newRow("NUL in the paths to check") << "printf 'GDB/k\\0GDB/x' | TOOL check -" << QByteArray("a NUL byte in the paths");
+    // 200,000 records as export writes them (8 MB, every cell empty, each
+    // naming a folder that is not there, so every one is read and refused)
+    // are read one at a time: far less memory than the records would take
+    // at once, from a file and from a pipe.
+    const QString longCsv = "h=$(TOOL export GDB | head -1); n=$(printf %s \"$h\" | tr -cd , | wc -c); "
+                            "{ echo \"$h\"; awk -v n=\"$n\" 'BEGIN { c = sprintf(\"%*s\", n, \"\"); gsub(/ /, \",\", c); "
+                            "for (i = 1; i <= 200000; i++) print \"gone\" i c }'; } > long.csv; ulimit -v 80000; ";
+    QTest::newRow("long CSV from a file") << longCsv + "TOOL import --into GDB long.csv" << QByteArray("more records are refused");
+    QTest::newRow("long CSV from a pipe") << longCsv + "cat long.csv | TOOL import --into GDB -"
+                                          << QByteArray("more records are refused");
 }
 
 void CliTest::boundedInput()
@@ -883,6 +893,8 @@ void CliTest::importRefusals_data()
     QTest::newRow("no such folder") << QByteArray("uni/zz,1,\r\n") << QByteArray("3: <GDB>/uni/zz: No such file or directory");
     QTest::newRow("no kit folder") << QByteArray("notes,1,\r\n") << QByteArray("3: <GDB>/notes: not a kit folder");
     QTest::newRow("path twice") << QByteArray("uni/a,1,\r\nuni/./a,2,\r\n") << QByteArray("4: 'uni/./a' comes twice (first on line 3)");
+    QTest::newRow("path a third time") << QByteArray("uni/a,1,\r\nuni/b,1,\r\nuni/a/,2,\r\nuni//a,3,\r\n")
+                                       << QByteArray("6: 'uni//a' comes twice (first on line 3)");
     QTest::newRow("climbing out of GDB") << QByteArray("../GDB/uni/a,1,\r\n") << QByteArray("3: '../GDB/uni/a' is no path below");
     QTest::newRow("absolute path") << QByteArray("/etc,1,\r\n") << QByteArray("3: '/etc' is no path below");
     QTest::newRow("short row") << QByteArray("uni/a,1\r\n") << QByteArray("3: 2 fields where the header has 3");
@@ -947,6 +959,9 @@ void CliTest::jsonDecoding_data()
     QTest::newRow("NUL in a path") << QByteArray("{\"path\": \"k\\u0000\", \"collar\": \"3\"}") << QByteArray("kits.json:2: 'path' holds a NUL byte");
     QTest::newRow("value above U+00FF") << QByteArray("{\"path\": \"k\", \"shirt.color1\": \"\\u0100BCDEF\"}")
                                         << QByteArray("kits.json:2: 'shirt.color1': a character above U+00FF");
+    // Records on one line, as json.dump writes them, are still told apart.
+    QTest::newRow("a path twice on one line") << QByteArray("{\"path\": \"k\", \"collar\": \"4\"}, {\"path\": \"./k\", \"collar\": \"5\"}")
+                                              << QByteArray("kits.json:2: './k' comes twice (first on line 2)");
 }
 
 void CliTest::jsonDecoding()
