@@ -15,6 +15,7 @@
 #include <QPainter>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 
 #include <algorithm>
@@ -107,6 +108,8 @@ int showAndQuit(QApplication& app, QWidget& window)
         ::clock_gettime(CLOCK_MONOTONIC, &now);
         std::printf("%lld\n", static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec);
         std::fflush(stdout);
+        // BENCH_HOLD_MS keeps the process a while, to look at its memory.
+        if (const int hold = qEnvironmentVariableIntValue("BENCH_HOLD_MS")) QThread::msleep(hold);
         app.quit();
     });
     return app.exec();

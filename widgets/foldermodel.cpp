@@ -6,6 +6,7 @@
 #include <QFutureWatcher>
 #include <QHash>
 #include <QStyle>
+#include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
@@ -23,6 +24,8 @@ namespace {
 // Watching costs one kernel watch per folder; the tree watches at most this
 // many opened folders, so a huge GDB cannot use up the system's watches.
 constexpr int kMaxWatched = 1000;
+// How long after a folder's rows are shown its sub-folders are looked into.
+constexpr int kHintDelayMs = 50;
 
 bool naturalLess(const QString& a, const QString& b)
 {
@@ -222,17 +225,23 @@ void FolderModel::startListing(Node* node)
         applyListing(it->second, watcher->result(), false);
         // Then, still off the window's thread, which of those folders hold
         // folders: the rows show at once, the needless expand marks go a
-        // moment later.
-        auto* hints = new QFutureWatcher<Listing>(this);
+        // moment later. That look costs a file status per folder, so it
+        // waits until the window has drawn the rows rather than compete
+        // with drawing them on a small machine.
         const quint64 generation = generation_.load();
-        connect(hints, &QFutureWatcher<Listing>::finished, this, [this, hints, id, generation] {
-            hints->deleteLater();
+        QTimer::singleShot(kHintDelayMs, this, [this, id, generation] {
             const auto node = nodes_.find(id);
-            if (node != nodes_.end() && generation == generation_.load()) applyListing(node->second, hints->result(), true);
+            if (node == nodes_.end() || generation != generation_.load()) return;
+            auto* hints = new QFutureWatcher<Listing>(this);
+            connect(hints, &QFutureWatcher<Listing>::finished, this, [this, hints, id, generation] {
+                hints->deleteLater();
+                const auto listed = nodes_.find(id);
+                if (listed != nodes_.end() && generation == generation_.load()) applyListing(listed->second, hints->result(), true);
+            });
+            hints->setFuture(QtConcurrent::run([path = node->second->path, this, generation] {
+                return listSubFolders(path, true, &generation_, generation);
+            }));
         });
-        hints->setFuture(QtConcurrent::run([path = it->second->path, this, generation] {
-            return listSubFolders(path, true, &generation_, generation);
-        }));
     });
     watcher->setFuture(QtConcurrent::run([path = node->path] { return listSubFolders(path, false); }));
 }
