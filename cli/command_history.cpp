@@ -23,6 +23,9 @@ const CommandInfo kHistory{"history",
     "replaced, by what, and the lines restoring it would change ('-' a line of\n"
     "the file now, '+' a line of that version). --all lists every kit folder\n"
     "with kept versions, newest first; a folder that is gone is marked missing.\n"
+    "Then it lists the runs: saves of several kits made together (the editor's\n"
+    "save of several kits, import, undo --run), each with its ID for\n"
+    "'loomwright-kits undo --run ID'.\n"
     "The versions are kept outside the GDB folder, in the user's data folder\n"
     "(" LOOMWRIGHT_USER_DATA_FOLDER ", then 'Ardelle Loomwright/history'): the\n"
     "newest 50 per kit folder and 64 MiB in all, set in history.ini there\n"
@@ -36,6 +39,7 @@ const CommandInfo kHistory{"history",
 
 const CommandInfo kUndo{"undo",
     "Usage: loomwright-kits undo [--to N] [--dry-run] [--wait SECONDS] [--] DIR\n"
+    "       loomwright-kits undo --run ID [--dry-run] [--wait SECONDS]\n"
     "\n"
     "Puts version N of DIR's config.txt back (the latest when --to is not given;\n"
     "'loomwright-kits history DIR' lists them), through the same locked, atomic\n"
@@ -45,11 +49,15 @@ const CommandInfo kUndo{"undo",
     "first, so an undo can itself be undone. --dry-run prints the unified diff and writes\n"
     "nothing.\n"
     "\n"
-    "Exit status: 0 restored; 2 a usage error, no such version, a folder that is\n"
-    "missing, or a config.txt that cannot be read or written.\n"
+    "--run ID puts back every kit of a run ('history --all' lists them) to the\n"
+    "version that run replaced, all or nothing: every kit is locked first, and\n"
+    "when one cannot be written the ones already written are put back.\n"
+    "\n"
+    "Exit status: 0 restored; 2 a usage error, no such version or run, a folder\n"
+    "that is missing, or a config.txt that cannot be read or written.\n"
     "\n"
     "example: loomwright-kits undo --dry-run \"sample/GDB/uni/Riverside FC/p1\"\n",
-    false, true, false, true, false, false, true};
+    false, true, false, true, false, false, true, false, true};
 
 std::string timeText(std::int64_t t)
 {
@@ -79,6 +87,11 @@ int runHistory(const std::vector<std::string>& args, Io& io)
             if (!kit::os::folderProblem(h.newest.folder).empty()) text.append("  (missing)");
             text.push_back('\n');
         }
+        for (const kit::history::Run& r : kit::history::runs(store)) {
+            text.append("run ").append(printable(r.id)).append("  ").append(timeText(r.time)).append("  ");
+            text.append(std::to_string(r.versions.size())).append(r.versions.size() == 1 ? " kit   " : " kits  ");
+            text.append(printable(r.source)).push_back('\n');
+        }
         writeResult(io.out, text);
         return 0;
     }
@@ -106,10 +119,76 @@ int runHistory(const std::vector<std::string>& args, Io& io)
     return 0;
 }
 
+namespace {
+
+// undo --run ID: every kit of the run back to the version the run replaced.
+int undoRun(const Args& a, Io& io)
+{
+    if (!a.operands().empty() || a.sawTo) {
+        complain(io.err, "undo", "--run takes no folder and no --to (see 'loomwright-kits undo --help')");
+        return 2;
+    }
+    if (a.run.empty() || a.run.find_first_of(std::string_view("\0\n\r", 3)) != std::string::npos) {
+        complain(io.err, "undo", "--run needs the ID of a run, as 'loomwright-kits history --all' lists it");
+        return 2;
+    }
+    const std::string store = kit::history::defaultStore();
+    const std::vector<kit::history::Version> versions = kit::history::versionsOfRun(store, a.run);
+    if (versions.empty()) {
+        complain(io.err, "undo", "no run '" + a.run + "' kept (see 'loomwright-kits history --all')");
+        return 2;
+    }
+    // Every kit opened, locked and read before anything is written.
+    std::vector<kit::KitTransaction> kits(versions.size());
+    for (std::size_t i = 0; i < versions.size(); ++i) {
+        const std::string& dir = versions[i].folder;
+        if (const kit::Outcome o = kits[i].open(dir); !o) {
+            complain(io.err, "undo", dir + ": " + o.cause + "; nothing was changed");
+            return 2;
+        }
+        if (!a.dryRun && !lockKit("undo", kits[i], a, io.err)) return 2;
+        if (const kit::Outcome o = kits[i].readConfig(); !o) {
+            complain(io.err, "undo", kits[i].configPath() + ": " + o.cause + "; nothing was changed");
+            return 2;
+        }
+    }
+    if (a.dryRun) {
+        const bool escape = kit::os::isTerminal(kit::os::Stream::Out);
+        for (std::size_t i = 0; i < versions.size(); ++i)
+            writeResult(io.out, unifiedDiff(kits[i].configPath(), kits[i].oldBytes(),
+                                            versions[i].absent ? std::string_view() : std::string_view(versions[i].bytes), escape));
+        return 0;
+    }
+    const kit::HistoryNote history{store, "undo of run " + a.run, kit::history::newRunId()};
+    sayWhereHistoryGoes("undo", store, io.err);
+    std::vector<kit::KitTransaction*> pointers;
+    std::vector<std::optional<std::string>> texts;
+    for (std::size_t i = 0; i < versions.size(); ++i) {
+        pointers.push_back(&kits[i]);
+        texts.push_back(versions[i].absent ? std::nullopt : std::optional<std::string>(versions[i].bytes));
+    }
+    const kit::GroupOutcome done = kit::replaceTogether(pointers, texts, history);
+    if (!done) {
+        complain(io.err, "undo", kits[done.failed].configPath() + ": not written: " + done.outcome.cause);
+        for (std::size_t i = 0; i < done.stuck.size(); ++i)
+            complain(io.err, "undo", kits[done.stuck[i]].configPath() + ": written, and could not be put back: " + done.stuckCauses[i]);
+        complain(io.err, "undo", done.stuck.empty() ? "nothing was changed" : "some kits were changed and could not be put back: see above");
+        return 2;
+    }
+    for (const kit::KitTransaction& k : kits)
+        if (!k.historyProblem().empty()) complain(io.err, "undo", k.configPath() + ": " + k.historyProblem());
+    writeResult(io.out, "restored " + std::to_string(versions.size()) + (versions.size() == 1 ? " kit" : " kits") +
+                            " of run " + printable(a.run) + "\n");
+    return 0;
+}
+
+}  // namespace
+
 int runUndo(const std::vector<std::string>& args, Io& io)
 {
     Args a;
     if (const auto done = parseOrHelp(kUndo, args, a, io)) return *done;
+    if (a.sawRun) return undoRun(a, io);
     const std::vector<std::string> dirs = a.operands();
     if (dirs.size() != 1) {
         complain(io.err, "undo", "needs one folder (see 'loomwright-kits undo --help')");

@@ -60,10 +60,9 @@ const CommandInfo kImport{"import",
     "example: loomwright-kits import --dry-run --into sample/GDB kits.json\n",
     true, true, true, false, false, true, true};
 
-struct Cell {
-    const kit::KeyInfo* key;
-    std::string value;  // as the record gives it; once checked, as the kit should hold it
-};
+// A key and its value as the record gives it; once checked, as the kit
+// should hold it.
+using Cell = kit::KeyValue;
 
 struct Record {
     std::size_t index = 0;  // 0 for the first record, 1 for the next, ...
@@ -544,13 +543,7 @@ int runImport(const std::vector<std::string>& args, Io& io)
     // The kit's values as just read with the record's changes, as the new
     // file's text.
     auto applied = [&](const Plan& plan, const kit::KitReaderState& state, kit::MemoryKit& window) {
-        applyFileSwitches(state.configBytes, window);
-        for (const Cell& c : plan.changed) {
-            if (c.key->kind == kit::ValueKind::List) window.list(*c.key).setText(c.value);
-            else if (c.key->kind == kit::ValueKind::Colour) window.colour(*c.key).setText(c.value);
-            else window.switchAt(*c.key).setValue(c.value == "1" ? 1 : 0);
-        }
-        return kit::composeFromFields(templateBytes, window);
+        return kit::composeWithValues(templateBytes, state.configBytes, window, plan.changed);
     };
     const std::size_t changed = plans.size(), unchanged = kitsRead - plans.size();
     auto summary = [&](const char* verb) {
@@ -577,7 +570,7 @@ int runImport(const std::vector<std::string>& args, Io& io)
     // cannot be written, the ones already written are put back.
     Progress progress("import", Progress::wanted(a.quiet) ? changed * 2 : 0, a.quiet);
     std::vector<std::string> failures;
-    std::vector<std::string> texts(plans.size());
+    std::vector<std::optional<std::string>> texts(plans.size());
     for (std::size_t i = 0; i < plans.size(); ++i) {
         Plan& plan = plans[i];
         progress.step();
@@ -589,39 +582,31 @@ int runImport(const std::vector<std::string>& args, Io& io)
         }
         texts[i] = applied(plan, state, window);
     }
-    const kit::HistoryNote history{kit::history::defaultStore(), "import " + where, {}};
-    sayWhereHistoryGoes("import", history.store, io.err);
-    std::vector<Plan*> written;
-    if (failures.empty()) {
-        for (std::size_t i = 0; i < plans.size(); ++i) {
-            Plan& plan = plans[i];
-            progress.step();
-            if (const kit::Outcome o = plan.kit.replace(texts[i], history); !o) {
-                complain(io.err, "import", plan.kit.configPath() + ": not written: " + o.cause);
-                failures.push_back(plan.folder);
-                break;
-            }
-            written.push_back(&plan);
-        }
-    }
     if (!failures.empty()) {
-        bool allBack = true;
-        for (auto it = written.rbegin(); it != written.rend(); ++it) {
-            if (const kit::Outcome o = (*it)->kit.revert(); !o) {
-                complain(io.err, "import", (*it)->kit.configPath() + ": written, and could not be put back: " + o.cause);
-                allBack = false;
-            }
-        }
-        complain(io.err, "import", allBack ? "nothing was changed (" + std::to_string(failures.size()) + " of " +
-                                                  std::to_string(changed) + " kits to change could not be written)"
-                                           : "some kits were changed and could not be put back: see above");
+        complain(io.err, "import", "nothing was changed (" + std::to_string(failures.size()) +
+                                       " of " + std::to_string(changed) + " kits to change could not be written)");
         return 2;
     }
-    for (Plan* plan : written) {
-        plan->kit.finish();
-        if (!plan->kit.historyProblem().empty())
-            complain(io.err, "import", plan->kit.configPath() + ": written, but " + plan->kit.historyProblem());
+    // The kits changed together are one run in the history: 'undo --run'
+    // puts them all back.
+    const kit::HistoryNote history{kit::history::defaultStore(), "import " + where, kit::history::newRunId()};
+    sayWhereHistoryGoes("import", history.store, io.err);
+    std::vector<kit::KitTransaction*> kits;
+    for (Plan& plan : plans) kits.push_back(&plan.kit);
+    const kit::GroupOutcome written = kit::replaceTogether(kits, texts, history, [&] { progress.step(); });
+    if (!written) {
+        complain(io.err, "import", plans[written.failed].kit.configPath() + ": not written: " + written.outcome.cause);
+        for (std::size_t i = 0; i < written.stuck.size(); ++i)
+            complain(io.err, "import", plans[written.stuck[i]].kit.configPath() + ": written, and could not be put back: " +
+                                           written.stuckCauses[i]);
+        complain(io.err, "import", written.stuck.empty() ? "nothing was changed (1 of " + std::to_string(changed) +
+                                                               " kits to change could not be written)"
+                                                         : "some kits were changed and could not be put back: see above");
+        return 2;
     }
+    for (const Plan& plan : plans)
+        if (!plan.kit.historyProblem().empty())
+            complain(io.err, "import", plan.kit.configPath() + ": written, but " + plan.kit.historyProblem());
     summary(" changed, ");
     return 0;
 }

@@ -38,10 +38,7 @@ const CommandInfo kSet{"set",
     "example: loomwright-kits set collar=5 name.enable=0 -- \"sample/GDB/uni/Riverside FC/p1\"\n",
     false, true, true, false, false, false, true};
 
-struct Assignment {
-    const kit::KeyInfo* key;
-    std::string value;
-};
+using Assignment = kit::KeyValue;
 
 }  // namespace
 
@@ -124,12 +121,7 @@ int runSet(const std::vector<std::string>& args, Io& io)
             status = 2;
             continue;
         }
-        for (const Assignment& as : assignments) {
-            if (as.key->kind == kit::ValueKind::List) window.list(*as.key).setText(as.value);
-            else if (as.key->kind == kit::ValueKind::Colour) window.colour(*as.key).setText(as.value);
-            else window.switchAt(*as.key).setValue(as.value == "1" ? 1 : 0);
-        }
-        const std::string text = kit::composeFromFields(templateBytes, window);
+        const std::string text = kit::composeWithValues(templateBytes, state.configBytes, window, assignments);
         if (a.dryRun) {
             writeResult(io.out, unifiedDiff(t.configPath(), state.configBytes, text, escape));
             continue;

@@ -65,6 +65,9 @@ bool parseArgs(const CommandInfo& command, const std::vector<std::string>& args,
         } else if (command.to && is(a, "--to")) {
             if (!valueOf(i, "--to", parsed.to)) return false;
             parsed.sawTo = true;
+        } else if (command.run && is(a, "--run")) {
+            if (!valueOf(i, "--run", parsed.run)) return false;
+            parsed.sawRun = true;
         } else if (command.wait && is(a, "--wait")) {
             std::string text;
             if (!valueOf(i, "--wait", text)) return false;

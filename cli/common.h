@@ -48,18 +48,20 @@ struct CommandInfo {
     bool into = false;    // --into GDB
     bool wait = false;    // --wait SECONDS
     bool null = false;    // -0, --null: paths on standard input end in NUL bytes
+    bool run = false;     // --run ID
 };
 
 struct Args {
     bool help = false;
     std::string format;  // empty unless given
     bool dryRun = false, quiet = false, all = false;
-    std::string to, into;
+    std::string to, into, run;
     int waitMs = kit::kToolLockWaitMs;  // --wait, in milliseconds
     std::vector<std::string> before;  // operands before "--"
     std::vector<std::string> after;   // operands after "--"
     bool sawDashes = false;
     bool sawTo = false;  // --to was given (perhaps empty)
+    bool sawRun = false;
     bool nullSeparated = false;
     std::vector<std::string> operands() const;
 };

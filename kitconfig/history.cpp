@@ -1,9 +1,11 @@
 #include "history.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <map>
+#include <random>
 #include <set>
 #include <utility>
 
@@ -490,6 +492,77 @@ std::vector<KitHistory> allKits(const std::string& store)
     std::sort(out.begin(), out.end(), [](const KitHistory& a, const KitHistory& b) {
         return a.newest.time != b.newest.time ? a.newest.time > b.newest.time : a.newest.folder < b.newest.folder;
     });
+    return out;
+}
+
+std::string newRunId()
+{
+    const std::time_t now = std::time(nullptr);
+    char stamp[32] = "0";
+    if (const std::tm* tm = std::gmtime(&now)) std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", tm);
+    static thread_local std::mt19937_64 rng(std::random_device{}() ^ static_cast<std::uint64_t>(now));
+    char tail[16];
+    std::snprintf(tail, sizeof tail, "%06x", static_cast<unsigned>(rng() & 0xFFFFFF));
+    return std::string(stamp) + "-" + tail;
+}
+
+namespace {
+
+// Every version of every kit in the store that belongs to a run, with its
+// bytes when asked for.
+template <typename Each>
+void forEachRunVersion(const std::string& store, bool withBytes, Each each)
+{
+    std::vector<os::FolderEntry> kits;
+    if (store.empty() || !os::listFolder(store, kits)) return;
+    for (const os::FolderEntry& k : kits) {
+        if (k.kind != os::FolderEntry::Folder) continue;
+        const std::string dir = joinPath(store, k.name);
+        for (const std::string& f : entryFiles(dir)) {
+            auto v = readEntry(joinPath(dir, f));
+            if (!v || v->run.empty()) continue;
+            v->number = numberOf(f, kSuffix);
+            if (!withBytes) v->bytes.clear();
+            each(std::move(*v));
+        }
+    }
+}
+
+}  // namespace
+
+std::vector<Run> runs(const std::string& store)
+{
+    std::map<std::string, Run> byId;
+    forEachRunVersion(store, false, [&](Version v) {
+        Run& r = byId[v.run];
+        r.id = v.run;
+        if (v.time >= r.time) {
+            r.time = v.time;
+            r.source = v.source;
+        }
+        r.versions.push_back(std::move(v));
+    });
+    std::vector<Run> out;
+    for (auto& [id, r] : byId) {
+        std::sort(r.versions.begin(), r.versions.end(), [](const Version& a, const Version& b) { return a.folder < b.folder; });
+        out.push_back(std::move(r));
+    }
+    std::sort(out.begin(), out.end(), [](const Run& a, const Run& b) { return a.time != b.time ? a.time > b.time : a.id > b.id; });
+    return out;
+}
+
+std::vector<Version> versionsOfRun(const std::string& store, std::string_view id)
+{
+    std::vector<Version> out;
+    if (id.empty()) return out;
+    forEachRunVersion(store, true, [&](Version v) {
+        if (v.run == id) out.push_back(std::move(v));
+    });
+    // A kit saved twice in one run (never by our writers) keeps the first.
+    std::sort(out.begin(), out.end(), [](const Version& a, const Version& b) {
+        return a.folder != b.folder ? a.folder < b.folder : a.number < b.number;
+    });
+    out.erase(std::unique(out.begin(), out.end(), [](const Version& a, const Version& b) { return a.folder == b.folder; }), out.end());
     return out;
 }
 

@@ -132,6 +132,23 @@ struct KitHistory {
 };
 std::vector<KitHistory> allKits(const std::string& store);
 
+// A fresh name for a run of saves made together ("20261213-211502-3fa9c1"):
+// the time and a random part, so two runs never share one.
+std::string newRunId();
+
+// The saves made together as one run: one version per kit folder.
+struct Run {
+    std::string id;
+    std::int64_t time = 0;  // the newest of its versions
+    std::string source;
+    std::vector<Version> versions;  // without bytes, by folder
+};
+// Every run the store holds, newest first.
+std::vector<Run> runs(const std::string& store);
+// The versions one run replaced, with their bytes, by folder; empty when
+// the store holds no such run.
+std::vector<Version> versionsOfRun(const std::string& store, std::string_view id);
+
 // Reads one entry's bytes; nothing when they are no entry of ours. Exposed
 // for the fuzz target.
 std::optional<Version> parseEntry(std::string_view bytes);

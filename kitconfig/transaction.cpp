@@ -1,6 +1,8 @@
 #include "transaction.h"
 
 #include "fieldreader.h"
+#include "text.h"
+#include "writer.h"
 
 namespace kit {
 
@@ -132,6 +134,48 @@ Outcome KitTransaction::revert()
     if (!ok) return Outcome::fail(Outcome::Failed, why);
     changed_ = false;
     return Outcome::done();
+}
+
+std::string composeWithValues(std::string_view templateBytes, std::string_view configBytes, MemoryKit& window,
+                              const std::vector<KeyValue>& values)
+{
+    for (const KeyInfo& key : keyTable())
+        if (key.kind == ValueKind::Switch) window.switchAt(key).setValue(fileSwitchValue(configBytes, key));
+    for (const KeyValue& kv : values) {
+        if (kv.key->kind == ValueKind::List) window.list(*kv.key).setText(kv.value);
+        else if (kv.key->kind == ValueKind::Colour) window.colour(*kv.key).setText(kv.value);
+        else window.switchAt(*kv.key).setValue(kv.value == "1" ? 1 : 0);
+    }
+    return composeFromFields(templateBytes, window);
+}
+
+GroupOutcome replaceTogether(const std::vector<KitTransaction*>& kits, const std::vector<std::optional<std::string>>& texts,
+                             const HistoryNote& note, const std::function<void()>& step)
+{
+    GroupOutcome result;
+    std::size_t written = 0;
+    for (; written < kits.size(); ++written) {
+        if (step) step();
+        const Outcome o = texts[written] ? kits[written]->replace(*texts[written], note) : kits[written]->removeConfig(note);
+        if (!o) {
+            result.outcome = o;
+            result.failed = written;
+            break;
+        }
+    }
+    if (result.outcome) {
+        for (KitTransaction* k : kits) k->finish();
+        return result;
+    }
+    // The failed kit is as it was; the ones before it go back, last first.
+    kits[written]->revert();
+    for (std::size_t i = written; i-- > 0;) {
+        if (const Outcome o = kits[i]->revert(); !o) {
+            result.stuck.push_back(i);
+            result.stuckCauses.push_back(o.cause);
+        }
+    }
+    return result;
 }
 
 }  // namespace kit

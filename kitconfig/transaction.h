@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -112,5 +113,35 @@ private:
     history::Pending pending_;
     std::string historyProblem_;
 };
+
+// A key and the value to give it.
+struct KeyValue {
+    const KeyInfo* key;
+    std::string value;
+};
+
+// The new text of a kit read into `window` (a fresh window, through
+// read()): its switches as its file holds them, `values` set, written from
+// the template. Every writer that changes some values of a kit and keeps
+// the rest (set, import, the editor's save of several kits) makes its text
+// here, so they write the same bytes.
+std::string composeWithValues(std::string_view templateBytes, std::string_view configBytes, MemoryKit& window,
+                              const std::vector<KeyValue>& values);
+
+// Replacing several kits as one: all or nothing.
+struct GroupOutcome {
+    Outcome outcome;                 // done, or why kit `failed` was not written
+    std::size_t failed = 0;          // the kit that could not be written
+    std::vector<std::size_t> stuck;  // kits written that could not be put back
+    std::vector<std::string> stuckCauses;
+    explicit operator bool() const { return static_cast<bool>(outcome); }
+};
+// Replaces config.txt of every kit (each read and locked) by its text, or
+// removes it where the text is nothing, in order. When one cannot be
+// written, the ones already written are put back and the history keeps
+// nothing of the run; otherwise every save stands. `step` is called before
+// each kit is written.
+GroupOutcome replaceTogether(const std::vector<KitTransaction*>& kits, const std::vector<std::optional<std::string>>& texts,
+                             const HistoryNote& note, const std::function<void()>& step = {});
 
 }  // namespace kit
