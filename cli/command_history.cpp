@@ -6,6 +6,7 @@
 #include "common.h"
 #include "fieldreader.h"
 #include "history.h"
+#include "kitgroup.h"
 #include "places.h"
 #include "platform.h"
 #include "writer.h"
@@ -133,25 +134,17 @@ int undoRun(const Args& a, Io& io)
         return 2;
     }
     const std::string store = kit::history::defaultStore();
-    const std::vector<kit::history::Version> versions = kit::history::versionsOfRun(store, a.run);
-    if (versions.empty()) {
-        complain(io.err, "undo", "no run '" + a.run + "' kept (see 'loomwright-kits history --all')");
+    // Every kit opened, locked and read before anything is written.
+    kit::RunUndo undo;
+    if (const kit::Outcome o = kit::prepareRunUndo(store, a.run, a.waitMs, !a.dryRun, undo); !o) {
+        if (o.code == kit::Outcome::Missing && undo.versions.empty())
+            complain(io.err, "undo", o.cause + " (see 'loomwright-kits history --all')");
+        else
+            complain(io.err, "undo", undo.failedFolder + ": " + o.cause + "; nothing was changed");
         return 2;
     }
-    // Every kit opened, locked and read before anything is written.
-    std::vector<kit::KitTransaction> kits(versions.size());
-    for (std::size_t i = 0; i < versions.size(); ++i) {
-        const std::string& dir = versions[i].folder;
-        if (const kit::Outcome o = kits[i].open(dir); !o) {
-            complain(io.err, "undo", dir + ": " + o.cause + "; nothing was changed");
-            return 2;
-        }
-        if (!a.dryRun && !lockKit("undo", kits[i], a, io.err)) return 2;
-        if (const kit::Outcome o = kits[i].readConfig(); !o) {
-            complain(io.err, "undo", kits[i].configPath() + ": " + o.cause + "; nothing was changed");
-            return 2;
-        }
-    }
+    const std::vector<kit::history::Version>& versions = undo.versions;
+    std::vector<kit::KitTransaction>& kits = undo.kits;
     if (a.dryRun) {
         const bool escape = kit::os::isTerminal(kit::os::Stream::Out);
         for (std::size_t i = 0; i < versions.size(); ++i)
@@ -161,13 +154,7 @@ int undoRun(const Args& a, Io& io)
     }
     const kit::HistoryNote history{store, "undo of run " + a.run, kit::history::newRunId()};
     sayWhereHistoryGoes("undo", store, io.err);
-    std::vector<kit::KitTransaction*> pointers;
-    std::vector<std::optional<std::string>> texts;
-    for (std::size_t i = 0; i < versions.size(); ++i) {
-        pointers.push_back(&kits[i]);
-        texts.push_back(versions[i].absent ? std::nullopt : std::optional<std::string>(versions[i].bytes));
-    }
-    const kit::GroupOutcome done = kit::replaceTogether(pointers, texts, history);
+    const kit::GroupOutcome done = kit::applyRunUndo(undo, history);
     if (!done) {
         complain(io.err, "undo", kits[done.failed].configPath() + ": not written: " + done.outcome.cause);
         for (std::size_t i = 0; i < done.stuck.size(); ++i)

@@ -14,51 +14,10 @@ namespace kitscli {
 
 namespace {
 
-using kit::os::FolderEntry;
-
-void walk(const std::string& dir, const std::string& relative, const std::function<void(const KitFolder&)>& kit,
-          const std::function<void(const std::string&, const std::string&)>& unreadable, std::size_t* count)
-{
-    std::vector<FolderEntry> entries;
-    std::string why;
-    if (!kit::os::listFolder(dir, entries, &why)) {
-        if (unreadable) unreadable(dir, why);
-        return;
-    }
-    std::string listing = kit::ListKitFolder(entries);
-    bool oddConfig = false;  // a config.txt that is no regular file
-    std::vector<std::string> folders;
-    for (const FolderEntry& e : entries) {
-        if (e.name == "config.txt" && e.kind != FolderEntry::File && e.kind != FolderEntry::Folder) oddConfig = true;
-        if (e.name[0] == '.' || e.kind != FolderEntry::Folder || e.link) continue;
-        folders.push_back(e.name);
-    }
-    if (oddConfig || kit::classifyListing(listing) != kit::KitFolderKind::NoKit) {
-        if (count) ++*count;
-        if (kit) kit(KitFolder{dir, relative, std::move(listing)});
-    }
-    std::sort(folders.begin(), folders.end(), [](const std::string& a, const std::string& b) { return kit::naturalLess(a, b); });
-    for (const std::string& name : folders)
-        walk(kit::joinPath(dir, name), relative == "." ? name : relative + "/" + name, kit, unreadable, count);
-}
-
 Progress* g_shown = nullptr;  // the progress whose line is on the terminal
 int g_active = 0;             // progresses running on the terminal
 
 }  // namespace
-
-void walkKitFolders(const std::string& root, const std::function<void(const KitFolder&)>& kit,
-                    const std::function<void(const std::string&, const std::string&)>& unreadable)
-{
-    walk(root, ".", kit, unreadable, nullptr);
-}
-
-std::size_t countKitFolders(const std::string& root)
-{
-    std::size_t n = 0;
-    if (kit::os::folderProblem(root).empty()) walk(root, ".", nullptr, nullptr, &n);
-    return n;
-}
 
 bool Progress::wanted(bool quiet)
 {

@@ -12,6 +12,12 @@ namespace kit {
 
 enum class ValueKind { List, Colour, Switch };
 
+// The groups of keys settings are copied between kits in.
+enum class SettingsGroup { Models, ShortNumber, BackNumber, FrontNumber, Name, Sleeves, TightnessIcon, Colours, Switches };
+inline constexpr std::size_t kSettingsGroupCount = 9;
+// "models and collar", "short number", ...
+std::string_view settingsGroupName(SettingsGroup group);
+
 struct KeyInfo {
     std::string_view key;          // text in config.txt, lower case
     std::string_view placeholder;  // marker of the value line in the template
@@ -22,6 +28,7 @@ struct KeyInfo {
     int windowRow;                 // 1..33 top to bottom in the panel (0 for switches)
     int listMax;                   // lists: entries "0".."listMax"
     int longestCandidate;          // lists: longest entry length; colours: 6
+    SettingsGroup group;           // what "Paste settings" copies it with
 
     // Object name of the field widget: "ComboBox12", "FlatEdit3", "CheckBox19".
     std::string fieldName() const;

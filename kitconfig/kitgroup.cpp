@@ -1,0 +1,95 @@
+#include "kitgroup.h"
+
+#include <algorithm>
+#include <map>
+
+#include "fields.h"
+#include "text.h"
+
+namespace kit {
+
+GroupKit readGroupKit(const std::string& folder)
+{
+    GroupKit kit;
+    kit.folder = folder;
+    KitTransaction t;
+    if (const Outcome o = t.open(folder); !o) {
+        kit.problem = o.cause;
+        return kit;
+    }
+    MemoryKit window;
+    KitReaderState state;
+    const Outcome read = t.read(state, window, &kit.kind);
+    if (!read) {
+        kit.problem = read.cause;
+        return kit;
+    }
+    kit.configBytes = state.configBytes;
+    kit.stamp = t.stamp();
+    for (std::size_t i = 0; i < kKeyCount; ++i) {
+        const KeyInfo& key = keyTable()[i];
+        kit.values[i] = key.kind == ValueKind::Switch ? std::to_string(fileSwitchValue(state.configBytes, key)) : window.valueText(key);
+    }
+    return kit;
+}
+
+SharedValue sharedValue(const std::vector<GroupKit>& kits, const KeyInfo& key)
+{
+    const std::size_t i = static_cast<std::size_t>(&key - keyTable().data());
+    SharedValue result;
+    std::map<std::string, std::size_t> counts;
+    for (const GroupKit& k : kits) ++counts[k.values[i]];
+    if (counts.size() == 1) {
+        result.value = counts.begin()->first;
+        result.counts.assign(counts.begin(), counts.end());
+        return result;
+    }
+    result.shared = counts.empty();
+    result.counts.assign(counts.begin(), counts.end());
+    std::stable_sort(result.counts.begin(), result.counts.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
+    return result;
+}
+
+std::vector<KeyValue> valuesOfGroups(const GroupKit& kit, const std::vector<SettingsGroup>& groups)
+{
+    std::vector<KeyValue> values;
+    for (std::size_t i = 0; i < kKeyCount; ++i) {
+        const KeyInfo& key = keyTable()[i];
+        if (std::find(groups.begin(), groups.end(), key.group) != groups.end()) values.push_back({&key, kit.values[i]});
+    }
+    return values;
+}
+
+Outcome prepareRunUndo(const std::string& store, std::string_view id, int waitMs, bool lock, RunUndo& undo)
+{
+    undo = RunUndo();
+    undo.versions = history::versionsOfRun(store, id);
+    if (undo.versions.empty()) return Outcome::fail(Outcome::Missing, "no run '" + std::string(id) + "' kept");
+    undo.kits.resize(undo.versions.size());
+    for (std::size_t i = 0; i < undo.versions.size(); ++i) {
+        KitTransaction& t = undo.kits[i];
+        undo.failedFolder = undo.versions[i].folder;
+        if (Outcome o = t.open(undo.versions[i].folder); !o) return o;
+        if (lock)
+            if (Outcome o = t.lock(waitMs); !o) return o;
+        if (Outcome o = t.readConfig(); !o) {
+            undo.failedFolder = t.configPath();
+            return o;
+        }
+    }
+    undo.failedFolder.clear();
+    return Outcome::done();
+}
+
+GroupOutcome applyRunUndo(RunUndo& undo, const HistoryNote& note)
+{
+    std::vector<KitTransaction*> kits;
+    std::vector<std::optional<std::string>> texts;
+    for (std::size_t i = 0; i < undo.versions.size(); ++i) {
+        kits.push_back(&undo.kits[i]);
+        texts.push_back(undo.versions[i].absent ? std::nullopt : std::optional<std::string>(undo.versions[i].bytes));
+    }
+    return replaceTogether(kits, texts, note);
+}
+
+}  // namespace kit

@@ -1,0 +1,58 @@
+#pragma once
+// Several kits at once: read together to show what they share, and the
+// saves that change them together put back together.
+
+#include <array>
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "history.h"
+#include "keytable.h"
+#include "platform.h"
+#include "transaction.h"
+
+namespace kit {
+
+// One kit of several, as a fresh window shows it on its own.
+struct GroupKit {
+    std::string folder;
+    KitFolderKind kind = KitFolderKind::NoKit;
+    std::string configBytes;  // config.txt as read (empty when there is none)
+    os::FileStamp stamp;      // of config.txt when read
+    std::string problem;      // why config.txt cannot be read; empty when it could
+    // Every key's value: the window's text for lists and colours, "1" or
+    // "0" for a switch as the file holds it.
+    std::array<std::string, kKeyCount> values;
+    bool isKit() const { return kind != KitFolderKind::NoKit; }
+};
+GroupKit readGroupKit(const std::string& folder);
+
+// What several kits hold for one key: one value they all share, or the
+// different values with how many kits hold each, most first.
+struct SharedValue {
+    bool shared = true;
+    std::string value;  // when shared
+    std::vector<std::pair<std::string, std::size_t>> counts;
+};
+SharedValue sharedValue(const std::vector<GroupKit>& kits, const KeyInfo& key);
+
+// The values of `kit` for the keys of the groups asked for, as a save of
+// several kits sets them.
+std::vector<KeyValue> valuesOfGroups(const GroupKit& kit, const std::vector<SettingsGroup>& groups);
+
+// Putting back every kit of a run, all or nothing: first every kit is
+// opened, locked (unless only looking) and read, then all are written.
+struct RunUndo {
+    std::vector<history::Version> versions;  // by folder, with their bytes
+    std::vector<KitTransaction> kits;        // the same order
+    std::string failedFolder;                // after a failed prepare
+};
+// False with the cause (and `failedFolder`) when the run is not kept or
+// one of its kits cannot be opened, locked or read.
+Outcome prepareRunUndo(const std::string& store, std::string_view id, int waitMs, bool lock, RunUndo& undo);
+GroupOutcome applyRunUndo(RunUndo& undo, const HistoryNote& note);
+
+}  // namespace kit
