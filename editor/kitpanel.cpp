@@ -1,10 +1,13 @@
 #include "kitpanel.h"
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QLabel>
 #include <QScrollBar>
 #include <QTimer>
 #include <QWheelEvent>
+
+#include <algorithm>
 
 #include "colour.h"
 
@@ -69,6 +72,8 @@ KitPanel::KitPanel(ColourChooser chooser, QWidget* parent)
         placeTwips(label, 240, top, 2295, 375);
 
         const std::size_t i = indexOf(*key);
+        labels_[i] = label;
+        label->setProperty("caption", label->text());
         if (key->kind == ValueKind::List) {
             auto* list = new DropDownList(rows_);
             list->setObjectName(QString::fromStdString(key->fieldName()));
@@ -90,6 +95,7 @@ KitPanel::KitPanel(ColourChooser chooser, QWidget* parent)
             picker->setObjectName(QStringLiteral("ColorPicker%1").arg(key->fieldNumber));
             placeTwips(picker, 4740, top, 975, 375);
             textAdapters_[i] = std::make_unique<TextAdapter>(field);
+            colourFields_[i] = field;
             picker->setFocusPolicy(Qt::StrongFocus);
             chain(field, key->windowRow);
             chain(picker, key->windowRow);
@@ -160,6 +166,68 @@ DropDownList* KitPanel::list(int number) const
 kit::ListField& KitPanel::list(const KeyInfo& key) { return *listAdapters_[indexOf(key)]; }
 kit::TextField& KitPanel::colour(const KeyInfo& key) { return *textAdapters_[indexOf(key)]; }
 const kit::SwitchField& KitPanel::enableSwitch(const KeyInfo& key) const { return *switchAdapters_[indexOf(key)]; }
+
+void KitPanel::setDiffering(const KeyInfo& key, const QString& values)
+{
+    const std::size_t i = indexOf(key);
+    differing_[i] = true;
+    const QString tip = QStringLiteral("The kits differ here:\n") + values;
+    if (key.kind == ValueKind::List) {
+        DropDownList* l = listOf(key);
+        l->setValue(QString());
+        l->setPlaceholderText(QStringLiteral("—"));
+        l->setToolTip(tip);
+    } else if (key.kind == ValueKind::Colour) {
+        QLineEdit* f = colourFields_[i];
+        f->setText(QString());
+        f->setPlaceholderText(QStringLiteral("—"));
+        f->setToolTip(tip);
+    } else {
+        box(key.fieldNumber)->setToolTip(tip);
+    }
+}
+
+QLabel* KitPanel::rowLabel(const KeyInfo& key) const
+{
+    // A switch has no label of its own: its row is the list with its number.
+    if (key.kind == ValueKind::Switch)
+        for (const KeyInfo& k : kit::keyTable())
+            if (k.kind == ValueKind::List && k.fieldNumber == key.fieldNumber) return labels_[indexOf(k)];
+    return labels_[indexOf(key)];
+}
+
+void KitPanel::setRowChanged(const KeyInfo& key, bool changed)
+{
+    if (changed_[indexOf(key)] == changed) return;
+    changed_[indexOf(key)] = changed;
+    QLabel* label = rowLabel(key);
+    if (!label) return;
+    bool marked = false;
+    for (const KeyInfo& k : kit::keyTable()) marked = marked || (changed_[indexOf(k)] && rowLabel(k) == label);
+    const QString caption = label->property("caption").toString();
+    label->setProperty("changed", marked);
+    label->setStyleSheet(marked ? QStringLiteral("font-weight: bold; color: #9C2A1E;") : QString());
+    label->setText(marked ? QStringLiteral("• ") + caption : caption);
+}
+
+void KitPanel::clearGroupMarks()
+{
+    for (const KeyInfo& key : kit::keyTable()) {
+        const std::size_t i = indexOf(key);
+        setRowChanged(key, false);
+        if (!differing_[i]) continue;
+        differing_[i] = false;
+        if (DropDownList* l = listOf(key)) {
+            l->setPlaceholderText(QString());
+            l->setToolTip(QString());
+        } else if (QLineEdit* f = colourFields_[i]) {
+            f->setPlaceholderText(QString());
+            f->setToolTip(QString());
+        } else if (SwitchBox* b = box(key.fieldNumber)) {
+            b->setToolTip(QString());
+        }
+    }
+}
 
 void KitPanel::scrollToRow(int row)
 {

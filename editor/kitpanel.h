@@ -34,6 +34,19 @@ public:
     // The rows' fields in keyboard order (the order they are made in), from
     // the top row's list to the bottom row's switch.
 
+    // Several kits shown at once. A row whose kits differ shows an empty
+    // entry marked "—", with the values and how many kits hold each in its
+    // tooltip (a switch row's boxes show a partial state instead, through
+    // EnableSwitches); a row the user changed is marked on its label.
+    void setDiffering(const kit::KeyInfo& key, const QString& values);
+    bool isDiffering(const kit::KeyInfo& key) const { return differing_[indexOf(key)]; }
+    void setRowChanged(const kit::KeyInfo& key, bool changed);
+    bool isRowChanged(const kit::KeyInfo& key) const { return changed_[indexOf(key)]; }
+    // Back to one kit: nothing differing, nothing marked.
+    void clearGroupMarks();
+    QLabel* labelOf(const kit::KeyInfo& key) const { return labels_[indexOf(key)]; }
+    QLineEdit* colourField(const kit::KeyInfo& key) const { return colourFields_[indexOf(key)]; }
+
     // kit::KitFields
     kit::ListField& list(const kit::KeyInfo& key) override;
     kit::TextField& colour(const kit::KeyInfo& key) override;
@@ -51,10 +64,15 @@ private:
     void scrollRows(int value);
     void scrollToRow(int row);
     static std::size_t indexOf(const kit::KeyInfo& key);
+    QLabel* rowLabel(const kit::KeyInfo& key) const;
 
     QGroupBox* rows_;
     QScrollBar* scrollBar_;
     std::array<DropDownList*, 34> listsByNumber_{};
+    std::array<QLabel*, kit::kKeyCount> labels_{};
+    std::array<QLineEdit*, kit::kKeyCount> colourFields_{};
+    std::array<bool, kit::kKeyCount> differing_{};
+    std::array<bool, kit::kKeyCount> changed_{};
     std::array<SwitchBox*, 34> boxesByNumber_{};
     std::array<std::unique_ptr<kit::ListField>, kit::kKeyCount> listAdapters_;
     std::array<std::unique_ptr<kit::TextField>, kit::kKeyCount> textAdapters_;

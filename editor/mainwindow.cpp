@@ -67,8 +67,6 @@ void addLine(QWidget* parent, const char* name, int x1, int y1, int x2, int y2, 
     line->setGeometry(left, top, x1 == x2 ? 1 : w, y1 == y2 ? 1 : h);
 }
 
-std::string localPath(const QString& path) { return QFile::encodeName(path).toStdString(); }
-
 }  // namespace
 
 VersionChooser qtVersionDialog()
@@ -116,7 +114,8 @@ OverwriteQuestion qtOverwriteQuestion()
 
 MainWindow::MainWindow(ProgramFolders folders, WindowServices services, QWidget* parent)
     : QMainWindow(parent), folders_(std::move(folders)), confirmOverwrite_(std::move(services.confirmOverwrite)),
-      chooseVersion_(std::move(services.chooseVersion))
+      chooseVersion_(std::move(services.chooseVersion)), confirmRun_(std::move(services.confirmRun)),
+      choosePaste_(std::move(services.choosePaste))
 {
     setObjectName("Form1");
     setWindowTitle(QString::fromLatin1(kCaption));
@@ -187,6 +186,7 @@ void MainWindow::buildClientArea(const WindowServices& services)
     placeTwips(tree_, 0, 0, 3975, 9370);
     tree_->hide();
     connect(tree_, &FolderTree::folderSelected, this, &MainWindow::folderSelected);
+    connect(tree_, &FolderTree::selectionSetChanged, this, &MainWindow::selectionSetChanged);
     // The context menu (right button, or the menu key on the current row).
     tree_->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(tree_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
@@ -400,6 +400,26 @@ void MainWindow::noteFindings(const std::string& configBytes)
 
 void MainWindow::valuesEdited()
 {
+    if (groupMode_) {
+        // Each row changed since the kits were read is marked; only those
+        // rows are written.
+        bool any = false;
+        for (const kit::KeyInfo& key : kit::keyTable()) {
+            const std::size_t i = std::size_t(&key - kit::keyTable().data());
+            bool changed;
+            if (groupShown_[i]) changed = panel_->valueText(key) != *groupShown_[i];
+            else if (key.kind == kit::ValueKind::Switch) changed = !panel_->box(key.fieldNumber)->isPartial();
+            else changed = !panel_->valueText(key).empty();
+            panel_->setRowChanged(key, editable_ && changed);
+            any = any || changed;
+        }
+        const bool now = editable_ && any;
+        if (now != modified_) {
+            modified_ = now;
+            refreshStatus();
+        }
+        return;
+    }
     const bool now = editable_ && valueSnapshot() != readValues_;
     if (now == modified_) return;
     modified_ = now;
@@ -408,6 +428,7 @@ void MainWindow::valuesEdited()
 
 void MainWindow::lockEditing(const QString& why)
 {
+    leaveGroup();
     panel_->setEnabled(false);
     save_->setEnabled(false);
     glyph_->setOpacity(0);
@@ -422,6 +443,9 @@ void MainWindow::lockEditing(const QString& why)
 
 void MainWindow::folderSelected()
 {
+    // Several folders selected: the selection's own signal shows them.
+    if (tree_->selectedFolderPaths().size() > 1) return;
+    leaveGroup();
     const QString folder = selectedFolder();
     const kit::KitFolderKind kind = kit::SelectKitFolder(localPath(folder), reader_, *panel_);
     // The switches say what the file says, as the tool reads them, so a
@@ -488,6 +512,7 @@ kit::Outcome MainWindow::openKitBelowGdb(const QString& folder, kit::KitTransact
 
 bool MainWindow::saveChanged()
 {
+    if (groupMode_) return saveGroup();
     const QString folder = selectedFolder();
     if (folder.isEmpty()) return refuseSave(QStringLiteral("no folder is selected"));
     std::string templateBytes, error;
@@ -568,14 +593,48 @@ QMenu* MainWindow::folderMenu(const QString& folder)
     menu->setObjectName("FolderMenu");
     QAction* restore = menu->addAction(QStringLiteral("Restore previous version…"));
     restore->setObjectName("RestorePreviousVersion");
-    const bool kept = !folders_.historyFolder.isEmpty() &&
-                      !kit::history::versionsOf(localPath(folders_.historyFolder), localPath(folder)).empty();
+    const auto versions = folders_.historyFolder.isEmpty()
+                              ? std::vector<kit::history::Version>()
+                              : kit::history::versionsOf(localPath(folders_.historyFolder), localPath(folder));
+    const bool kept = !versions.empty();
     restore->setEnabled(kept);
     // A choice that cannot be made says why.
     if (!kept)
         restore->setText(folders_.historyFolder.isEmpty() ? QStringLiteral("Restore previous version… (no history: no home folder)")
                                                           : QStringLiteral("Restore previous version… (none kept for this folder)"));
     connect(restore, &QAction::triggered, this, [this, folder] { restorePreviousVersion(folder); });
+    // A save of several kits this one took part in puts them all back (the
+    // three newest).
+    std::vector<std::string> runs;
+    for (const auto& v : versions) {
+        if (v.run.empty() || std::find(runs.begin(), runs.end(), v.run) != runs.end()) continue;
+        runs.push_back(v.run);
+        const std::size_t count = kit::history::versionsOfRun(localPath(folders_.historyFolder), v.run).size();
+        QAction* run = menu->addAction(QStringLiteral("Restore all %1 kits of the save of %2 (%3)…")
+                                           .arg(count)
+                                           .arg(QDateTime::fromSecsSinceEpoch(v.time).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
+                                                QString::fromLatin1(kit::printable(v.source).c_str())));
+        run->setObjectName(QStringLiteral("RestoreRun%1").arg(runs.size()));
+        connect(run, &QAction::triggered, this, [this, id = v.run] { restoreRun(id); });
+        if (runs.size() == 3) break;
+    }
+    menu->addSeparator();
+    QAction* below = menu->addAction(QStringLiteral("Select kits below"));
+    below->setObjectName("SelectKitsBelow");
+    connect(below, &QAction::triggered, this, [this, folder] { selectKitsBelow(folder); });
+    QAction* copy = menu->addAction(QStringLiteral("Copy settings"));
+    copy->setObjectName("CopySettings");
+    connect(copy, &QAction::triggered, this, [this, folder] { copySettings(folder); });
+    // Pasted into the kits selected when the folder is one of them, else
+    // into the folder alone.
+    QStringList targets = tree_->selectedFolderPaths();
+    if (!targets.contains(folder)) targets = QStringList{folder};
+    QAction* paste = menu->addAction(targets.size() > 1 ? QStringLiteral("Paste settings into %1 kits…").arg(targets.size())
+                                                        : QStringLiteral("Paste settings…"));
+    paste->setObjectName("PasteSettings");
+    paste->setEnabled(copied_.has_value());
+    if (!copied_) paste->setText(QStringLiteral("Paste settings… (copy a kit's settings first)"));
+    connect(paste, &QAction::triggered, this, [this, targets] { pasteSettings(targets); });
     return menu;
 }
 

@@ -6,12 +6,14 @@
 #include <QMainWindow>
 #include <QTimer>
 
+#include <array>
 #include <functional>
 #include <optional>
 #include <string>
 #include <utility>
 
 #include "kitfolder.h"
+#include "kitgroup.h"
 #include "transaction.h"
 #include "widgets.h"
 
@@ -52,10 +54,29 @@ VersionChooser qtVersionDialog();
 using OverwriteQuestion = std::function<bool(QWidget* parent, const QString& message)>;
 OverwriteQuestion qtOverwriteQuestion();
 
+// Asks whether to put back every kit of a save of several kits; true to
+// put them back.
+using RunQuestion = std::function<bool(QWidget* parent, const QString& message)>;
+RunQuestion qtRunQuestion();
+
+// What "Paste settings…" offers: the kit copied from, how many kits it
+// goes to, and the difference pasting the chosen groups makes in each kit
+// (as unified diffs), worked out as the groups are ticked.
+struct PasteOffer {
+    QString source;
+    int targets = 0;
+    std::function<QString(const std::vector<kit::SettingsGroup>&)> preview;
+};
+// Picks the groups of keys to paste; nothing when the user cancels.
+using PasteChooser = std::function<std::optional<std::vector<kit::SettingsGroup>>(QWidget* parent, const PasteOffer& offer)>;
+PasteChooser qtPasteDialog();
+
 struct WindowServices {
     ColourChooser chooseColour = qtColourDialog();
     OverwriteQuestion confirmOverwrite = qtOverwriteQuestion();
     VersionChooser chooseVersion = qtVersionDialog();
+    RunQuestion confirmRun = qtRunQuestion();
+    PasteChooser choosePaste = qtPasteDialog();
 };
 
 class MainWindow : public QMainWindow {
@@ -114,6 +135,20 @@ public:
     // True while a value differs from what was read or saved for the folder.
     bool isModified() const { return modified_; }
 
+    // Several kits at once. The panel shows what the selected kits share;
+    // a save writes the rows changed to every one of them, all or nothing.
+    void kitsSelected(const QStringList& folders);
+    bool isGroup() const { return groupMode_; }
+    const std::vector<kit::GroupKit>& groupKits() const { return group_; }
+    // "Select kits below": every kit folder at or below `folder`.
+    bool selectKitsBelow(const QString& folder);
+    // "Copy settings" of a kit, and "Paste settings…" into kits.
+    bool copySettings(const QString& folder);
+    bool hasCopiedSettings() const { return copied_.has_value(); }
+    bool pasteSettings(const QStringList& folders);
+    // Puts back every kit a save of several kits changed (its run).
+    bool restoreRun(const std::string& id);
+
 signals:
     // A save that failed; the old file and the window are as they were.
     void saveFailed(const QString& message);
@@ -142,6 +177,16 @@ private:
     void refreshStatus();
     void valuesEdited();
     std::string valueSnapshot();
+    void selectionSetChanged();
+    void leaveGroup();
+    bool saveGroup();
+    // Writes `valuesFor` each kit into every kit of `kits` (as read before),
+    // as one run: asked about kits changed on disk, refused for kits that
+    // cannot be reached, read or locked, all or nothing. `what` names the
+    // save in the history and the status strip.
+    bool writeKits(const std::vector<kit::GroupKit>& kits,
+                   const std::function<std::vector<kit::KeyValue>(const kit::GroupKit&)>& valuesFor, const QString& what);
+    std::vector<kit::KeyValue> changedGroupValues();
 
     ProgramFolders folders_;
     QWidget* client_ = nullptr;
@@ -159,6 +204,14 @@ private:
     QLabel* status_ = nullptr;  // what happened, in the status strip's middle
     OverwriteQuestion confirmOverwrite_;
     VersionChooser chooseVersion_;
+    RunQuestion confirmRun_;
+    PasteChooser choosePaste_;
+    std::vector<kit::GroupKit> group_;  // the kits shown together, when several are selected
+    bool groupMode_ = false;            // several folders selected (perhaps no kits among them)
+    // What each row showed when the kits were read: their shared value, or
+    // nothing where they differ.
+    std::array<std::optional<std::string>, kit::kKeyCount> groupShown_;
+    std::optional<kit::GroupKit> copied_;
     QString event_;            // what happened last, shown first in the status strip
     QString place_;            // the folder shown, relative to the GDB folder
     QLabel* updateStatus_ = nullptr;

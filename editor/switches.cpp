@@ -40,6 +40,17 @@ void EnableSwitches::applyStartState()
     }
 }
 
+void EnableSwitches::setGroupPartial(int box)
+{
+    for (const SwitchGroup& g : kGroups) {
+        if (g.members.front() != box) continue;
+        for (int m : g.members) {
+            panel_->box(m)->setPartial();
+            panel_->list(m)->setEnabled(true);
+        }
+    }
+}
+
 void EnableSwitches::singleClicked(int number)
 {
     panel_->list(number)->setEnabled(panel_->box(number)->value() == 1);

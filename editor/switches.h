@@ -25,6 +25,9 @@ public:
     // The boxes' enabled states as the window starts: group members
     // enabled, every other box disabled for good.
     void applyStartState();
+    // Several kits that differ on the switch whose first box is `box`:
+    // every box of its group shows a partial state, its lists stay open.
+    void setGroupPartial(int box);
 
 private:
     void singleClicked(int number);

@@ -4,6 +4,7 @@
 #include <QIcon>
 #include <QPixmap>
 
+#include <algorithm>
 #include <utility>
 
 #include "platform.h"
@@ -37,6 +38,8 @@ std::string bytesFromText(const QString& text)
 {
     return text.toLatin1().toStdString();
 }
+
+std::string localPath(const QString& path) { return QFile::encodeName(path).toStdString(); }
 
 // ---- DropDownList
 
@@ -86,9 +89,29 @@ SwitchBox::SwitchBox(QWidget* parent) : QCheckBox(parent)
 void SwitchBox::setValue(int v)
 {
     const bool checked = v == 1;
-    if (checked == isChecked()) return;
+    const bool wasPartial = isPartial();
+    if (checked == isChecked() && !wasPartial) return;
+    setTristate(false);
     setChecked(checked);
     emit switched();
+}
+
+void SwitchBox::setPartial()
+{
+    setTristate(true);
+    setCheckState(Qt::PartiallyChecked);
+}
+
+void SwitchBox::nextCheckState()
+{
+    // A click on a partial box decides it: checked, as a click on an empty
+    // box would. The partial state never comes back by clicking.
+    if (isPartial()) {
+        setTristate(false);
+        setChecked(true);
+        return;
+    }
+    QCheckBox::nextCheckState();
 }
 
 // ---- ColourPicker
@@ -284,7 +307,13 @@ FolderTree::FolderTree(QWidget* parent) : QTreeView(parent), model_(new FolderMo
     header()->hide();
     setUniformRowHeights(true);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Ctrl+click, Shift+click, Shift+arrows and Ctrl+Space select several
+    // folders; a plain click or arrow selects one.
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
     setRootIndex(QModelIndex());
+    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+        if (!settingRoot_) emit selectionSetChanged();
+    });
     connect(selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& current) {
         if (!settingRoot_ && current.isValid()) {
             model_->recheck(current);
@@ -331,6 +360,21 @@ void FolderTree::rowsAboutToBeRemoved(const QModelIndex& parent, int start, int 
     }
     QTreeView::rowsAboutToBeRemoved(parent, start, end);
     if (gone) emit selectedFolderGone(path);
+}
+
+QStringList FolderTree::selectedFolderPaths() const
+{
+    // In the tree's order: by the rows leading down to each.
+    std::vector<std::pair<std::vector<int>, QString>> rows;
+    for (const QModelIndex& i : selectionModel()->selectedRows()) {
+        std::vector<int> place;
+        for (QModelIndex at = i; at.isValid(); at = at.parent()) place.insert(place.begin(), at.row());
+        rows.emplace_back(std::move(place), model_->filePath(i));
+    }
+    std::sort(rows.begin(), rows.end());
+    QStringList paths;
+    for (auto& [place, path] : rows) paths << path;
+    return paths;
 }
 
 QString FolderTree::selectedFolderPath() const

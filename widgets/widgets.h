@@ -30,6 +30,8 @@ void placeTwips(QWidget* w, double left, double top, double width, double height
 // File bytes and widget texts: 8-bit text maps one to one onto Latin-1.
 QString textFromBytes(std::string_view bytes);
 std::string bytesFromText(const QString& text);
+// A path as the file system takes it.
+std::string localPath(const QString& path);
 
 // A drop-down list. A text set by the program follows one rule: the exact
 // text of an item chooses it, the empty text clears the choice, any other
@@ -58,9 +60,16 @@ public:
     explicit SwitchBox(QWidget* parent = nullptr);
     int value() const { return isChecked() ? 1 : 0; }
     void setValue(int v);
+    // Several kits that differ here: the box shows a partial state (and
+    // reads 0) until it is set or clicked, which makes it checked.
+    void setPartial();
+    bool isPartial() const { return checkState() == Qt::PartiallyChecked; }
 
 signals:
     void switched();
+
+protected:
+    void nextCheckState() override;
 };
 
 // Chooses a colour, starting from `initial`; nothing when the user cancels.
@@ -157,11 +166,16 @@ public:
     // The folder the user selected last, without a trailing separator;
     // empty when none is selected.
     QString selectedFolderPath() const;
+    // Every selected folder (Ctrl+click, Shift+click, Shift+arrows,
+    // Ctrl+Space), top to bottom.
+    QStringList selectedFolderPaths() const;
     // Selects a folder as a user's click does (for scripts and tests).
     bool selectFolder(const QString& path);
 
 signals:
     void folderSelected();
+    // The set of selected folders changed (a plain click selects one).
+    void selectionSetChanged();
     // A new root folder is shown; nothing is selected.
     void rootChanged();
     // The selected folder was removed or renamed on disk; nothing is

@@ -1,0 +1,412 @@
+// Several kits at once: the panel showing what the selected kits share,
+// the save that writes the changed rows to all of them, copying settings
+// between kits, and putting back a save of several kits.
+
+#include <QCheckBox>
+#include <QDateTime>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFontDatabase>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTime>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+#include "glyph.h"
+#include "history.h"
+#include "kitpanel.h"
+#include "kitwalk.h"
+#include "mainwindow.h"
+#include "switches.h"
+#include "text.h"
+#include "writer.h"
+
+namespace editor {
+
+namespace {
+
+constexpr const char* kTitle = "Ardelle Loomwright by Quellor";
+
+std::size_t indexOf(const kit::KeyInfo& key) { return std::size_t(&key - kit::keyTable().data()); }
+
+QString fromBytes(const std::string& s) { return QString::fromLatin1(kit::printable(s).c_str()); }
+
+// "1 kit", "6 kits"; "1 folder", ...
+QString counted(std::size_t n, const char* one, const char* many)
+{
+    return QStringLiteral("%1 %2").arg(n).arg(QString::fromLatin1(n == 1 ? one : many));
+}
+
+}  // namespace
+
+RunQuestion qtRunQuestion()
+{
+    return [](QWidget* parent, const QString& message) {
+        QMessageBox box(QMessageBox::Question, QString::fromLatin1(kTitle), message, QMessageBox::Cancel, parent);
+        QPushButton* restore = box.addButton(QStringLiteral("Restore"), QMessageBox::AcceptRole);
+        box.setDefaultButton(QMessageBox::Cancel);
+        box.exec();
+        return box.clickedButton() == restore;
+    };
+}
+
+PasteChooser qtPasteDialog()
+{
+    return [](QWidget* parent, const PasteOffer& offer) -> std::optional<std::vector<kit::SettingsGroup>> {
+        QDialog dialog(parent);
+        dialog.setObjectName("PasteSettingsDialog");
+        dialog.setWindowTitle(QStringLiteral("Paste settings"));
+        auto* layout = new QVBoxLayout(&dialog);
+        layout->addWidget(new QLabel(QStringLiteral("Settings of %1, into %2. Paste these groups:").arg(offer.source, counted(std::size_t(offer.targets), "kit", "kits"))));
+        std::vector<QCheckBox*> boxes;
+        for (std::size_t g = 0; g < kit::kSettingsGroupCount; ++g) {
+            const std::string_view name = kit::settingsGroupName(kit::SettingsGroup(g));
+            auto* box = new QCheckBox(QString::fromLatin1(name.data(), qsizetype(name.size())), &dialog);
+            box->setChecked(true);
+            layout->addWidget(box);
+            boxes.push_back(box);
+        }
+        auto* preview = new QPlainTextEdit(&dialog);
+        preview->setObjectName("PastePreview");
+        preview->setReadOnly(true);
+        preview->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+        layout->addWidget(new QLabel(QStringLiteral("What changes in each kit (- now, + after pasting):"), &dialog));
+        layout->addWidget(preview, 1);
+        auto chosen = [&] {
+            std::vector<kit::SettingsGroup> groups;
+            for (std::size_t g = 0; g < boxes.size(); ++g)
+                if (boxes[g]->isChecked()) groups.push_back(kit::SettingsGroup(g));
+            return groups;
+        };
+        auto refresh = [&] { preview->setPlainText(offer.preview(chosen())); };
+        for (QCheckBox* box : boxes) QObject::connect(box, &QCheckBox::toggled, &dialog, refresh);
+        refresh();
+        auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+        buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("Paste"));
+        QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+        QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+        layout->addWidget(buttons);
+        dialog.resize(560, 560);
+        if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+        return chosen();
+    };
+}
+
+void MainWindow::selectionSetChanged()
+{
+    const QStringList folders = tree_->selectedFolderPaths();
+    if (folders.size() > 1) {
+        kitsSelected(folders);
+        return;
+    }
+    if (!groupMode_) return;  // one folder: its own selection signal reads it
+    // Back to one folder: it is read as a plain click reads it.
+    leaveGroup();
+    if (folders.size() == 1) {
+        if (folders.front() == selectedFolder()) folderSelected();
+        else tree_->selectFolder(folders.front());
+    } else {
+        lockEditing(QStringLiteral("Nothing is selected"));
+    }
+}
+
+void MainWindow::leaveGroup()
+{
+    if (!groupMode_) return;
+    groupMode_ = false;
+    group_.clear();
+    panel_->clearGroupMarks();
+}
+
+void MainWindow::kitsSelected(const QStringList& folders)
+{
+    groupMode_ = true;
+    group_.clear();
+    panel_->clearGroupMarks();
+    int notKits = 0;
+    QStringList unreadable;
+    for (const QString& folder : folders) {
+        kit::GroupKit k = kit::readGroupKit(localPath(folder));
+        if (!k.problem.empty()) unreadable << placeOf(folder) + QStringLiteral(": ") + QString::fromLocal8Bit(k.problem.c_str());
+        else if (!k.isKit()) ++notKits;
+        if (k.isKit() || !k.problem.empty()) group_.push_back(std::move(k));
+    }
+    findings_.clear();
+    missing_.clear();
+    place_ = QStringLiteral("%1 kits selected").arg(group_.size());
+    if (group_.empty()) {
+        panel_->setEnabled(false);
+        save_->setEnabled(false);
+        glyph_->setOpacity(0);
+        editable_ = modified_ = false;
+        reportEvent(QStringLiteral("No kit folder among the %1 folders selected").arg(folders.size()));
+        return;
+    }
+    // Each row: the value every kit holds, or "—" where they differ.
+    std::vector<kit::GroupKit> readable;
+    for (const kit::GroupKit& k : group_)
+        if (k.problem.empty()) readable.push_back(k);
+    for (const kit::KeyInfo& key : kit::keyTable()) {
+        const kit::SharedValue shared = kit::sharedValue(readable, key);
+        const std::size_t i = indexOf(key);
+        if (shared.shared) {
+            groupShown_[i] = shared.value;
+            if (key.kind == kit::ValueKind::List) panel_->list(key).setText(shared.value);
+            else if (key.kind == kit::ValueKind::Colour) panel_->colour(key).setText(shared.value);
+            else panel_->box(key.fieldNumber)->setValue(shared.value == "1" ? 1 : 0);
+            continue;
+        }
+        groupShown_[i].reset();
+        QStringList lines;
+        for (const auto& [value, count] : shared.counts)
+            lines << QStringLiteral("%1 — %2").arg(value.empty() ? QStringLiteral("(empty)") : fromBytes(value), counted(count, "kit", "kits"));
+        if (key.kind == kit::ValueKind::Switch) switches_->setGroupPartial(key.fieldNumber);
+        panel_->setDiffering(key, lines.join(u'\n'));
+    }
+    // The picture is the kit clicked last, else the first.
+    const QString current = selectedFolder();
+    const kit::GroupKit* shown = &group_.front();
+    for (const kit::GroupKit& k : group_)
+        if (k.folder == localPath(current) && k.isKit()) shown = &k;
+    showKitPreview(shown->kind, QFile::decodeName(QByteArray::fromStdString(shown->folder)));
+    if (!groupShown_[indexOf(*kit::findKey("back.number.y"))] || !groupShown_[indexOf(*kit::findKey("back.number.size"))])
+        glyph_->setOpacity(0);  // the kits' back numbers differ: no one place to show
+    editable_ = true;
+    modified_ = false;
+    readValues_ = valueSnapshot();
+    if (!unreadable.isEmpty()) {
+        save_->setEnabled(false);
+        findings_ = unreadable;
+        reportEvent(QStringLiteral("config.txt of %1 cannot be read: Save is off").arg(counted(std::size_t(unreadable.size()), "kit", "kits")));
+    } else {
+        reportEvent(notKits ? QStringLiteral("%1 without a kit left out").arg(counted(std::size_t(notKits), "folder", "folders")) : QString());
+    }
+}
+
+std::vector<kit::KeyValue> MainWindow::changedGroupValues()
+{
+    std::vector<kit::KeyValue> values;
+    for (const kit::KeyInfo& key : kit::keyTable())
+        if (panel_->isRowChanged(key)) values.push_back({&key, panel_->valueText(key)});
+    return values;
+}
+
+bool MainWindow::saveGroup()
+{
+    const std::vector<kit::KeyValue> values = changedGroupValues();
+    if (values.empty()) {
+        reportEvent(QStringLiteral("No row changed: nothing to save"));
+        return false;
+    }
+    std::vector<kit::GroupKit> kits = group_;
+    if (!writeKits(kits, [&](const kit::GroupKit&) { return values; }, QStringLiteral("editor save"))) return false;
+    const QString saved = event_;
+    kitsSelected(tree_->selectedFolderPaths().size() > 1 ? tree_->selectedFolderPaths() : [&] {
+        QStringList folders;
+        for (const kit::GroupKit& k : kits) folders << QFile::decodeName(QByteArray::fromStdString(k.folder));
+        return folders;
+    }());
+    reportEvent(saved);
+    return true;
+}
+
+bool MainWindow::writeKits(const std::vector<kit::GroupKit>& kits,
+                           const std::function<std::vector<kit::KeyValue>(const kit::GroupKit&)>& valuesFor, const QString& what)
+{
+    std::string templateBytes, error;
+    if (!kit::readTemplate(localPath(folders_.tempFolder + QStringLiteral("config.txt")), templateBytes, &error))
+        return refuseSave(QString::fromLocal8Bit(error.c_str()));
+    auto name = [&](const kit::GroupKit& k) { return placeOf(QFile::decodeName(QByteArray::fromStdString(k.folder))); };
+    // Every kit reached below the GDB folder (no link on the way) and read
+    // as it is now, before anything is written.
+    std::vector<kit::KitTransaction> open(kits.size());
+    QStringList changedOnDisk;
+    for (std::size_t i = 0; i < kits.size(); ++i) {
+        const kit::GroupKit& k = kits[i];
+        if (!k.problem.empty()) return refuseSave(name(k) + QStringLiteral(": config.txt cannot be read: ") + QString::fromLocal8Bit(k.problem.c_str()));
+        if (const kit::Outcome o = openKitBelowGdb(QFile::decodeName(QByteArray::fromStdString(k.folder)), open[i]); !o)
+            return refuseSave(name(k) + QStringLiteral(": ") + QString::fromLocal8Bit(o.cause.c_str()));
+        std::string bytes;
+        const kit::os::FileRead now = open[i].folder().read("config.txt", kit::os::kTextFileLimit, bytes);
+        if (!now && now.status != kit::os::FileRead::Missing)
+            return refuseSave(name(k) + QStringLiteral(": config.txt cannot be read: ") + QString::fromLocal8Bit(now.reason.c_str()));
+        if (open[i].stamp() != k.stamp || bytes != k.configBytes) changedOnDisk << name(k);
+    }
+    if (!changedOnDisk.isEmpty()) {
+        const QString message = QStringLiteral("config.txt changed on disk since it was read in %1:\n").arg(counted(std::size_t(changedOnDisk.size()), "kit", "kits")) +
+                                changedOnDisk.mid(0, 12).join(u'\n') +
+                                (changedOnDisk.size() > 12 ? QStringLiteral("\n… and %1 more").arg(changedOnDisk.size() - 12) : QString()) +
+                                QStringLiteral("\n\nOverwrite the rows changed here in every kit? The other values of each kit are kept.");
+        if (confirmOverwrite_ && !confirmOverwrite_(this, message)) {
+            reportEvent(QStringLiteral("Not saved: %1 changed on disk").arg(counted(std::size_t(changedOnDisk.size()), "kit", "kits")));
+            return false;
+        }
+    }
+    // Every kit locked, then read again under its lock: each keeps its own
+    // values, but for the rows written.
+    std::vector<std::optional<std::string>> texts(kits.size());
+    std::vector<kit::KitTransaction*> pointers;
+    for (std::size_t i = 0; i < kits.size(); ++i) {
+        if (const kit::Outcome o = open[i].lock(kit::kEditorLockWaitMs); !o)
+            return refuseSave(name(kits[i]) + QStringLiteral(": ") +
+                              (o.code == kit::Outcome::Busy ? QStringLiteral("busy: another program is saving it")
+                                                            : QString::fromLocal8Bit(o.cause.c_str())));
+        kit::MemoryKit window;
+        kit::KitReaderState state;
+        if (const kit::Outcome o = open[i].read(state, window); !o)
+            return refuseSave(name(kits[i]) + QStringLiteral(": config.txt ") + QString::fromLocal8Bit(o.cause.c_str()));
+        texts[i] = kit::composeWithValues(templateBytes, state.configBytes, window, valuesFor(kits[i]));
+        pointers.push_back(&open[i]);
+    }
+    const kit::HistoryNote history{localPath(folders_.historyFolder),
+                                   what.toStdString() + " of " + std::to_string(kits.size()) + " kits", kit::history::newRunId()};
+    const kit::GroupOutcome done = kit::replaceTogether(pointers, texts, history);
+    if (!done) {
+        QString reason = name(kits[done.failed]) + QStringLiteral(": ") + QString::fromLocal8Bit(done.outcome.cause.c_str());
+        if (!done.stuck.empty())
+            reason += QStringLiteral("; %1 written could not be put back").arg(counted(done.stuck.size(), "kit", "kits"));
+        else
+            reason += QStringLiteral("; no kit was changed");
+        return refuseSave(reason);
+    }
+    QString saved = QStringLiteral("Saved %1").arg(counted(kits.size(), "kit", "kits"));
+    for (const kit::KitTransaction& t : open)
+        if (!t.historyProblem().empty()) {
+            saved += QStringLiteral(" · ") + QString::fromLocal8Bit(t.historyProblem().c_str());
+            break;
+        }
+    reportEvent(saved);
+    return true;
+}
+
+bool MainWindow::selectKitsBelow(const QString& folder)
+{
+    QStringList kits;
+    kit::walkKitFolders(localPath(folder), [&](const kit::KitFolder& k) {
+        if (kit::classifyListing(k.listing) != kit::KitFolderKind::NoKit) kits << QFile::decodeName(QByteArray::fromStdString(k.path));
+    }, {});
+    if (kits.isEmpty()) {
+        reportEvent(QStringLiteral("No kit folders below %1").arg(placeOf(folder)));
+        return false;
+    }
+    // One kit is selected as a click selects it, when the tree shows it.
+    if (kits.size() == 1 && tree_->selectFolder(kits.front())) return true;
+    kitsSelected(kits);
+    return true;
+}
+
+bool MainWindow::copySettings(const QString& folder)
+{
+    kit::GroupKit k = kit::readGroupKit(localPath(folder));
+    if (!k.problem.empty() || !k.isKit()) {
+        reportEvent(QStringLiteral("Not copied: %1").arg(k.problem.empty() ? QStringLiteral("%1 is no kit folder").arg(placeOf(folder))
+                                                                          : QString::fromLocal8Bit(k.problem.c_str())));
+        return false;
+    }
+    copied_ = std::move(k);
+    reportEvent(QStringLiteral("Copied the settings of %1").arg(placeOf(folder)));
+    return true;
+}
+
+bool MainWindow::pasteSettings(const QStringList& folders)
+{
+    if (!copied_) return false;
+    std::vector<kit::GroupKit> targets;
+    for (const QString& folder : folders) {
+        kit::GroupKit k = kit::readGroupKit(localPath(folder));
+        if (!k.problem.empty()) {
+            reportEvent(QStringLiteral("Not pasted: %1: config.txt cannot be read: %2").arg(placeOf(folder), QString::fromLocal8Bit(k.problem.c_str())));
+            return false;
+        }
+        if (k.isKit()) targets.push_back(std::move(k));
+    }
+    if (targets.empty()) {
+        reportEvent(QStringLiteral("Not pasted: no kit folder to paste into"));
+        return false;
+    }
+    std::string templateBytes, error;
+    if (!kit::readTemplate(localPath(folders_.tempFolder + QStringLiteral("config.txt")), templateBytes, &error)) {
+        reportEvent(QStringLiteral("Not pasted: %1").arg(QString::fromLocal8Bit(error.c_str())));
+        return false;
+    }
+    const kit::GroupKit source = *copied_;
+    PasteOffer offer;
+    offer.source = placeOf(QFile::decodeName(QByteArray::fromStdString(source.folder)));
+    offer.targets = int(targets.size());
+    // The same difference a dry run of the tool prints, kit by kit.
+    offer.preview = [&](const std::vector<kit::SettingsGroup>& groups) {
+        const std::vector<kit::KeyValue> values = kit::valuesOfGroups(source, groups);
+        QString text;
+        for (const kit::GroupKit& t : targets) {
+            kit::KitTransaction open;
+            kit::MemoryKit window;
+            kit::KitReaderState state;
+            if (!open.open(t.folder) || !open.read(state, window)) continue;
+            const std::string after = kit::composeWithValues(templateBytes, state.configBytes, window, values);
+            const std::string diff = kit::unifiedDiff(open.configPath(), state.configBytes, after, false);
+            text += diff.empty() ? placeOf(QFile::decodeName(QByteArray::fromStdString(t.folder))) + QStringLiteral(": no change\n")
+                                 : QString::fromLatin1(diff.c_str());
+        }
+        return text;
+    };
+    const std::optional<std::vector<kit::SettingsGroup>> groups = choosePaste_ ? choosePaste_(this, offer) : std::nullopt;
+    if (!groups) return false;
+    if (groups->empty()) {
+        reportEvent(QStringLiteral("Not pasted: no group of settings was ticked"));
+        return false;
+    }
+    const std::vector<kit::KeyValue> values = kit::valuesOfGroups(source, *groups);
+    if (!writeKits(targets, [&](const kit::GroupKit&) { return values; }, QStringLiteral("paste of settings"))) return false;
+    const QString saved = event_;
+    // The kits shown are read again when they were written.
+    if (groupMode_) kitsSelected(tree_->selectedFolderPaths().size() > 1 ? tree_->selectedFolderPaths() : folders);
+    else if (folders.contains(selectedFolder())) folderSelected();
+    reportEvent(saved);
+    return true;
+}
+
+bool MainWindow::restoreRun(const std::string& id)
+{
+    const std::string store = localPath(folders_.historyFolder);
+    const std::vector<kit::history::Version> versions = kit::history::versionsOfRun(store, id);
+    if (versions.empty()) {
+        reportEvent(QStringLiteral("Not restored: that save is no longer kept"));
+        return false;
+    }
+    QStringList folders, names;
+    for (const kit::history::Version& v : versions) {
+        folders << QFile::decodeName(QByteArray::fromStdString(v.folder));
+        names << placeOf(folders.back());
+    }
+    const QString message = QStringLiteral("Put back the %1 this save changed, as they were before it?\n\n").arg(counted(versions.size(), "kit", "kits")) +
+                            names.mid(0, 12).join(u'\n') + (names.size() > 12 ? QStringLiteral("\n… and %1 more").arg(names.size() - 12) : QString());
+    if (confirmRun_ && !confirmRun_(this, message)) return false;
+    kit::RunUndo undo;
+    if (const kit::Outcome o = kit::prepareRunUndo(store, id, kit::kEditorLockWaitMs, true, undo); !o) {
+        reportEvent(QStringLiteral("Not restored: %1: %2")
+                        .arg(placeOf(QFile::decodeName(QByteArray::fromStdString(undo.failedFolder))),
+                             o.code == kit::Outcome::Busy ? QStringLiteral("busy: another program is saving it") : QString::fromLocal8Bit(o.cause.c_str())));
+        return false;
+    }
+    const kit::HistoryNote history{store, "restore of a save of " + std::to_string(versions.size()) + " kits", kit::history::newRunId()};
+    const kit::GroupOutcome done = kit::applyRunUndo(undo, history);
+    if (!done) {
+        reportEvent(QStringLiteral("Not restored: %1: %2; %3")
+                        .arg(placeOf(QFile::decodeName(QByteArray::fromStdString(undo.versions[done.failed].folder))),
+                             QString::fromLocal8Bit(done.outcome.cause.c_str()),
+                             done.stuck.empty() ? QStringLiteral("no kit was changed") : QStringLiteral("some kits could not be put back")));
+        return false;
+    }
+    undo = kit::RunUndo();  // the locks go before the kits are read again
+    if (groupMode_) kitsSelected(tree_->selectedFolderPaths().size() > 1 ? tree_->selectedFolderPaths() : folders);
+    else if (!selectedFolder().isEmpty()) folderSelected();
+    reportEvent(QStringLiteral("Restored %1").arg(counted(versions.size(), "kit", "kits")));
+    return true;
+}
+
+}  // namespace editor
