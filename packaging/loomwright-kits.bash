@@ -18,13 +18,13 @@ _loomwright_kits()
     if [ $seen_dashes -eq 0 ]; then
         case "$cur" in
             --format=*) COMPREPLY=($(compgen -P --format= -W "$formats" -- "${cur#--format=}")); return ;;
-            --to=*|--wait=*) COMPREPLY=(); return ;;
+            --to=*|--run=*|--wait=*) COMPREPLY=(); return ;;
             --into=*) compopt -o filenames 2>/dev/null
                       mapfile -t COMPREPLY < <(compgen -P --into= -d -- "${cur#--into=}"); return ;;
         esac
         case "$prev" in
             --format) COMPREPLY=($(compgen -W "$formats" -- "$cur")); return ;;
-            --to|--wait) COMPREPLY=(); return ;;
+            --to|--run|--wait) COMPREPLY=(); return ;;
         esac
     fi
     if [ "$command" = help ]; then
@@ -40,7 +40,7 @@ _loomwright_kits()
             keys) COMPREPLY=($(compgen -W "--format --help" -- "$cur")) ;;
             import) COMPREPLY=($(compgen -W "--into --format --dry-run --quiet --wait --help --" -- "$cur")) ;;
             history) COMPREPLY=($(compgen -W "--all --help --" -- "$cur")) ;;
-            undo) COMPREPLY=($(compgen -W "--to --dry-run --wait --help --" -- "$cur")) ;;
+            undo) COMPREPLY=($(compgen -W "--to --run --dry-run --wait --help --" -- "$cur")) ;;
         esac
         return
     fi

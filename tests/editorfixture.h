@@ -66,8 +66,19 @@ public:
             offeredVersions = versions;
             return chosenVersion;
         };
+        services.window.confirmRun = [this](QWidget*, const QString& message) {
+            runQuestions << message;
+            return runAnswer;
+        };
+        services.window.choosePaste = [this](QWidget*, const editor::PasteOffer& offer) {
+            pasteOffer = offer;
+            if (pasteGroups) pastePreview = offer.preview(*pasteGroups);
+            return pasteGroups;
+        };
         editor::ProgramFolders folders = loomwright::programFolders(app.qpath("prog"));
-        folders.historyFolder = app.qpath("history");  // never the user's own
+        // Never the user's own; where the tool finds it with XDG_DATA_HOME
+        // set to app's "data".
+        folders.historyFolder = app.qpath("data/Ardelle Loomwright/history");
         editor = loomwright::startEditor(folders, services);
     }
 
@@ -108,4 +119,9 @@ public:
     std::function<bool(const QString& message)> onOverwrite;  // instead of overwriteAnswer, when set
     QList<editor::VersionChoice> offeredVersions;  // what the restore dialog was shown
     std::optional<quint64> chosenVersion;          // what it answers
+    QStringList runQuestions;                      // asked before putting back a save of several kits
+    bool runAnswer = true;
+    std::optional<editor::PasteOffer> pasteOffer;  // what "Paste settings…" offered
+    std::optional<std::vector<kit::SettingsGroup>> pasteGroups;  // what it answers
+    QString pastePreview;                          // the difference shown for those groups
 };
