@@ -213,6 +213,42 @@ int main(int argc, char** argv)
     const double save = medianMs(15, [&] { e->window.saveChanged(); });
     report("save", save, bareSave);
 
+    // Several kits at once: selecting 200 kits and filling the panel (its
+    // goal is 150 ms), and saving one changed row to all of them against
+    // loomwright-kits set doing the same to the same kits.
+    {
+        QStringList kits;
+        QStringList toolArgs{"set", "name.y=5", "--"};
+        for (int i = 0; i < 200; ++i) {
+            const QString k = dir.filePath(QStringLiteral("GDB/team/k%1").arg(i, 3, 10, QChar('0')));
+            QDir().mkpath(k);
+            QFile c(k + "/config.txt");
+            c.open(QIODevice::WriteOnly);
+            c.write(QStringLiteral("shirt.model = %1\r\ncollar = %2\r\nname.y = 3\r\nshirt.color1 = C01C28\r\n").arg(i % 7).arg(i % 11).toLatin1());
+            kits << k;
+            toolArgs << k;
+        }
+        e->window.tree()->setRootFolderPath(dir.filePath("GDB"));
+        const double selectMany = medianMs(9, [&] { e->window.kitsSelected(kits); });
+        if (e->window.groupKits().size() != 200) std::abort();
+        char note[64];
+        std::snprintf(note, sizeof note, " (the goal is %d ms)", 150);
+        report("select 200 kits", selectMany, 150, note);
+        auto* nameY = e->window.panel()->list(19);
+        int flipValue = 0;
+        const double groupSave = medianMs(5, [&] {
+            nameY->setCurrentIndex(flipValue++ % 2 ? 4 : 6);
+            if (!e->window.saveChanged()) std::abort();
+        });
+        const QString tool = QStringLiteral(LOOMWRIGHT_BUILD_DIR "/loomwright-kits");
+        const double toolSave = medianMs(5, [&] {
+            QProcess p;
+            p.start(tool, toolArgs);
+            p.waitForFinished(60000);
+        });
+        report("save 200 kits", groupSave, toolSave, " (floor: loomwright-kits set on the same kits)");
+    }
+
     // Opening a GDB of 10,000 kit folders until the tree shows it, against
     // listing that folder. The longest stall of the event loop meanwhile
     // tells whether the window froze.

@@ -49,7 +49,9 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     if (argc != 4 && argc != 5) {
-        qWarning("usage: editor_screenshot PROGRAM_FOLDER KIT_FOLDER OUTPUT.png [REPORT.txt]");
+        qWarning("usage: editor_screenshot PROGRAM_FOLDER KIT_FOLDER[\\nKIT_FOLDER...] OUTPUT.png [REPORT.txt]\n"
+                 "(several kit folders, one per line, are selected together; SCREENSHOT_PICK=ComboBoxN=VALUE then\n"
+                 "picks a value in a list)");
         return 2;
     }
     QFont font(QStringLiteral("Arial"));
@@ -58,7 +60,8 @@ int main(int argc, char** argv)
     auto editor = loomwright::startEditor(loomwright::programFolders(QString::fromLocal8Bit(argv[1])));
     editor->window.move(0, 0);
     editor->window.show();
-    const QString kit = QString::fromLocal8Bit(argv[2]);
+    const QStringList kits = QString::fromLocal8Bit(argv[2]).split(u'\n', Qt::SkipEmptyParts);
+    const QString kit = kits.value(0);
     const QString out = QString::fromLocal8Bit(argv[3]);
     int status = 1;
 
@@ -66,6 +69,16 @@ int main(int argc, char** argv)
         editor::FolderTree* tree = editor->window.tree();
         for (QModelIndex i = tree->folderModel()->indexOf(kit); i.isValid(); i = i.parent()) tree->expand(i);
         if (!tree->selectFolder(kit)) qWarning("cannot select %s", qPrintable(kit));
+        // The others as Ctrl+click adds them.
+        for (const QString& other : kits.mid(1)) {
+            const QModelIndex i = tree->folderModel()->indexOf(other);
+            tree->expand(i.parent());
+            tree->selectionModel()->select(i, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        }
+        if (const QString pick = qEnvironmentVariable("SCREENSHOT_PICK"); pick.contains(u'=')) {
+            if (auto* list = editor->window.findChild<QComboBox*>(pick.section(u'=', 0, 0)))
+                list->setCurrentIndex(list->findText(pick.section(u'=', 1)));
+        }
         QTimer::singleShot(800, [&] {
             const QPixmap shot = editor->window.screen()->grabWindow(0);
             status = shot.save(out, "PNG") ? 0 : 1;
