@@ -96,6 +96,7 @@ private slots:
     void panelShowsWhatTheKitsShare();
     void differingStatesAreDrawn();
     void plainClickGoesBackToOneKit();
+    void keyboardSelectsSeveral();
     void saveWritesTheChangedRowToEveryKit();
     void oneKitThatCannotBeWrittenStopsAll_data();
     void oneKitThatCannotBeWrittenStopsAll();
@@ -171,6 +172,29 @@ void GroupTest::plainClickGoesBackToOneKit()
     QVERIFY(!f.panel().isRowChanged(*kit::findKey("name.y")));
     QVERIFY(!f.panel().labelOf(*kit::findKey("name.y"))->text().startsWith(QStringLiteral("•")));
     QCOMPARE(team.config("p2"), kP2);  // nothing was written
+}
+
+void GroupTest::keyboardSelectsSeveral()
+{
+    // In the tree's order the team's folders are g1, notes, p1, p2.
+    EditorFixture f;
+    Team team(f);
+    team.click(team.kit("p1"));
+    editor::FolderTree* tree = f.window().tree();
+    tree->setFocus();
+    QTest::keyClick(tree, Qt::Key_Down, Qt::ShiftModifier);
+    QVERIFY(f.window().isGroup());
+    QCOMPARE(tree->selectedFolderPaths(), (QStringList{team.kit("p1"), team.kit("p2")}));
+    QCOMPARE(f.window().groupKits().size(), std::size_t(2));
+    // Ctrl+Up moves without selecting; Ctrl+Space adds the row.
+    QTest::keyClick(tree, Qt::Key_Up, Qt::ControlModifier);
+    QTest::keyClick(tree, Qt::Key_Up, Qt::ControlModifier);
+    QTest::keyClick(tree, Qt::Key_Up, Qt::ControlModifier);
+    QTest::keyClick(tree, Qt::Key_Space, Qt::ControlModifier);
+    QCOMPARE(f.window().groupKits().size(), std::size_t(3));
+    QTest::keyClick(tree, Qt::Key_Down);
+    QVERIFY(!f.window().isGroup());
+    QCOMPARE(tree->selectedFolderPaths(), QStringList{f.data.qpath("GDB/team/notes")});
 }
 
 void GroupTest::saveWritesTheChangedRowToEveryKit()
