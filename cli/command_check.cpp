@@ -10,28 +10,6 @@ namespace kitscli {
 
 namespace {
 
-const CommandInfo kCheck{"check",
-    "Usage: loomwright-kits check [--quiet] [-0] [--] PATH...\n"
-    "\n"
-    "Finds every kit folder at or below each PATH (a GDB folder, a kit folder or\n"
-    "a config.txt file; '-' reads paths from standard input, one per line, or\n"
-    "separated by NUL bytes with -0 (--null), as 'find -print0' writes them) and\n"
-    "reports, for each config.txt, what the editor would read differently from\n"
-    "what the file seems to say, one line per finding as FILE:LINE: message\n"
-    "(LINE 0 for a missing key): missing keys, values cut or not held,\n"
-    "tightness before tight, keys with capital letters, settings without exactly\n"
-    "' = ', keys set twice or first found inside other text, colours that are not\n"
-    "six hexadecimal digits, switches that are not 0 or 1, and temporary files a\n"
-    "save that was cut short left behind. Each finding comes from what the\n"
-    "editor's own reader reads. Control characters in paths and values are shown\n"
-    "escaped. Ends with a summary line. --quiet turns the progress line off.\n"
-    "\n"
-    "Exit status: 0 nothing found; 1 findings; 2 a usage error, or a path or a\n"
-    "config.txt that cannot be read (each is named on stderr).\n"
-    "\n"
-    "example: loomwright-kits check sample/GDB\n",
-    false, false, true, false, false, false, false, true};
-
 struct Tally {
     std::size_t kits = 0, files = 0, findings = 0;
     bool accessError = false;
@@ -73,10 +51,8 @@ void checkKit(const KitFolder& k, Tally& t, Io& io)
 
 }  // namespace
 
-int runCheck(const std::vector<std::string>& args, Io& io)
+int runCheck(const Args& a, Io& io)
 {
-    Args a;
-    if (const auto done = parseOrHelp(kCheck, args, a, io)) return *done;
     const std::vector<std::string> paths = pathOperands("check", a, io);
     if (paths.empty()) return 2;
     Tally t;

@@ -6,35 +6,8 @@
 
 namespace kitscli {
 
-namespace {
-
-const CommandInfo kExport{"export",
-    "Usage: loomwright-kits export [--format csv|json] [--quiet] [--] PATH...\n"
-    "\n"
-    "Writes one record per kit folder at or below each PATH: its path relative to\n"
-    "PATH, the 33 values the editor shows after opening that kit alone in a fresh\n"
-    "window, and the four switches as the file holds them (empty when it holds\n"
-    "none). CSV (RFC 4180, with a header line) is the default and keeps every\n"
-    "byte of paths and values exactly as it is, but that a cell starting with\n"
-    "=, +, -, @ or ' (which a spreadsheet would run as a formula) is written\n"
-    "behind one more ', which import takes off again. JSON is an array of objects and\n"
-    "always valid UTF-8: a path that is valid UTF-8 keeps its characters; the\n"
-    "bytes of other paths and of the values (8-bit text) are written as the\n"
-    "Latin-1 code points of the same value. --quiet turns the progress line off.\n"
-    "\n"
-    "Exit status: 0 every kit exported; 2 a usage error, a path that cannot be\n"
-    "read, a config.txt that cannot be read (named on stderr, its kit left out),\n"
-    "or standard output that cannot be written.\n"
-    "\n"
-    "example: loomwright-kits export sample/GDB --format json > kits.json\n",
-    true, false, true};
-
-}  // namespace
-
-int runExport(const std::vector<std::string>& args, Io& io)
+int runExport(const Args& a, Io& io)
 {
-    Args a;
-    if (const auto done = parseOrHelp(kExport, args, a, io)) return *done;
     const std::vector<std::string> paths = pathOperands("export", a, io);
     if (paths.empty()) return 2;
     const bool json = a.format == "json";

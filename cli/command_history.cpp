@@ -15,51 +15,6 @@ namespace kitscli {
 
 namespace {
 
-const CommandInfo kHistory{"history",
-    "Usage: loomwright-kits history [--] DIR\n"
-    "       loomwright-kits history --all\n"
-    "\n"
-    "Lists the versions of DIR's config.txt that saves replaced (the editor's Save\n"
-    "Changed, set, undo), newest first: the version's number, when it was\n"
-    "replaced, by what, and the lines restoring it would change ('-' a line of\n"
-    "the file now, '+' a line of that version). --all lists every kit folder\n"
-    "with kept versions, newest first; a folder that is gone is marked missing.\n"
-    "Then it lists the runs: saves of several kits made together (the editor's\n"
-    "save of several kits, import, undo --run), each with its ID for\n"
-    "'loomwright-kits undo --run ID'.\n"
-    "The versions are kept outside the GDB folder, in the user's data folder\n"
-    "(" LOOMWRIGHT_USER_DATA_FOLDER ", then 'Ardelle Loomwright/history'): the\n"
-    "newest 50 per kit folder and 64 MiB in all, set in history.ini there\n"
-    "('versions = N', 'bytes = N').\n"
-    "\n"
-    "Exit status: 0 listed (also when there is nothing); 2 a usage error or a\n"
-    "folder that is missing.\n"
-    "\n"
-    "example: loomwright-kits history \"sample/GDB/uni/Riverside FC/p1\"\n",
-    false, false, false, false, true};
-
-const CommandInfo kUndo{"undo",
-    "Usage: loomwright-kits undo [--to N] [--dry-run] [--wait SECONDS] [--] DIR\n"
-    "       loomwright-kits undo --run ID [--dry-run] [--wait SECONDS]\n"
-    "\n"
-    "Puts version N of DIR's config.txt back (the latest when --to is not given;\n"
-    "'loomwright-kits history DIR' lists them), through the same locked, atomic\n"
-    "replace as a save (waiting at most --wait seconds, 10 by default, for a kit\n"
-    "another program is saving). A version that was \"no config.txt\" (the save\n"
-    "created the file) removes it. The file it replaces is kept in the history\n"
-    "first, so an undo can itself be undone. --dry-run prints the unified diff and writes\n"
-    "nothing.\n"
-    "\n"
-    "--run ID puts back every kit of a run ('history --all' lists them) to the\n"
-    "version that run replaced, all or nothing: every kit is locked first, and\n"
-    "when one cannot be written the ones already written are put back.\n"
-    "\n"
-    "Exit status: 0 restored; 2 a usage error, no such version or run, a folder\n"
-    "that is missing, or a config.txt that cannot be read or written.\n"
-    "\n"
-    "example: loomwright-kits undo --dry-run \"sample/GDB/uni/Riverside FC/p1\"\n",
-    false, true, false, true, false, false, true, false, true};
-
 std::string timeText(std::int64_t t)
 {
     const std::time_t tt = static_cast<std::time_t>(t);
@@ -70,10 +25,8 @@ std::string timeText(std::int64_t t)
 
 }  // namespace
 
-int runHistory(const std::vector<std::string>& args, Io& io)
+int runHistory(const Args& a, Io& io)
 {
-    Args a;
-    if (const auto done = parseOrHelp(kHistory, args, a, io)) return *done;
     const std::string store = kit::history::defaultStore();
     const std::vector<std::string> dirs = a.operands();
     if (a.all) {
@@ -171,10 +124,8 @@ int undoRun(const Args& a, Io& io)
 
 }  // namespace
 
-int runUndo(const std::vector<std::string>& args, Io& io)
+int runUndo(const Args& a, Io& io)
 {
-    Args a;
-    if (const auto done = parseOrHelp(kUndo, args, a, io)) return *done;
     if (a.sawRun) return undoRun(a, io);
     const std::vector<std::string> dirs = a.operands();
     if (dirs.size() != 1) {

@@ -21,45 +21,6 @@ namespace kitscli {
 
 namespace {
 
-const CommandInfo kImport{"import",
-    "Usage: loomwright-kits import [--format csv|json] [--dry-run] [--quiet] [--wait SECONDS] --into GDB [--] FILE\n"
-    "\n"
-    "Reads records as 'export' writes them (FILE '-' for standard input; the\n"
-    "format from the file's extension, else --format, else CSV) and applies\n"
-    "each to the kit folder its 'path' names below GDB, as 'set' applies\n"
-    "assignments. A column that is absent or a cell that is empty leaves the\n"
-    "kit's value as it is: an empty cell means no change, never clear. CSV is\n"
-    "read as RFC 4180 (CR LF or LF, quoted fields with commas, quotes and line\n"
-    "breaks; a cell behind export's one leading ' loses it), a UTF-8 byte order\n"
-    "mark is skipped, rows left all empty are skipped, and the columns may stand\n"
-    "in any order (matched by their header names). JSON strings are decoded as\n"
-    "RFC 8259 says (\\u escapes and raw UTF-8 alike); values are 8-bit text in\n"
-    "the kit files, so a character up to U+00FF is its byte and one above is\n"
-    "refused with FILE:LINE, and a path that names no folder is tried as the\n"
-    "8-bit bytes export wrote it from.\n"
-    "\n"
-    "Everything is checked before anything is written: every path must name a\n"
-    "kit folder below GDB, no path may come twice, every column must be a key,\n"
-    "no path or value may hold a NUL byte, and every kit's config.txt must be\n"
-    "readable. Only the cells that change a kit are checked: a cell equal to\n"
-    "what 'show' prints for the kit (colours in any case) is no change, whatever\n"
-    "it holds. A changed value must be allowed for its key (the messages of\n"
-    "'set', with the file's line); a colour a spreadsheet made of the kit's own\n"
-    "colour (001E05 turned into 100000, 000000 into 0) is refused and named as\n"
-    "such. A kit folder that is a symbolic link, or lies below one inside GDB,\n"
-    "is refused. Kits that change are written as 'set' writes them (locked,\n"
-    "replaced in one step, the old file kept in the history), all or nothing:\n"
-    "when one kit cannot be written (or stays busy beyond --wait seconds, 10 by\n"
-    "default), the kits already written are put back and nothing is changed.\n"
-    "--dry-run prints the unified diff of each kit that would change and writes\n"
-    "nothing. Ends with a summary.\n"
-    "\n"
-    "Exit status: 0 imported (or nothing to change); 2 a usage error, a record\n"
-    "refused, or a kit that could not be written (each time no kit is changed).\n"
-    "\n"
-    "example: loomwright-kits import --dry-run --into sample/GDB kits.json\n",
-    true, true, true, false, false, true, true};
-
 // A key and its value as the record gives it; once checked, as the kit
 // should hold it.
 using Cell = kit::KeyValue;
@@ -357,10 +318,8 @@ private:
 
 }  // namespace
 
-int runImport(const std::vector<std::string>& args, Io& io)
+int runImport(const Args& a, Io& io)
 {
-    Args a;
-    if (const auto done = parseOrHelp(kImport, args, a, io)) return *done;
     const std::vector<std::string> files = a.operands();
     if (files.size() != 1 || a.into.empty()) {
         complain(io.err, "import", "needs --into GDB and one FILE (see 'loomwright-kits import --help')");

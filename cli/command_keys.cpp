@@ -7,16 +7,6 @@ namespace kitscli {
 
 namespace {
 
-const CommandInfo kKeys{"keys",
-    "Usage: loomwright-kits keys [--format text|json]\n"
-    "\n"
-    "Lists every key of config.txt in the order the editor reads them, with its\n"
-    "kind (list, colour or switch) and the values 'set' accepts.\n"
-    "\n"
-    "Exit status: 0 listed; 2 a usage error.\n"
-    "\n"
-    "example: loomwright-kits keys --format json\n"};
-
 const char* kindName(kit::ValueKind k)
 {
     switch (k) {
@@ -29,21 +19,12 @@ const char* kindName(kit::ValueKind k)
 
 }  // namespace
 
-int runKeys(const std::vector<std::string>& args, Io& io)
+int runKeys(const Args& a, Io& io)
 {
-    // --format here takes text or json, so it is read by hand.
-    std::vector<std::string> rest;
-    std::string format = "text";
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        if (args[i] == "--format" && i + 1 < args.size()) format = args[++i];
-        else if (args[i].rfind("--format=", 0) == 0) format = args[i].substr(9);
-        else rest.push_back(args[i]);
-    }
-    Args a;
-    if (const auto done = parseOrHelp(kKeys, rest, a, io)) return *done;
-    if (!a.operands().empty() || (format != "text" && format != "json")) {
-        complain(io.err, "keys", "takes no operands and --format text or json (see 'loomwright-kits keys --help')");
-        return 2;
+    const std::string format = a.format.empty() ? "text" : a.format;
+    if (!a.operands().empty()) {
+        complain(io.err, "keys", "takes no operands (see 'loomwright-kits keys --help')");
+        return kUsage;
     }
     std::string out;
     if (format == "json") out = "[";

@@ -10,42 +10,12 @@ namespace kitscli {
 
 namespace {
 
-const CommandInfo kSet{"set",
-    "Usage: loomwright-kits set [--dry-run] [--quiet] [--wait SECONDS] KEY=VALUE... -- DIR...\n"
-    "\n"
-    "For each kit folder on its own, as if opened alone in a fresh window: reads\n"
-    "it, applies the assignments and writes config.txt through the editor's\n"
-    "writer and template, replacing the file in one step. The folder is locked\n"
-    "from reading to writing, so saves that run at the same time never lose each\n"
-    "other's change; a kit another program is saving is waited for at most\n"
-    "--wait seconds (10 by default), then given up as busy. Each DIR is followed\n"
-    "as typed (links included) and resolved once. A list value must be one of the key's entries, a colour six\n"
-    "hexadecimal digits (written in upper case), a switch 0 or 1; anything else\n"
-    "stops before any file is written ('loomwright-kits keys' lists them all),\n"
-    "and so does a key assigned twice. DIR '-' reads folders from standard\n"
-    "input, one per line.\n"
-    "Switches keep the values the file holds (1 when it holds none) unless\n"
-    "assigned. A kit whose config.txt cannot be read is never written.\n"
-    "--dry-run prints a unified diff per file (usable with patch) and writes\n"
-    "nothing. Each file replaced is kept in the history first ('loomwright-kits\n"
-    "history DIR', 'loomwright-kits undo DIR').\n"
-    "\n"
-    "Exit status: 0 every folder written; 2 a usage error, a value not allowed,\n"
-    "a template that cannot be used, or a folder that is missing, no kit folder,\n"
-    "unreadable or not written (each named on stderr; the other folders are\n"
-    "still done).\n"
-    "\n"
-    "example: loomwright-kits set collar=5 name.enable=0 -- \"sample/GDB/uni/Riverside FC/p1\"\n",
-    false, true, true, false, false, false, true};
-
 using Assignment = kit::KeyValue;
 
 }  // namespace
 
-int runSet(const std::vector<std::string>& args, Io& io)
+int runSet(const Args& a, Io& io)
 {
-    Args a;
-    if (const auto done = parseOrHelp(kSet, args, a, io)) return *done;
     std::vector<Assignment> assignments;
     for (const std::string& text : a.before) {
         const std::size_t eq = text.find('=');

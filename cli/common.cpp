@@ -21,80 +21,106 @@ std::vector<std::string> Args::operands() const
     return all;
 }
 
-bool parseArgs(const CommandInfo& command, const std::vector<std::string>& args, Args& parsed, std::ostream& err)
+bool parseArgs(const CommandSpec& command, const std::vector<std::string>& args, Args& parsed, std::ostream& err)
 {
-    const std::string see = std::string(" (see 'loomwright-kits ") + command.name + " --help')";
-    auto valueOf = [&](std::size_t& i, std::string_view name, std::string& into) {
-        const std::string& a = args[i];
-        if (a.size() > name.size() && a[name.size()] == '=') {
-            into = a.substr(name.size() + 1);
-            return true;
-        }
-        if (i + 1 >= args.size()) {
-            complain(err, command.name, std::string(name) + " needs a value" + see);
-            return false;
-        }
-        into = args[++i];
-        return true;
-    };
-    auto is = [](const std::string& a, std::string_view name) {
-        return a == name || (a.size() > name.size() && a.compare(0, name.size(), name) == 0 && a[name.size()] == '=');
-    };
+    const std::string name(command.name);
+    const std::string see = " (see 'loomwright-kits " + name + " --help')";
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         if (parsed.sawDashes) {
             parsed.after.push_back(a);
-        } else if (a == "--") {
+            continue;
+        }
+        if (a == "--") {
             parsed.sawDashes = true;
-        } else if (a == "--help" || a == "-h") {
+            continue;
+        }
+        if (a == "--help" || a == "-h") {
             parsed.help = true;
-        } else if (command.format && is(a, "--format")) {
-            if (!valueOf(i, "--format", parsed.format)) return false;
-            if (parsed.format != "csv" && parsed.format != "json") {
-                complain(err, command.name, "unknown format '" + parsed.format + "' (csv or json)");
+            continue;
+        }
+        if (a.size() < 2 || a[0] != '-') {
+            parsed.before.push_back(a);  // "-" alone is an operand
+            continue;
+        }
+        // The command's own options, as its table row declares them.
+        const OptionSpec* option = nullptr;
+        std::string value;
+        bool inline_ = false;
+        for (const OptionSpec& o : command.options) {
+            if (a == o.name || (!o.alias.empty() && a == o.alias)) {
+                option = &o;
+            } else if (!o.value.empty() && a.size() > o.name.size() && a.compare(0, o.name.size(), o.name) == 0 &&
+                       a[o.name.size()] == '=') {
+                option = &o;
+                value = a.substr(o.name.size() + 1);
+                inline_ = true;
+            }
+            if (option) break;
+        }
+        if (!option) {
+            complain(err, name, "unknown option '" + a + "'" + see);
+            return false;
+        }
+        const std::string optName(option->name);
+        if (!option->value.empty() && !inline_) {
+            if (i + 1 >= args.size()) {
+                complain(err, name, optName + " needs a value" + see);
                 return false;
             }
-        } else if (command.dryRun && a == "--dry-run") {
-            parsed.dryRun = true;
-        } else if (command.quiet && (a == "--quiet" || a == "-q")) {
-            parsed.quiet = true;
-        } else if (command.null && (a == "-0" || a == "--null")) {
-            parsed.nullSeparated = true;
-        } else if (command.all && a == "--all") {
-            parsed.all = true;
-        } else if (command.to && is(a, "--to")) {
-            if (!valueOf(i, "--to", parsed.to)) return false;
-            parsed.sawTo = true;
-        } else if (command.run && is(a, "--run")) {
-            if (!valueOf(i, "--run", parsed.run)) return false;
-            parsed.sawRun = true;
-        } else if (command.wait && is(a, "--wait")) {
-            std::string text;
-            if (!valueOf(i, "--wait", text)) return false;
+            value = args[++i];
+        }
+        switch (option->kind) {
+        case OptionValue::Choice: {
+            const std::string_view words = option->value;
+            bool known = false;
+            std::size_t start = 0;
+            while (start <= words.size()) {
+                std::size_t bar = words.find('|', start);
+                if (bar == std::string_view::npos) bar = words.size();
+                known = known || words.substr(start, bar - start) == value;
+                start = bar + 1;
+            }
+            if (!known) {
+                std::string list(words);
+                std::replace(list.begin(), list.end(), '|', ' ');
+                const std::size_t last = list.rfind(' ');
+                if (last != std::string::npos) list.replace(last, 1, " or ");
+                complain(err, name, "unknown " + optName.substr(2) + " '" + value + "' (" + list + ")");
+                return false;
+            }
+            break;
+        }
+        case OptionValue::Seconds: {
             std::uint64_t seconds = 0;
-            if (!parseCount(text, 5, seconds) || seconds > 86400) {
-                complain(err, command.name, "--wait needs a number of seconds from 0 to 86400" + see);
+            if (!parseCount(value, 5, seconds) || seconds > 86400) {
+                complain(err, name, optName + " needs a number of seconds from 0 to 86400" + see);
                 return false;
             }
             parsed.waitMs = static_cast<int>(seconds * 1000);
-        } else if (command.into && is(a, "--into")) {
-            if (!valueOf(i, "--into", parsed.into)) return false;
-        } else if (a.size() > 1 && a[0] == '-') {
-            complain(err, command.name, "unknown option '" + a + "'" + see);
-            return false;
-        } else {
-            parsed.before.push_back(a);
+            break;
+        }
+        default: break;
+        }
+        switch (option->id) {
+        case Opt::Format: parsed.format = value; break;
+        case Opt::DryRun: parsed.dryRun = true; break;
+        case Opt::Quiet: parsed.quiet = true; break;
+        case Opt::Null: parsed.nullSeparated = true; break;
+        case Opt::All: parsed.all = true; break;
+        case Opt::To:
+            parsed.to = value;
+            parsed.sawTo = true;
+            break;
+        case Opt::Run:
+            parsed.run = value;
+            parsed.sawRun = true;
+            break;
+        case Opt::Into: parsed.into = value; break;
+        case Opt::Wait: break;  // checked above
         }
     }
     return true;
-}
-
-std::optional<int> parseOrHelp(const CommandInfo& command, const std::vector<std::string>& args, Args& parsed, Io& io)
-{
-    if (!parseArgs(command, args, parsed, io.err)) return 2;
-    if (!parsed.help) return std::nullopt;
-    io.out << command.help;
-    return 0;
 }
 
 void complain(std::ostream& err, std::string_view command, std::string_view text)

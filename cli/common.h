@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "commandtable.h"
 #include "fields.h"
 #include "kitfolder.h"
 #include "walk.h"
@@ -36,21 +37,6 @@ struct Io {
     std::ostream& err;
 };
 
-// A command's help text and the options it takes.
-struct CommandInfo {
-    const char* name;
-    const char* help;
-    bool format = false;  // --format csv|json
-    bool dryRun = false;  // --dry-run
-    bool quiet = false;   // --quiet
-    bool to = false;      // --to N
-    bool all = false;     // --all
-    bool into = false;    // --into GDB
-    bool wait = false;    // --wait SECONDS
-    bool null = false;    // -0, --null: paths on standard input end in NUL bytes
-    bool run = false;     // --run ID
-};
-
 struct Args {
     bool help = false;
     std::string format;  // empty unless given
@@ -66,12 +52,10 @@ struct Args {
     std::vector<std::string> operands() const;
 };
 
-// Parses the arguments after the command's name. Options stand anywhere
-// before "--"; "-" alone is an operand. False after a usage message on err.
-bool parseArgs(const CommandInfo& command, const std::vector<std::string>& args, Args& parsed, std::ostream& err);
-// The same, and the help printed when asked for: the exit status to end the
-// command with (0 after the help, 2 after a usage error), or nothing to go on.
-std::optional<int> parseOrHelp(const CommandInfo& command, const std::vector<std::string>& args, Args& parsed, Io& io);
+// Parses the arguments after the command's name, as the command's row of
+// the table declares its options. Options stand anywhere before "--"; "-"
+// alone is an operand. False after a usage message on err.
+bool parseArgs(const CommandSpec& command, const std::vector<std::string>& args, Args& parsed, std::ostream& err);
 
 // Prints "loomwright-kits COMMAND: " and the text, made printable, and a
 // line end. The progress line, if any, is cleared first.
@@ -144,14 +128,14 @@ bool openKit(const char* command, const std::string& folder, kit::KitReaderState
 
 namespace kitscli {
 
-// The commands, each in a file of its own; `args` follow the command's name.
-int runShow(const std::vector<std::string>& args, Io& io);
-int runCheck(const std::vector<std::string>& args, Io& io);
-int runExport(const std::vector<std::string>& args, Io& io);
-int runSet(const std::vector<std::string>& args, Io& io);
-int runKeys(const std::vector<std::string>& args, Io& io);
-int runHistory(const std::vector<std::string>& args, Io& io);
-int runUndo(const std::vector<std::string>& args, Io& io);
-int runImport(const std::vector<std::string>& args, Io& io);
+// The commands, each in a file of its own, with their arguments parsed.
+int runShow(const Args& args, Io& io);
+int runCheck(const Args& args, Io& io);
+int runExport(const Args& args, Io& io);
+int runSet(const Args& args, Io& io);
+int runKeys(const Args& args, Io& io);
+int runHistory(const Args& args, Io& io);
+int runUndo(const Args& args, Io& io);
+int runImport(const Args& args, Io& io);
 
 }  // namespace kitscli

@@ -81,6 +81,8 @@ complete_is "$(printf 'text\njson')" loomwright-kits keys --format ""
 complete_is "--format=json" loomwright-kits export --format=j
 complete_is "" loomwright-kits undo --to ""
 complete_is "" loomwright-kits set --wait ""
+complete_is "" loomwright-kits undo --run ""
+complete_is "--null" loomwright-kits check -0 "--n"
 complete_is "$(printf 'show\nset')" loomwright-kits help s
 complete_is "" loomwright-kits help set ""
 # Every value offered for an option is one the tool accepts.

@@ -8,6 +8,7 @@
 #include <QtTest>
 
 #include <random>
+#include <sstream>
 #ifndef _WIN32
 #include <fcntl.h>
 #include <pty.h>
@@ -16,6 +17,8 @@
 #include <unistd.h>
 #endif
 
+#include "commandtable.h"
+#include "common.h"
 #include "testutil.h"
 #include "text.h"
 #include "writer.h"
@@ -135,6 +138,7 @@ private slots:
     void conventions_data();
     void conventions();
     void keysListsTheTable();
+    void everyDeclaredOptionIsTakenAndShown();
     void walksInNaturalOrder();
     void progressOffWhenAsked();
     void readmeAndHelpExamplesRun();
@@ -734,6 +738,48 @@ void CliTest::keysListsTheTable()
     QCOMPARE(a.size(), int(kit::kKeyCount));
     QCOMPARE(a.at(0).toObject().value("key").toString(), QString("shirt.model"));
     QCOMPARE(a.at(0).toObject().value("kind").toString(), QString("list"));
+}
+
+void CliTest::everyDeclaredOptionIsTakenAndShown()
+{
+    // The table of commands makes the parser, the help, the man page and the
+    // completion: each option a command declares is taken with every value
+    // its help offers, and named in its help, the man page and completion.
+    const std::string man = kitscli::manSection(), completion = kitscli::bashCompletion();
+    for (const kitscli::CommandSpec& c : kitscli::commandTable()) {
+        const QString name = QString::fromLatin1(c.name.data(), qsizetype(c.name.size()));
+        const Run help = kits({"help", name});
+        QCOMPARE(help.status, 0);
+        QVERIFY(man.find(".SS " + std::string(c.name) + "\n") != std::string::npos);
+        QVERIFY(completion.find("        " + std::string(c.name) + ") options=") != std::string::npos);
+        for (const kitscli::OptionSpec& o : c.options) {
+            const QByteArray option = QByteArray::fromStdString(std::string(o.name));
+            QVERIFY2(help.out.contains("  " + option) || help.out.contains(", " + option), qPrintable(name + " " + option));
+            std::vector<std::string> values;
+            if (o.kind == kitscli::OptionValue::Choice) {
+                const QByteArray words = QByteArray::fromStdString(std::string(o.value));
+                for (const QByteArray& w : words.split('|')) values.push_back(w.toStdString());
+            } else if (!o.value.empty()) {
+                values.push_back("1");
+            } else {
+                values.push_back({});
+            }
+            for (const std::string& v : values) {
+                for (const std::string_view spelling : {o.name, o.alias}) {
+                    if (spelling.empty()) continue;
+                    std::vector<std::string> args{std::string(spelling)};
+                    if (!o.value.empty()) args.push_back(v);
+                    kitscli::Args parsed;
+                    std::ostringstream err;
+                    QVERIFY2(kitscli::parseArgs(c, args, parsed, err), (name.toStdString() + " " + args.front() + ": " + err.str()).c_str());
+                }
+            }
+        }
+        // An option the row does not declare is a usage error.
+        const Run unknown = kits({name, "--no-such-option"});
+        QCOMPARE(unknown.status, 2);
+        QVERIFY(unknown.err.contains("unknown option '--no-such-option'"));
+    }
 }
 
 void CliTest::walksInNaturalOrder()

@@ -1,0 +1,438 @@
+#include "commandtable.h"
+
+#include "common.h"
+#include "places.h"
+
+namespace kitscli {
+
+namespace {
+
+const std::vector<CommandSpec> kCommands{
+    {"show",
+     "print the values the editor shows for each kit folder, selected in turn in a fresh window",
+     {},
+     "[--] DIR...",
+     "",
+     Operands::Folders,
+     "Selects each folder in turn, starting from a fresh window (all fields empty),\n"
+     "and after each prints one line per value key: the key, \" = \" and the text\n"
+     "the field then shows. Values carry over from one folder to the next, as they\n"
+     "do in the editor. Control characters in values are shown escaped (\\n, \\x1b).\n"
+     "DIR '-' reads folders from standard input, one per line.\n",
+     "Exit status: 0 every folder shown; 2 a usage error, or a folder that is\n"
+     "missing or cannot be read, or whose config.txt cannot be read (it is named\n"
+     "on stderr and skipped).\n",
+     "example: loomwright-kits show \"sample/GDB/uni/Riverside FC/p1\" \"sample/GDB/uni/Harbour Athletic/g1\"\n",
+     runShow},
+    {"check",
+     "report what the editor would read differently from what each config.txt below PATH seems to say",
+     {{Opt::Quiet, "--quiet", "-q", "", OptionValue::None, "no progress line"},
+      {Opt::Null, "--null", "-0", "", OptionValue::None, "paths on standard input end in NUL bytes, as find -print0 writes them", false, "-0"}},
+     "[--] PATH...",
+     "",
+     Operands::Paths,
+     "Finds every kit folder at or below each PATH (a GDB folder, a kit folder or\n"
+     "a config.txt file; '-' reads paths from standard input, one per line, or\n"
+     "separated by NUL bytes with -0 (--null), as 'find -print0' writes them) and\n"
+     "reports, for each config.txt, what the editor would read differently from\n"
+     "what the file seems to say, one line per finding as FILE:LINE: message\n"
+     "(LINE 0 for a missing key): missing keys, values cut or not held,\n"
+     "tightness before tight, keys with capital letters, settings without exactly\n"
+     "' = ', keys set twice or first found inside other text, colours that are not\n"
+     "six hexadecimal digits, switches that are not 0 or 1, and temporary files a\n"
+     "save that was cut short left behind. Each finding comes from what the\n"
+     "editor's own reader reads. Control characters in paths and values are shown\n"
+     "escaped. Ends with a summary line. --quiet turns the progress line off.\n",
+     "Exit status: 0 nothing found; 1 findings; 2 a usage error, or a path or a\n"
+     "config.txt that cannot be read (each is named on stderr).\n",
+     "example: loomwright-kits check sample/GDB\n",
+     runCheck},
+    {"export",
+     "one record per kit folder below PATH, as csv (the default) or json",
+     {{Opt::Format, "--format", "", "csv|json", OptionValue::Choice, "the records as csv (the default) or json"},
+      {Opt::Quiet, "--quiet", "-q", "", OptionValue::None, "no progress line"}},
+     "[--] PATH...",
+     "",
+     Operands::Paths,
+     "Writes one record per kit folder at or below each PATH: its path relative to\n"
+     "PATH, the 33 values the editor shows after opening that kit alone in a fresh\n"
+     "window, and the four switches as the file holds them (empty when it holds\n"
+     "none). CSV (RFC 4180, with a header line) is the default and keeps every\n"
+     "byte of paths and values exactly as it is, but that a cell starting with\n"
+     "=, +, -, @ or ' (which a spreadsheet would run as a formula) is written\n"
+     "behind one more ', which import takes off again. JSON is an array of objects and\n"
+     "always valid UTF-8: a path that is valid UTF-8 keeps its characters; the\n"
+     "bytes of other paths and of the values (8-bit text) are written as the\n"
+     "Latin-1 code points of the same value. --quiet turns the progress line off.\n",
+     "Exit status: 0 every kit exported; 2 a usage error, a path that cannot be\n"
+     "read, a config.txt that cannot be read (named on stderr, its kit left out),\n"
+     "or standard output that cannot be written.\n",
+     "example: loomwright-kits export sample/GDB --format json > kits.json\n",
+     runExport},
+    {"set",
+     "change values in kit folders through the editor's own writer",
+     {{Opt::DryRun, "--dry-run", "", "", OptionValue::None, "print the unified diff of each change and write nothing"},
+      {Opt::Quiet, "--quiet", "-q", "", OptionValue::None, "no progress line"},
+      {Opt::Wait, "--wait", "", "SECONDS", OptionValue::Seconds, "wait at most SECONDS (0 to 86400; 10 by default) for a kit another program is saving"}},
+     "KEY=VALUE... -- DIR...",
+     "",
+     Operands::Assignments,
+     "For each kit folder on its own, as if opened alone in a fresh window: reads\n"
+     "it, applies the assignments and writes config.txt through the editor's\n"
+     "writer and template, replacing the file in one step. The folder is locked\n"
+     "from reading to writing, so saves that run at the same time never lose each\n"
+     "other's change; a kit another program is saving is waited for at most\n"
+     "--wait seconds (10 by default), then given up as busy. Each DIR is followed\n"
+     "as typed (links included) and resolved once. A list value must be one of the key's entries, a colour six\n"
+     "hexadecimal digits (written in upper case), a switch 0 or 1; anything else\n"
+     "stops before any file is written ('loomwright-kits keys' lists them all),\n"
+     "and so does a key assigned twice. DIR '-' reads folders from standard\n"
+     "input, one per line.\n"
+     "Switches keep the values the file holds (1 when it holds none) unless\n"
+     "assigned. A kit whose config.txt cannot be read is never written.\n"
+     "--dry-run prints a unified diff per file (usable with patch) and writes\n"
+     "nothing. Each file replaced is kept in the history first ('loomwright-kits\n"
+     "history DIR', 'loomwright-kits undo DIR').\n",
+     "Exit status: 0 every folder written; 2 a usage error, a value not allowed,\n"
+     "a template that cannot be used, or a folder that is missing, no kit folder,\n"
+     "unreadable or not written (each named on stderr; the other folders are\n"
+     "still done).\n",
+     "example: loomwright-kits set collar=5 name.enable=0 -- \"sample/GDB/uni/Riverside FC/p1\"\n",
+     runSet},
+    {"import",
+     "apply what export wrote (and a spreadsheet edited) back to the kit folders",
+     {{Opt::Format, "--format", "", "csv|json", OptionValue::Choice, "the file's format when its name does not end in .json (csv by default)"},
+      {Opt::DryRun, "--dry-run", "", "", OptionValue::None, "print the unified diff of each change and write nothing"},
+      {Opt::Quiet, "--quiet", "-q", "", OptionValue::None, "no progress line"},
+      {Opt::Wait, "--wait", "", "SECONDS", OptionValue::Seconds, "wait at most SECONDS (0 to 86400; 10 by default) for a kit another program is saving"},
+      {Opt::Into, "--into", "", "GDB", OptionValue::Folder, "the GDB folder the records' paths lie below", true}},
+     "[--] FILE",
+     "",
+     Operands::File,
+     "Reads records as 'export' writes them (FILE '-' for standard input; the\n"
+     "format from the file's extension, else --format, else CSV) and applies\n"
+     "each to the kit folder its 'path' names below GDB, as 'set' applies\n"
+     "assignments. A column that is absent or a cell that is empty leaves the\n"
+     "kit's value as it is: an empty cell means no change, never clear. CSV is\n"
+     "read as RFC 4180 (CR LF or LF, quoted fields with commas, quotes and line\n"
+     "breaks; a cell behind export's one leading ' loses it), a UTF-8 byte order\n"
+     "mark is skipped, rows left all empty are skipped, and the columns may stand\n"
+     "in any order (matched by their header names). JSON strings are decoded as\n"
+     "RFC 8259 says (\\u escapes and raw UTF-8 alike); values are 8-bit text in\n"
+     "the kit files, so a character up to U+00FF is its byte and one above is\n"
+     "refused with FILE:LINE, and a path that names no folder is tried as the\n"
+     "8-bit bytes export wrote it from.\n"
+     "\n"
+     "Everything is checked before anything is written: every path must name a\n"
+     "kit folder below GDB, no path may come twice, every column must be a key,\n"
+     "no path or value may hold a NUL byte, and every kit's config.txt must be\n"
+     "readable. Only the cells that change a kit are checked: a cell equal to\n"
+     "what 'show' prints for the kit (colours in any case) is no change, whatever\n"
+     "it holds. A changed value must be allowed for its key (the messages of\n"
+     "'set', with the file's line); a colour a spreadsheet made of the kit's own\n"
+     "colour (001E05 turned into 100000, 000000 into 0) is refused and named as\n"
+     "such. A kit folder that is a symbolic link, or lies below one inside GDB,\n"
+     "is refused. Kits that change are written as 'set' writes them (locked,\n"
+     "replaced in one step, the old file kept in the history), all or nothing:\n"
+     "when one kit cannot be written (or stays busy beyond --wait seconds, 10 by\n"
+     "default), the kits already written are put back and nothing is changed.\n"
+     "--dry-run prints the unified diff of each kit that would change and writes\n"
+     "nothing. Ends with a summary.\n",
+     "Exit status: 0 imported (or nothing to change); 2 a usage error, a record\n"
+     "refused, or a kit that could not be written (each time no kit is changed).\n",
+     "example: loomwright-kits import --dry-run --into sample/GDB kits.json\n",
+     runImport},
+    {"keys",
+     "every key with the values set accepts",
+     {{Opt::Format, "--format", "", "text|json", OptionValue::Choice, "the list as text (the default) or json"}},
+     "",
+     "",
+     Operands::None,
+     "Lists every key of config.txt in the order the editor reads them, with its\n"
+     "kind (list, colour or switch) and the values 'set' accepts.\n",
+     "Exit status: 0 listed; 2 a usage error.\n",
+     "example: loomwright-kits keys --format json\n",
+     runKeys},
+    {"history",
+     "the versions of config.txt that saves replaced",
+     {{Opt::All, "--all", "", "", OptionValue::None, "every kit folder with kept versions, then the runs"}},
+     "[--] DIR",
+     "--all",
+     Operands::Folders,
+     "Lists the versions of DIR's config.txt that saves replaced (the editor's Save\n"
+     "Changed, set, undo), newest first: the version's number, when it was\n"
+     "replaced, by what, and the lines restoring it would change ('-' a line of\n"
+     "the file now, '+' a line of that version). --all lists every kit folder\n"
+     "with kept versions, newest first; a folder that is gone is marked missing.\n"
+     "Then it lists the runs: saves of several kits made together (the editor's\n"
+     "save of several kits, import, undo --run), each with its ID for\n"
+     "'loomwright-kits undo --run ID'.\n"
+     "The versions are kept outside the GDB folder, in the user's data folder\n"
+     "(" LOOMWRIGHT_USER_DATA_FOLDER ", then 'Ardelle Loomwright/history'): the\n"
+     "newest 50 per kit folder and 64 MiB in all, set in history.ini there\n"
+     "('versions = N', 'bytes = N').\n",
+     "Exit status: 0 listed (also when there is nothing); 2 a usage error or a\n"
+     "folder that is missing.\n",
+     "example: loomwright-kits history \"sample/GDB/uni/Riverside FC/p1\"\n",
+     runHistory},
+    {"undo",
+     "put a replaced version back, or every kit of a run",
+     {{Opt::To, "--to", "", "N", OptionValue::Number, "the version to put back (the latest by default)"},
+      {Opt::Run, "--run", "", "ID", OptionValue::Text, "put back every kit of the run ID ('history --all' lists them)"},
+      {Opt::DryRun, "--dry-run", "", "", OptionValue::None, "print the unified diff of each change and write nothing"},
+      {Opt::Wait, "--wait", "", "SECONDS", OptionValue::Seconds, "wait at most SECONDS (0 to 86400; 10 by default) for a kit another program is saving"}},
+     "[--] DIR",
+     "--run ID [--dry-run] [--wait SECONDS]",
+     Operands::Folders,
+     "Puts version N of DIR's config.txt back (the latest when --to is not given;\n"
+     "'loomwright-kits history DIR' lists them), through the same locked, atomic\n"
+     "replace as a save (waiting at most --wait seconds, 10 by default, for a kit\n"
+     "another program is saving). A version that was \"no config.txt\" (the save\n"
+     "created the file) removes it. The file it replaces is kept in the history\n"
+     "first, so an undo can itself be undone. --dry-run prints the unified diff and writes\n"
+     "nothing.\n"
+     "\n"
+     "--run ID puts back every kit of a run ('history --all' lists them) to the\n"
+     "version that run replaced, all or nothing: every kit is locked first, and\n"
+     "when one cannot be written the ones already written are put back.\n",
+     "Exit status: 0 restored; 2 a usage error, no such version or run, a folder\n"
+     "that is missing, or a config.txt that cannot be read or written.\n",
+     "example: loomwright-kits undo --dry-run \"sample/GDB/uni/Riverside FC/p1\"\n",
+     runUndo},
+};
+
+const std::string kProgram = "loomwright-kits";
+
+// The option's words: "csv|json" -> {"csv", "json"}.
+std::vector<std::string> choices(const OptionSpec& o)
+{
+    std::vector<std::string> words;
+    std::size_t start = 0;
+    while (start <= o.value.size()) {
+        std::size_t bar = o.value.find('|', start);
+        if (bar == std::string_view::npos) bar = o.value.size();
+        words.emplace_back(o.value.substr(start, bar - start));
+        start = bar + 1;
+    }
+    return words;
+}
+
+std::string synopsis(const CommandSpec& c)
+{
+    std::string s = kProgram + " " + std::string(c.name);
+    for (const OptionSpec& o : c.options) {
+        std::string word(o.shownAs.empty() ? o.name : o.shownAs);
+        if (!o.value.empty()) word.append(" ").append(o.value);
+        s.append(o.required ? " " + word : " [" + word + "]");
+    }
+    if (!c.operands.empty()) s.append(" ").append(c.operands);
+    return s;
+}
+
+// Text wrapped to `width` columns, each line after the first indented.
+std::string wrapped(std::string_view text, std::size_t indent, std::size_t width)
+{
+    std::string out, line;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t space = text.find(' ', start);
+        if (space == std::string_view::npos) space = text.size();
+        const std::string_view word = text.substr(start, space - start);
+        if (!line.empty() && indent + line.size() + 1 + word.size() > width) {
+            out.append(line).append("\n").append(indent, ' ');
+            line.clear();
+        }
+        if (!line.empty()) line.push_back(' ');
+        line.append(word);
+        start = space + 1;
+    }
+    return out + line;
+}
+
+std::string optionLines(const CommandSpec& c)
+{
+    std::string out;
+    auto row = [&](std::string left, std::string_view help) {
+        left = "  " + left;
+        if (left.size() < 24) left.resize(24, ' ');
+        else left.append("\n").append(24, ' ');
+        out.append(left).append(wrapped(help, 24, 78)).push_back('\n');
+    };
+    for (const OptionSpec& o : c.options) {
+        std::string left = o.alias.empty() ? std::string(o.name) : std::string(o.alias) + ", " + std::string(o.name);
+        if (!o.value.empty()) left.append(" ").append(o.value);
+        row(left, o.help);
+    }
+    row("-h, --help", "this help");
+    if (c.operands.find("--") != std::string_view::npos || c.operands.find("[--]") != std::string_view::npos)
+        row("--", "ends the options: what follows is taken as it stands");
+    return out;
+}
+
+}  // namespace
+
+const std::vector<CommandSpec>& commandTable() { return kCommands; }
+
+const CommandSpec* findCommand(std::string_view name)
+{
+    for (const CommandSpec& c : kCommands)
+        if (c.name == name) return &c;
+    return nullptr;
+}
+
+std::string usageText()
+{
+    std::string out = "Usage: " + kProgram + " COMMAND [ARGS]\n\nCommands:\n";
+    for (const CommandSpec& c : kCommands) {
+        std::string left = "  " + std::string(c.name);
+        left.resize(11, ' ');
+        out.append(left).append(wrapped(c.summary, 11, 78)).push_back('\n');
+    }
+    out.append("\n"
+               "Options: -h, --help; --version; -q, --quiet (progress line off, where a\n"
+               "command draws one). '--' ends the options of every command; '-' for a\n"
+               "path reads paths from standard input, one per line.\n"
+               "Run '" + kProgram + " help COMMAND' for one command.\n"
+               "\n"
+               "Exit status:\n"
+               "  0  done\n"
+               "  1  findings (check)\n"
+               "  2  a usage error, or something that could not be read or written\n"
+               "\n"
+               "example: " + kProgram + " check sample/GDB\n");
+    return out;
+}
+
+std::string helpText(const CommandSpec& c)
+{
+    std::string out = "Usage: " + synopsis(c) + "\n";
+    if (!c.alternative.empty()) out.append("       " + kProgram + " " + std::string(c.name) + " " + std::string(c.alternative) + "\n");
+    out.append("\n").append(c.description);
+    out.append("\nOptions:\n").append(optionLines(c));
+    out.append("\n").append(c.exitStatus);
+    out.append("\n").append(c.example);
+    return out;
+}
+
+std::string manSection()
+{
+    std::string out = "[COMMANDS]\n";
+    for (const CommandSpec& c : kCommands) {
+        // roff: a leading dot or apostrophe would be a request, a backslash
+        // an escape.
+        std::string text;
+        bool lineStart = true;
+        for (const char ch : helpText(c)) {
+            if (lineStart && (ch == '.' || ch == '\'')) text.append("\\&");
+            if (ch == '\\') text.append("\\e");
+            else text.push_back(ch);
+            lineStart = ch == '\n';
+        }
+        out.append(".SS ").append(c.name).append("\n.nf\n").append(text).append(".fi\n");
+    }
+    return out;
+}
+
+std::string bashCompletion()
+{
+    std::string commands;
+    for (const CommandSpec& c : kCommands) commands.append(c.name).push_back(' ');
+    std::string keys;
+    for (const kit::KeyInfo& k : kit::keyTable()) keys.append(keys.empty() ? "" : " ").append(k.key);
+
+    // Per command: the options it takes, and what each option's value is.
+    std::string optionWords, valueCases, valueAfterCases, operandCases;
+    for (const CommandSpec& c : kCommands) {
+        std::string words;
+        for (const OptionSpec& o : c.options) {
+            words.append(o.name).push_back(' ');
+            if (!o.alias.empty()) words.append(o.alias).push_back(' ');
+            const std::string key = std::string(c.name) + ":" + std::string(o.name);
+            std::string given, after;  // --opt=VALUE, and --opt VALUE
+            switch (o.kind) {
+            case OptionValue::None: continue;
+            case OptionValue::Choice: {
+                std::string list;
+                for (const std::string& w : choices(o)) list.append(list.empty() ? "" : " ").append(w);
+                given = "COMPREPLY=($(compgen -P " + std::string(o.name) + "= -W \"" + list + "\" -- \"${cur#" + std::string(o.name) + "=}\"))";
+                after = "COMPREPLY=($(compgen -W \"" + list + "\" -- \"$cur\"))";
+                break;
+            }
+            case OptionValue::Folder:
+                given = "compopt -o filenames 2>/dev/null; mapfile -t COMPREPLY < <(compgen -P " + std::string(o.name) +
+                        "= -d -- \"${cur#" + std::string(o.name) + "=}\")";
+                after = "compopt -o filenames 2>/dev/null; mapfile -t COMPREPLY < <(compgen -d -- \"$cur\")";
+                break;
+            default:
+                given = after = "COMPREPLY=()";
+                break;
+            }
+            valueCases.append("            \"" + key + "=\"*) " + given + "; return ;;\n");
+            valueAfterCases.append("            \"" + key + "\") " + after + "; return ;;\n");
+        }
+        words.append(c.operands.find("--") != std::string_view::npos ? "--help --" : "--help");
+        optionWords.append("        " + std::string(c.name) + ") options=\"" + words + "\" ;;\n");
+        const char* operand = "none";
+        switch (c.completes) {
+        case Operands::None: operand = "none"; break;
+        case Operands::Folders: operand = "folders"; break;
+        case Operands::Paths: operand = "folders"; break;
+        case Operands::File: operand = "files"; break;
+        case Operands::Assignments: operand = "assignments"; break;
+        }
+        operandCases.append("        " + std::string(c.name) + ") operands=" + operand + " ;;\n");
+    }
+
+    return "# bash completion for " + kProgram + " (made from the tool's table of commands)\n"
+           "\n"
+           "_loomwright_kits()\n"
+           "{\n"
+           "    local cur prev options operands\n"
+           "    cur=\"${COMP_WORDS[COMP_CWORD]}\"\n"
+           "    prev=\"${COMP_WORDS[COMP_CWORD-1]}\"\n"
+           "    local commands=\"" + commands + "help\"\n"
+           "    if [ \"$COMP_CWORD\" -eq 1 ]; then\n"
+           "        COMPREPLY=($(compgen -W \"$commands --help --version\" -- \"$cur\"))\n"
+           "        return\n"
+           "    fi\n"
+           "    local command=\"${COMP_WORDS[1]}\" seen_dashes=0 w\n"
+           "    for w in \"${COMP_WORDS[@]:2:COMP_CWORD-2}\"; do [ \"$w\" = \"--\" ] && seen_dashes=1; done\n"
+           "    if [ \"$command\" = help ]; then\n"
+           "        [ \"$COMP_CWORD\" -eq 2 ] && COMPREPLY=($(compgen -W \"${commands% help}\" -- \"$cur\")) || COMPREPLY=()\n"
+           "        return\n"
+           "    fi\n"
+           "    case \"$command\" in\n" + optionWords +
+           "        *) COMPREPLY=(); return ;;\n"
+           "    esac\n"
+           "    case \"$command\" in\n" + operandCases +
+           "    esac\n"
+           "    # The values each option takes, and nothing else after it.\n"
+           "    if [ $seen_dashes -eq 0 ]; then\n"
+           "        case \"$command:$cur\" in\n" + valueCases +
+           "        esac\n"
+           "        case \"$command:$prev\" in\n" + valueAfterCases +
+           "        esac\n"
+           "        if [[ \"$cur\" == -* ]]; then\n"
+           "            COMPREPLY=($(compgen -W \"$options\" -- \"$cur\"))\n"
+           "            return\n"
+           "        fi\n"
+           "    fi\n"
+           "    case \"$operands\" in\n"
+           "        none) COMPREPLY=() ;;\n"
+           "        assignments)\n"
+           "            if [ $seen_dashes -eq 0 ]; then\n"
+           "                compopt -o nospace 2>/dev/null\n"
+           "                COMPREPLY=($(compgen -W \"" + keys + "\" -S = -- \"$cur\"))\n"
+           "            else\n"
+           "                compopt -o filenames 2>/dev/null\n"
+           "                mapfile -t COMPREPLY < <(compgen -d -- \"$cur\")\n"
+           "            fi ;;\n"
+           "        # Paths one per line, never split at their spaces; bash quotes them.\n"
+           "        files) compopt -o filenames 2>/dev/null; mapfile -t COMPREPLY < <(compgen -f -- \"$cur\") ;;\n"
+           "        *) compopt -o filenames 2>/dev/null; mapfile -t COMPREPLY < <(compgen -d -- \"$cur\") ;;\n"
+           "    esac\n"
+           "}\n"
+           "complete -F _loomwright_kits " + kProgram + "\n";
+}
+
+}  // namespace kitscli
