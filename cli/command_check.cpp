@@ -54,7 +54,7 @@ void checkKit(const KitFolder& k, Tally& t, Io& io)
 int runCheck(const Args& a, Io& io)
 {
     const std::vector<std::string> paths = pathOperands("check", a, io);
-    if (paths.empty()) return 2;
+    if (paths.empty()) return kFailed;
     Tally t;
     std::vector<std::string> folders;
     for (const std::string& p : paths) {
@@ -77,8 +77,8 @@ int runCheck(const Args& a, Io& io)
 
     io.out << "check: " << t.kits << (t.kits == 1 ? " kit, " : " kits, ") << t.files << (t.files == 1 ? " file, " : " files, ")
            << t.findings << (t.findings == 1 ? " finding" : " findings") << "\n";
-    if (t.accessError) return 2;
-    return t.findings > 0 ? 1 : 0;
+    if (t.accessError) return kFailed;
+    return t.findings > 0 ? kFindings : kDone;
 }
 
 }  // namespace kitscli

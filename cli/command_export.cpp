@@ -9,7 +9,7 @@ namespace kitscli {
 int runExport(const Args& a, Io& io)
 {
     const std::vector<std::string> paths = pathOperands("export", a, io);
-    if (paths.empty()) return 2;
+    if (paths.empty()) return kFailed;
     const bool json = a.format == "json";
 
     std::string record;
@@ -55,7 +55,7 @@ int runExport(const Args& a, Io& io)
         writeResult(io.out, record);
     }, io.err);
     if (json) io.out << (first ? "]\n" : "\n]\n");
-    return allRead && allKits ? 0 : 2;
+    return allRead && allKits ? kDone : kFailed;
 }
 
 }  // namespace kitscli

@@ -32,7 +32,7 @@ int runHistory(const Args& a, Io& io)
     if (a.all) {
         if (!dirs.empty()) {
             complain(io.err, "history", "--all takes no folder (see 'loomwright-kits history --help')");
-            return 2;
+            return kUsage;
         }
         std::string text;
         for (const kit::history::KitHistory& h : kit::history::allKits(store)) {
@@ -47,14 +47,14 @@ int runHistory(const Args& a, Io& io)
             text.append(printable(r.source)).push_back('\n');
         }
         writeResult(io.out, text);
-        return 0;
+        return kDone;
     }
     if (dirs.size() != 1) {
         complain(io.err, "history", "needs one folder, or --all (see 'loomwright-kits history --help')");
-        return 2;
+        return kUsage;
     }
     const std::string& dir = dirs.front();
-    if (!folderReachable("history", dir, io.err)) return 2;
+    if (!folderReachable("history", dir, io.err)) return kFailed;
     std::string current;
     kit::readWholeFile(kit::joinPath(dir, "config.txt"), current);
     std::string text;
@@ -70,7 +70,7 @@ int runHistory(const Args& a, Io& io)
     }
     if (versions.empty()) text = "no versions kept for " + printable(dir) + "\n";
     writeResult(io.out, text);
-    return 0;
+    return kDone;
 }
 
 namespace {
@@ -80,11 +80,11 @@ int undoRun(const Args& a, Io& io)
 {
     if (!a.operands().empty() || a.sawTo) {
         complain(io.err, "undo", "--run takes no folder and no --to (see 'loomwright-kits undo --help')");
-        return 2;
+        return kUsage;
     }
     if (a.run.empty() || a.run.find_first_of(std::string_view("\0\n\r", 3)) != std::string::npos) {
         complain(io.err, "undo", "--run needs the ID of a run, as 'loomwright-kits history --all' lists it");
-        return 2;
+        return kFailed;
     }
     const std::string store = kit::history::defaultStore();
     // Every kit opened, locked and read before anything is written.
@@ -94,7 +94,7 @@ int undoRun(const Args& a, Io& io)
             complain(io.err, "undo", o.cause + " (see 'loomwright-kits history --all')");
         else
             complain(io.err, "undo", undo.failedFolder + ": " + o.cause + "; nothing was changed");
-        return 2;
+        return kUsage;
     }
     const std::vector<kit::history::Version>& versions = undo.versions;
     std::vector<kit::KitTransaction>& kits = undo.kits;
@@ -103,7 +103,7 @@ int undoRun(const Args& a, Io& io)
         for (std::size_t i = 0; i < versions.size(); ++i)
             writeResult(io.out, unifiedDiff(kits[i].configPath(), kits[i].oldBytes(),
                                             versions[i].absent ? std::string_view() : std::string_view(versions[i].bytes), escape));
-        return 0;
+        return kDone;
     }
     const kit::HistoryNote history{store, "undo of run " + a.run, kit::history::newRunId()};
     sayWhereHistoryGoes("undo", store, io.err);
@@ -113,13 +113,13 @@ int undoRun(const Args& a, Io& io)
         for (std::size_t i = 0; i < done.stuck.size(); ++i)
             complain(io.err, "undo", kits[done.stuck[i]].configPath() + ": written, and could not be put back: " + done.stuckCauses[i]);
         complain(io.err, "undo", done.stuck.empty() ? "nothing was changed" : "some kits were changed and could not be put back: see above");
-        return 2;
+        return kFailed;
     }
     for (const kit::KitTransaction& k : kits)
         if (!k.historyProblem().empty()) complain(io.err, "undo", k.configPath() + ": " + k.historyProblem());
     writeResult(io.out, "restored " + std::to_string(versions.size()) + (versions.size() == 1 ? " kit" : " kits") +
                             " of run " + printable(a.run) + "\n");
-    return 0;
+    return kDone;
 }
 
 }  // namespace
@@ -130,23 +130,23 @@ int runUndo(const Args& a, Io& io)
     const std::vector<std::string> dirs = a.operands();
     if (dirs.size() != 1) {
         complain(io.err, "undo", "needs one folder (see 'loomwright-kits undo --help')");
-        return 2;
+        return kUsage;
     }
     const std::string& dir = dirs.front();
-    if (!folderReachable("undo", dir, io.err)) return 2;
+    if (!folderReachable("undo", dir, io.err)) return kFailed;
     std::uint64_t wanted = 0;
     if (a.sawTo) {
         if (!parseCount(a.to, 12, wanted) || wanted == 0) {
             complain(io.err, "undo", "--to needs a version number such as 3, not '" + a.to + "' (see 'loomwright-kits history DIR')");
-            return 2;
+            return kUsage;
         }
     }
     kit::KitTransaction t;
     if (const kit::Outcome o = t.open(dir); !o) {
         complain(io.err, "undo", dir + ": " + o.cause);
-        return 2;
+        return kFailed;
     }
-    if (!a.dryRun && !lockKit("undo", t, a, io.err)) return 2;
+    if (!a.dryRun && !lockKit("undo", t, a, io.err)) return kFailed;
     const std::string store = kit::history::defaultStore();
     const auto versions = kit::history::versionsOf(store, t.historyKey());
     const kit::history::Version* v = nullptr;
@@ -154,31 +154,31 @@ int runUndo(const Args& a, Io& io)
         if (wanted == 0 ? v == nullptr : candidate.number == wanted) v = &candidate;
     if (!v) {
         complain(io.err, "undo", wanted ? dir + ": no version " + std::to_string(wanted) + " kept" : dir + ": no versions kept");
-        return 2;
+        return kFailed;
     }
     const std::string file = t.configPath();
     if (const kit::Outcome o = t.readConfig(); !o) {
         complain(io.err, "undo", file + ": " + o.cause);
-        return 2;
+        return kFailed;
     }
     if (a.dryRun) {
         writeResult(io.out, unifiedDiff(file, t.oldBytes(), v->absent ? std::string_view() : std::string_view(v->bytes),
                                         kit::os::isTerminal(kit::os::Stream::Out)));
-        return 0;
+        return kDone;
     }
     const kit::HistoryNote history{store, "undo to version " + std::to_string(v->number), {}};
     sayWhereHistoryGoes("undo", store, io.err);
     const kit::Outcome saved = v->absent ? t.removeConfig(history) : t.replace(v->bytes, history);
     if (!saved) {
         complain(io.err, "undo", file + ": not written: " + saved.cause);
-        return 2;
+        return kFailed;
     }
     t.finish();
     if (!t.historyProblem().empty()) complain(io.err, "undo", file + ": " + t.historyProblem());
     writeResult(io.out, v->absent ? "removed " + printable(file) + " (version " + std::to_string(v->number) +
                                         ": the folder had no config.txt)\n"
                                   : "restored version " + std::to_string(v->number) + " of " + printable(file) + "\n");
-    return 0;
+    return kDone;
 }
 
 }  // namespace kitscli

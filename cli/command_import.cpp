@@ -323,11 +323,11 @@ int runImport(const Args& a, Io& io)
     const std::vector<std::string> files = a.operands();
     if (files.size() != 1 || a.into.empty()) {
         complain(io.err, "import", "needs --into GDB and one FILE (see 'loomwright-kits import --help')");
-        return 2;
+        return kUsage;
     }
     const std::string& file = files.front();
     const std::string& gdb = a.into;
-    if (!folderReachable("import", gdb, io.err)) return 2;
+    if (!folderReachable("import", gdb, io.err)) return kFailed;
     std::string format = a.format;
     if (format.empty()) {
         const bool json = file.size() > 5 && (file.compare(file.size() - 5, 5, ".json") == 0 || file.compare(file.size() - 5, 5, ".JSON") == 0);
@@ -336,7 +336,7 @@ int runImport(const Args& a, Io& io)
     std::string text, why;
     if (!readInput(file, io.in, text, &why)) {
         complain(io.err, "import", file + ": cannot be read: " + why);
-        return 2;
+        return kFailed;
     }
 
     const std::string where = file == "-" ? std::string("<stdin>") : file;
@@ -356,17 +356,17 @@ int runImport(const Args& a, Io& io)
         const std::size_t line = 1 + std::size_t(std::count(text.begin(), text.begin() + std::ptrdiff_t(nul), '\n'));
         complain(io.err, "import", where + ":" + std::to_string(line) +
                                        ": a NUL byte (is this a binary file, or one saved as UTF-16?); nothing was written");
-        return 2;
+        return kFailed;
     }
     RecordSource source(text, format == "json");
     std::string parseError;
     if (!source.checkHeader(refuse, &parseError)) {
         complain(io.err, "import", where + parseError);
-        return 2;
+        return kFailed;
     }
     if (refused) {
         complain(io.err, "import", "nothing was written");
-        return 2;
+        return kFailed;
     }
 
     // The records are read twice from the text, never held all at once (a
@@ -381,7 +381,7 @@ int runImport(const Args& a, Io& io)
         }, &parseError, true)) {
         complain(io.err, "import", where + ": not " + std::string(format == "json" ? "JSON" : "CSV") +
                                        " as export writes it: " + parseError);
-        return 2;
+        return kFailed;
     }
     // Records whose path may have come before: record -> the record it came
     // in first. The paths themselves are compared below, so two paths that
@@ -409,7 +409,7 @@ int runImport(const Args& a, Io& io)
     kit::os::Folder gdbFolder;
     if (std::string why2; !gdbFolder.open(gdb, &why2)) {
         complain(io.err, "import", gdb + ": " + why2);
-        return 2;
+        return kFailed;
     }
     std::vector<Plan> plans;
     std::size_t kitsRead = 0;
@@ -490,14 +490,14 @@ int runImport(const Args& a, Io& io)
     }, &parseError);
     if (refused) {
         complain(io.err, "import", "nothing was written");
-        return 2;
+        return kFailed;
     }
 
     const std::string tmpl = templatePath();
     std::string templateBytes, error;
     if (!plans.empty() && !kit::readTemplate(tmpl, templateBytes, &error)) {
         complain(io.err, "import", error);
-        return 2;
+        return kFailed;
     }
     // The kit's values as just read with the record's changes, as the new
     // file's text.
@@ -516,12 +516,12 @@ int runImport(const Args& a, Io& io)
             kit::KitReaderState state;
             if (const kit::Outcome read = plan.kit.read(state, window); !read) {
                 complain(io.err, "import", plan.kit.configPath() + ": " + read.cause);
-                return 2;
+                return kFailed;
             }
             writeResult(io.out, unifiedDiff(plan.kit.configPath(), state.configBytes, applied(plan, state, window), escape));
         }
         summary(" would change, ");
-        return 0;
+        return kDone;
     }
 
     // All or nothing: every kit that changes is locked and read again under
@@ -544,7 +544,7 @@ int runImport(const Args& a, Io& io)
     if (!failures.empty()) {
         complain(io.err, "import", "nothing was changed (" + std::to_string(failures.size()) +
                                        " of " + std::to_string(changed) + " kits to change could not be written)");
-        return 2;
+        return kFailed;
     }
     // The kits changed together are one run in the history: 'undo --run'
     // puts them all back.
@@ -561,13 +561,13 @@ int runImport(const Args& a, Io& io)
         complain(io.err, "import", written.stuck.empty() ? "nothing was changed (1 of " + std::to_string(changed) +
                                                                " kits to change could not be written)"
                                                          : "some kits were changed and could not be put back: see above");
-        return 2;
+        return kFailed;
     }
     for (const Plan& plan : plans)
         if (!plan.kit.historyProblem().empty())
             complain(io.err, "import", plan.kit.configPath() + ": written, but " + plan.kit.historyProblem());
     summary(" changed, ");
-    return 0;
+    return kDone;
 }
 
 }  // namespace kitscli

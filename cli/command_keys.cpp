@@ -50,7 +50,7 @@ int runKeys(const Args& a, Io& io)
     }
     if (format == "json") out.append("\n]\n");
     writeBytes(io.out, out);
-    return 0;
+    return kDone;
 }
 
 }  // namespace kitscli

@@ -22,17 +22,17 @@ int runSet(const Args& a, Io& io)
         const kit::KeyInfo* key = eq == std::string::npos ? nullptr : kit::findKey(text.substr(0, eq));
         if (!key) {
             complain(io.err, "set", "'" + text + "' is no KEY=VALUE of a known key (see 'loomwright-kits keys')");
-            return 2;
+            return kUsage;
         }
         std::string value, message;
         if (!normaliseValue(*key, std::string_view(text).substr(eq + 1), value, &message)) {
             complain(io.err, "set", message);
-            return 2;
+            return kFailed;
         }
         for (const Assignment& earlier : assignments) {
             if (earlier.key == key) {
                 complain(io.err, "set", std::string(key->key) + " is assigned twice; give each key once");
-                return 2;
+                return kFailed;
             }
         }
         assignments.push_back({key, value});
@@ -40,17 +40,17 @@ int runSet(const Args& a, Io& io)
     std::vector<std::string> dirs;
     if (std::string why; !expandPaths(a.after, io.in, false, dirs, &why)) {
         complain(io.err, "set", why);
-        return 2;
+        return kFailed;
     }
     if (assignments.empty() || dirs.empty()) {
         complain(io.err, "set", "needs KEY=VALUE... -- DIR... (see 'loomwright-kits set --help')");
-        return 2;
+        return kUsage;
     }
     const std::string tmpl = templatePath();  // read once for every kit
     std::string templateBytes, error;
     if (!kit::readTemplate(tmpl, templateBytes, &error)) {
         complain(io.err, "set", error);
-        return 2;
+        return kFailed;
     }
 
     // Every replaced file is kept in the history, named after this run.
@@ -59,7 +59,7 @@ int runSet(const Args& a, Io& io)
     const kit::HistoryNote history{kit::history::defaultStore(), source, {}};
     if (!a.dryRun) sayWhereHistoryGoes("set", history.store, io.err);
 
-    int status = 0;
+    int status = kDone;
     const bool escape = kit::os::isTerminal(kit::os::Stream::Out);
     Progress progress("set", Progress::wanted(a.quiet) ? dirs.size() : 0, a.quiet);
     for (const std::string& dir : dirs) {
@@ -69,7 +69,7 @@ int runSet(const Args& a, Io& io)
         kit::KitTransaction t;
         if (const kit::Outcome o = t.open(dir); !o) {
             complain(io.err, "set", dir + ": " + o.cause);
-            status = 2;
+            status = kFailed;
             continue;
         }
         kit::MemoryKit window;
@@ -78,17 +78,17 @@ int runSet(const Args& a, Io& io)
         if (a.dryRun) {
             if (const kit::Outcome o = t.read(state, window, &kind); !o) {
                 complain(io.err, "set", t.configPath() + ": " + o.cause);
-                status = 2;
+                status = kFailed;
                 continue;
             }
             applyFileSwitches(state.configBytes, window);
         } else if (!beginKitWrite("set", t, a, state, window, io.err, &kind)) {
-            status = 2;
+            status = kFailed;
             continue;
         }
         if (kind == kit::KitFolderKind::NoKit) {
             complain(io.err, "set", dir + ": not a kit folder (no config.txt, kit.png, kit.dds or back.png)");
-            status = 2;
+            status = kFailed;
             continue;
         }
         const std::string text = kit::composeWithValues(templateBytes, state.configBytes, window, assignments);
@@ -98,7 +98,7 @@ int runSet(const Args& a, Io& io)
         }
         if (const kit::Outcome o = t.replace(text, history); !o) {
             complain(io.err, "set", t.configPath() + ": not written: " + o.cause);
-            status = 2;
+            status = kFailed;
             continue;
         }
         t.finish();

@@ -7,18 +7,18 @@ namespace kitscli {
 int runShow(const Args& a, Io& io)
 {
     const std::vector<std::string> dirs = pathOperands("show", a, io);
-    if (dirs.empty()) return 2;
+    if (dirs.empty()) return kFailed;
     kit::MemoryKit fields;
     kit::KitReaderState state;
-    int status = 0;
+    int status = kDone;
     std::string text;
     for (const std::string& dir : dirs) {
         if (!folderReachable("show", dir, io.err)) {
-            status = 2;
+            status = kFailed;
             continue;
         }
         if (!openKit("show", dir, state, fields, io.err)) {
-            status = 2;
+            status = kFailed;
             continue;
         }
         text.clear();

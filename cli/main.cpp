@@ -2,6 +2,7 @@
 #include <streambuf>
 
 #include "commands.h"
+#include "commandtable.h"
 #include "platform.h"
 
 namespace {
@@ -54,7 +55,7 @@ int main(int argc, char** argv)
     out.flush();
     if (buffer.failed()) {
         std::cerr << "loomwright-kits: cannot write to standard output: " << buffer.reason() << "\n";
-        status = 2;
+        status = kitscli::kFailed;
     }
     return status;
 }
