@@ -1,6 +1,6 @@
-#include "startup.h"
+#include "shell/startup.h"
 
 int main(int argc, char** argv)
 {
-    return loomwright::runEditor(argc, argv);
+    return shell::runEditor(argc, argv);
 }

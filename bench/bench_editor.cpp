@@ -28,8 +28,8 @@
 #include <unistd.h>
 #include <vector>
 
-#include "kitpanel.h"
-#include "startup.h"
+#include "editor/kitpanel.h"
+#include "shell/startup.h"
 
 #include <sys/resource.h>
 
@@ -135,14 +135,14 @@ int main(int argc, char** argv)
         QFont font(QStringLiteral("Arial"));
         font.setPointSizeF(11.25);
         QApplication::setFont(font);
-        auto e = loomwright::startEditor(loomwright::programFolders(QString::fromLocal8Bit(argv[2])));
+        auto e = shell::startEditor(shell::programFolders(QString::fromLocal8Bit(argv[2])));
         return showAndQuit(app, e->window);
     }
     QTemporaryDir dir;
     const QString buildDir = QStringLiteral(LOOMWRIGHT_BUILD_DIR);
     QDir().mkpath(dir.filePath("prog"));
     QFile::link(buildDir + "/Temp", dir.filePath("prog/Temp"));
-    const editor::ProgramFolders folders = loomwright::programFolders(dir.filePath("prog"));
+    const editor::ProgramFolders folders = shell::programFolders(dir.filePath("prog"));
 
     // Start-up of a whole process until the window is shown, against a
     // process that shows a bare window of the same size.
@@ -194,7 +194,7 @@ int main(int argc, char** argv)
         QImage img = r.read();
         if (img.isNull()) std::abort();
     });
-    auto e = loomwright::startEditor(folders);
+    auto e = shell::startEditor(folders);
     e->window.show();
     waitShown(&e->window);
     e->window.tree()->setRootFolderPath(dir.filePath("GDB"));
@@ -271,10 +271,10 @@ int main(int argc, char** argv)
         if (n != 10000) std::abort();
     });
     double longestStall = 0;
-    auto bigEditor = loomwright::startEditor(folders);
+    auto bigEditor = shell::startEditor(folders);
     bigEditor->window.show();
     waitShown(&bigEditor->window);
-    editor::FolderTree* tree = bigEditor->window.tree();
+    widgets::FolderTree* tree = bigEditor->window.tree();
     const double open = medianMs(5, [&] {
         tree->setRootFolderPath(QString());
         QCoreApplication::processEvents();

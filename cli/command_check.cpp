@@ -1,12 +1,12 @@
 // loomwright-kits check: what the editor would read differently from what
 // each config.txt seems to say.
 
-#include "check.h"
-#include "common.h"
-#include "fieldreader.h"
-#include "platform.h"
+#include "kitconfig/check.h"
+#include "cli/common.h"
+#include "kitconfig/fieldreader.h"
+#include "kitconfig/platform.h"
 
-namespace kitscli {
+namespace cli {
 
 namespace {
 
@@ -18,7 +18,7 @@ struct Tally {
 void checkFile(const std::string& file, Tally& t, Io& io)
 {
     std::string bytes;
-    const kit::os::FileRead r = kit::readWholeFile(file, bytes);
+    const kitconfig::os::FileRead r = kitconfig::readWholeFile(file, bytes);
     if (!r) {
         complain(io.err, "check", file + ": cannot be read: " + r.reason);
         t.accessError = true;
@@ -37,15 +37,15 @@ void checkKit(const KitFolder& k, Tally& t, Io& io)
 {
     ++t.kits;
     std::string text;
-    for (const std::string& stray : kit::os::strayTemporaries(k.path, "config.txt")) {
+    for (const std::string& stray : kitconfig::os::strayTemporaries(k.path, "config.txt")) {
         ++t.findings;
-        text.append(printable(kit::joinPath(k.path, stray)))
+        text.append(printable(kitconfig::joinPath(k.path, stray)))
             .append(":0: temporary file left by a save that was cut short; the next save removes it\n");
     }
     writeResult(io.out, text);
-    const std::string file = kit::joinPath(k.path, "config.txt");
-    if (!kit::os::entryExists(file)) return;            // only a longer name holds it
-    if (kit::os::folderProblem(file).empty()) return;  // a folder called config.txt
+    const std::string file = kitconfig::joinPath(k.path, "config.txt");
+    if (!kitconfig::os::entryExists(file)) return;            // only a longer name holds it
+    if (kitconfig::os::folderProblem(file).empty()) return;  // a folder called config.txt
     checkFile(file, t, io);
 }
 
@@ -58,7 +58,7 @@ int runCheck(const Args& a, Io& io)
     Tally t;
     std::vector<std::string> folders;
     for (const std::string& p : paths) {
-        const std::string problem = kit::os::folderProblem(p);
+        const std::string problem = kitconfig::os::folderProblem(p);
         if (problem.empty()) {
             folders.push_back(p);
         } else if (problem == "not a folder") {
@@ -81,4 +81,4 @@ int runCheck(const Args& a, Io& io)
     return t.findings > 0 ? kFindings : kDone;
 }
 
-}  // namespace kitscli
+}  // namespace cli

@@ -1,10 +1,10 @@
 // loomwright-kits export: one record per kit folder, as CSV or JSON.
 
-#include "common.h"
-#include "fieldreader.h"
-#include "formats.h"
+#include "cli/common.h"
+#include "kitconfig/fieldreader.h"
+#include "cli/formats.h"
 
-namespace kitscli {
+namespace cli {
 
 int runExport(const Args& a, Io& io)
 {
@@ -17,26 +17,26 @@ int runExport(const Args& a, Io& io)
         io.out << "[";
     } else {
         record = "path";
-        for (const kit::KeyInfo& k : kit::keyTable()) record.append(",").append(k.key);
+        for (const kitconfig::KeyInfo& k : kitconfig::keyTable()) record.append(",").append(k.key);
         record.append("\r\n");
         writeBytes(io.out, record);
     }
     bool first = true, allKits = true;
     const bool allRead = forEachKit("export", paths, a.quiet, [&](const KitFolder& k) {
-        kit::MemoryKit window;  // each kit opened alone in a fresh window
-        kit::KitReaderState state;
+        kitconfig::MemoryKit window;  // each kit opened alone in a fresh window
+        kitconfig::KitReaderState state;
         if (!openKit("export", k.path, state, window, io.err)) {
             allKits = false;
             return;
         }
-        auto value = [&](const kit::KeyInfo& key) {
-            return key.kind == kit::ValueKind::Switch ? fileSwitch(state.configBytes, key) : window.valueText(key);
+        auto value = [&](const kitconfig::KeyInfo& key) {
+            return key.kind == kitconfig::ValueKind::Switch ? fileSwitch(state.configBytes, key) : window.valueText(key);
         };
         record.clear();
         if (json) {
             record.append(first ? "\n  {" : ",\n  {").append("\"path\": ");
             jsonString(record, k.relative, true);
-            for (const kit::KeyInfo& key : kit::keyTable()) {
+            for (const kitconfig::KeyInfo& key : kitconfig::keyTable()) {
                 record.append(", ");
                 jsonString(record, key.key, false);
                 record.append(": ");
@@ -45,7 +45,7 @@ int runExport(const Args& a, Io& io)
             record.append("}");
         } else {
             csvField(record, k.relative);
-            for (const kit::KeyInfo& key : kit::keyTable()) {
+            for (const kitconfig::KeyInfo& key : kitconfig::keyTable()) {
                 record.push_back(',');
                 csvField(record, value(key));
             }
@@ -58,4 +58,4 @@ int runExport(const Args& a, Io& io)
     return allRead && allKits ? kDone : kFailed;
 }
 
-}  // namespace kitscli
+}  // namespace cli

@@ -3,15 +3,15 @@
 
 #include <ctime>
 
-#include "common.h"
-#include "fieldreader.h"
-#include "history.h"
-#include "kitgroup.h"
-#include "places.h"
-#include "platform.h"
-#include "writer.h"
+#include "cli/common.h"
+#include "kitconfig/fieldreader.h"
+#include "kitconfig/history.h"
+#include "kitconfig/kitgroup.h"
+#include "kitconfig/places.h"
+#include "kitconfig/platform.h"
+#include "kitconfig/writer.h"
 
-namespace kitscli {
+namespace cli {
 
 namespace {
 
@@ -27,7 +27,7 @@ std::string timeText(std::int64_t t)
 
 int runHistory(const Args& a, Io& io)
 {
-    const std::string store = kit::history::defaultStore();
+    const std::string store = kitconfig::history::defaultStore();
     const std::vector<std::string> dirs = a.operands();
     if (a.all) {
         if (!dirs.empty()) {
@@ -35,13 +35,13 @@ int runHistory(const Args& a, Io& io)
             return kUsage;
         }
         std::string text;
-        for (const kit::history::KitHistory& h : kit::history::allKits(store)) {
+        for (const kitconfig::history::KitHistory& h : kitconfig::history::allKits(store)) {
             text.append(timeText(h.newest.time)).append("  ").append(std::to_string(h.count));
             text.append(h.count == 1 ? " version   " : " versions  ").append(printable(h.newest.folder));
-            if (!kit::os::folderProblem(h.newest.folder).empty()) text.append("  (missing)");
+            if (!kitconfig::os::folderProblem(h.newest.folder).empty()) text.append("  (missing)");
             text.push_back('\n');
         }
-        for (const kit::history::Run& r : kit::history::runs(store)) {
+        for (const kitconfig::history::Run& r : kitconfig::history::runs(store)) {
             text.append("run ").append(printable(r.id)).append("  ").append(timeText(r.time)).append("  ");
             text.append(std::to_string(r.versions.size())).append(r.versions.size() == 1 ? " kit   " : " kits  ");
             text.append(printable(r.source)).push_back('\n');
@@ -56,11 +56,11 @@ int runHistory(const Args& a, Io& io)
     const std::string& dir = dirs.front();
     if (!folderReachable("history", dir, io.err)) return kFailed;
     std::string current;
-    kit::readWholeFile(kit::joinPath(dir, "config.txt"), current);
+    kitconfig::readWholeFile(kitconfig::joinPath(dir, "config.txt"), current);
     std::string text;
-    const auto versions = kit::history::versionsOf(store, dir);
-    for (const kit::history::Version& v : versions) {
-        const std::vector<std::string> lines = kit::history::changedLines(current, v.bytes);
+    const auto versions = kitconfig::history::versionsOf(store, dir);
+    for (const kitconfig::history::Version& v : versions) {
+        const std::vector<std::string> lines = kitconfig::history::changedLines(current, v.bytes);
         text.append("version ").append(std::to_string(v.number)).append("  ").append(timeText(v.time)).append("  ");
         text.append(printable(v.source)).append("  (");
         if (v.absent) text.append("no config.txt: restoring it removes the file");
@@ -86,28 +86,28 @@ int undoRun(const Args& a, Io& io)
         complain(io.err, "undo", "--run needs the ID of a run, as 'loomwright-kits history --all' lists it");
         return kFailed;
     }
-    const std::string store = kit::history::defaultStore();
+    const std::string store = kitconfig::history::defaultStore();
     // Every kit opened, locked and read before anything is written.
-    kit::RunUndo undo;
-    if (const kit::Outcome o = kit::prepareRunUndo(store, a.run, a.waitMs, !a.dryRun, undo); !o) {
-        if (o.code == kit::Outcome::Missing && undo.versions.empty())
+    kitconfig::RunUndo undo;
+    if (const kitconfig::Outcome o = kitconfig::prepareRunUndo(store, a.run, a.waitMs, !a.dryRun, undo); !o) {
+        if (o.code == kitconfig::Outcome::Missing && undo.versions.empty())
             complain(io.err, "undo", o.cause + " (see 'loomwright-kits history --all')");
         else
             complain(io.err, "undo", undo.failedFolder + ": " + o.cause + "; nothing was changed");
         return kUsage;
     }
-    const std::vector<kit::history::Version>& versions = undo.versions;
-    std::vector<kit::KitTransaction>& kits = undo.kits;
+    const std::vector<kitconfig::history::Version>& versions = undo.versions;
+    std::vector<kitconfig::KitTransaction>& kits = undo.kits;
     if (a.dryRun) {
-        const bool escape = kit::os::isTerminal(kit::os::Stream::Out);
+        const bool escape = kitconfig::os::isTerminal(kitconfig::os::Stream::Out);
         for (std::size_t i = 0; i < versions.size(); ++i)
             writeResult(io.out, unifiedDiff(kits[i].configPath(), kits[i].oldBytes(),
                                             versions[i].absent ? std::string_view() : std::string_view(versions[i].bytes), escape));
         return kDone;
     }
-    const kit::HistoryNote history{store, "undo of run " + a.run, kit::history::newRunId()};
+    const kitconfig::HistoryNote history{store, "undo of run " + a.run, kitconfig::history::newRunId()};
     sayWhereHistoryGoes("undo", store, io.err);
-    const kit::GroupOutcome done = kit::applyRunUndo(undo, history);
+    const kitconfig::GroupOutcome done = kitconfig::applyRunUndo(undo, history);
     if (!done) {
         complain(io.err, "undo", kits[done.failed].configPath() + ": not written: " + done.outcome.cause);
         for (std::size_t i = 0; i < done.stuck.size(); ++i)
@@ -115,7 +115,7 @@ int undoRun(const Args& a, Io& io)
         complain(io.err, "undo", done.stuck.empty() ? "nothing was changed" : "some kits were changed and could not be put back: see above");
         return kFailed;
     }
-    for (const kit::KitTransaction& k : kits)
+    for (const kitconfig::KitTransaction& k : kits)
         if (!k.historyProblem().empty()) complain(io.err, "undo", k.configPath() + ": " + k.historyProblem());
     writeResult(io.out, "restored " + std::to_string(versions.size()) + (versions.size() == 1 ? " kit" : " kits") +
                             " of run " + printable(a.run) + "\n");
@@ -141,15 +141,15 @@ int runUndo(const Args& a, Io& io)
             return kUsage;
         }
     }
-    kit::KitTransaction t;
-    if (const kit::Outcome o = t.open(dir); !o) {
+    kitconfig::KitTransaction t;
+    if (const kitconfig::Outcome o = t.open(dir); !o) {
         complain(io.err, "undo", dir + ": " + o.cause);
         return kFailed;
     }
     if (!a.dryRun && !lockKit("undo", t, a, io.err)) return kFailed;
-    const std::string store = kit::history::defaultStore();
-    const auto versions = kit::history::versionsOf(store, t.historyKey());
-    const kit::history::Version* v = nullptr;
+    const std::string store = kitconfig::history::defaultStore();
+    const auto versions = kitconfig::history::versionsOf(store, t.historyKey());
+    const kitconfig::history::Version* v = nullptr;
     for (const auto& candidate : versions)
         if (wanted == 0 ? v == nullptr : candidate.number == wanted) v = &candidate;
     if (!v) {
@@ -157,18 +157,18 @@ int runUndo(const Args& a, Io& io)
         return kFailed;
     }
     const std::string file = t.configPath();
-    if (const kit::Outcome o = t.readConfig(); !o) {
+    if (const kitconfig::Outcome o = t.readConfig(); !o) {
         complain(io.err, "undo", file + ": " + o.cause);
         return kFailed;
     }
     if (a.dryRun) {
         writeResult(io.out, unifiedDiff(file, t.oldBytes(), v->absent ? std::string_view() : std::string_view(v->bytes),
-                                        kit::os::isTerminal(kit::os::Stream::Out)));
+                                        kitconfig::os::isTerminal(kitconfig::os::Stream::Out)));
         return kDone;
     }
-    const kit::HistoryNote history{store, "undo to version " + std::to_string(v->number), {}};
+    const kitconfig::HistoryNote history{store, "undo to version " + std::to_string(v->number), {}};
     sayWhereHistoryGoes("undo", store, io.err);
-    const kit::Outcome saved = v->absent ? t.removeConfig(history) : t.replace(v->bytes, history);
+    const kitconfig::Outcome saved = v->absent ? t.removeConfig(history) : t.replace(v->bytes, history);
     if (!saved) {
         complain(io.err, "undo", file + ": not written: " + saved.cause);
         return kFailed;
@@ -181,4 +181,4 @@ int runUndo(const Args& a, Io& io)
     return kDone;
 }
 
-}  // namespace kitscli
+}  // namespace cli

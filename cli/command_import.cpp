@@ -10,20 +10,20 @@
 #include <map>
 #include <set>
 
-#include "common.h"
-#include "fieldreader.h"
-#include "formats.h"
-#include "history.h"
-#include "platform.h"
-#include "writer.h"
+#include "cli/common.h"
+#include "kitconfig/fieldreader.h"
+#include "cli/formats.h"
+#include "kitconfig/history.h"
+#include "kitconfig/platform.h"
+#include "kitconfig/writer.h"
 
-namespace kitscli {
+namespace cli {
 
 namespace {
 
 // A key and its value as the record gives it; once checked, as the kit
 // should hold it.
-using Cell = kit::KeyValue;
+using Cell = kitconfig::KeyValue;
 
 struct Record {
     std::size_t index = 0;  // 0 for the first record, 1 for the next, ...
@@ -37,7 +37,7 @@ struct Plan {
     std::size_t line;
     std::string folder;
     std::vector<Cell> changed;  // the cells that change the kit, checked
-    kit::KitTransaction kit;  // the folder, opened once below GDB
+    kitconfig::KitTransaction kit;  // the folder, opened once below GDB
 };
 
 // What a spreadsheet shows for a colour it took for a number: "001E05" is
@@ -82,11 +82,11 @@ bool sameText(std::string_view a, std::string_view b)
 // A path below GDB: relative, with no ".." to climb out of it.
 bool safeRelative(const std::string& p)
 {
-    if (p.empty() || kit::os::kSeparators.find(p[0]) != std::string_view::npos) return false;
+    if (p.empty() || kitconfig::os::kSeparators.find(p[0]) != std::string_view::npos) return false;
     if (p.size() > 1 && p[1] == ':') return false;  // a drive letter
     std::size_t start = 0;
     while (start <= p.size()) {
-        std::size_t end = p.find_first_of(kit::os::kSeparators, start);
+        std::size_t end = p.find_first_of(kitconfig::os::kSeparators, start);
         if (end == std::string::npos) end = p.size();
         if (p.compare(start, end - start, "..") == 0) return false;
         start = end + 1;
@@ -99,7 +99,7 @@ std::string normalisedRelative(const std::string& p)
     std::string out;
     std::size_t start = 0;
     while (start <= p.size()) {
-        std::size_t end = p.find_first_of(kit::os::kSeparators, start);
+        std::size_t end = p.find_first_of(kitconfig::os::kSeparators, start);
         if (end == std::string::npos) end = p.size();
         const std::string part = p.substr(start, end - start);
         if (!part.empty() && part != ".") out.append(out.empty() ? "" : "/").append(part);
@@ -117,21 +117,21 @@ bool readInput(const std::string& file, std::istream& in, std::string& text, std
         *why = "too large (more than " + std::to_string(kLimit >> 20) + " MiB)";
         return false;
     }
-    const kit::os::FileRead r = kit::os::readFile(file, kLimit, text);
+    const kitconfig::os::FileRead r = kitconfig::os::readFile(file, kLimit, text);
     if (!r) *why = r.reason;
     return static_cast<bool>(r);
 }
 
 // The current value of a key as the kit holds it: what a fresh window shows
 // for lists and colours, what the file holds for switches.
-std::string heldValue(kit::MemoryKit& window, const kit::KitReaderState& state, const kit::KeyInfo& key)
+std::string heldValue(kitconfig::MemoryKit& window, const kitconfig::KitReaderState& state, const kitconfig::KeyInfo& key)
 {
-    return key.kind == kit::ValueKind::Switch ? fileSwitch(state.configBytes, key) : window.valueText(key);
+    return key.kind == kitconfig::ValueKind::Switch ? fileSwitch(state.configBytes, key) : window.valueText(key);
 }
 
-bool sameValue(const kit::KeyInfo& key, const std::string& a, const std::string& b)
+bool sameValue(const kitconfig::KeyInfo& key, const std::string& a, const std::string& b)
 {
-    if (key.kind != kit::ValueKind::Colour) return a == b;
+    if (key.kind != kitconfig::ValueKind::Colour) return a == b;
     if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i)
         if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i]))) return false;
@@ -202,7 +202,7 @@ public:
         for (const std::string& name : header_) {
             if (!seen.insert(name).second) refuse(1, "column '" + name + "' comes twice");
             else if (name == "path") headerPath = true;
-            else if (!kit::findKey(name)) refuse(1, "'" + name + "' is no key (see 'loomwright-kits keys')");
+            else if (!kitconfig::findKey(name)) refuse(1, "'" + name + "' is no key (see 'loomwright-kits keys')");
         }
         if (!headerPath) refuse(1, "the header has no 'path' column");
         return true;
@@ -241,10 +241,10 @@ public:
         // The header's columns once: which holds the path, which key each
         // other one names (its problems were said at line 1).
         std::size_t pathColumn = header_.size();
-        std::vector<const kit::KeyInfo*> keys(header_.size(), nullptr);
+        std::vector<const kitconfig::KeyInfo*> keys(header_.size(), nullptr);
         for (std::size_t c = 0; c < header_.size(); ++c) {
             if (header_[c] == "path" && pathColumn == header_.size()) pathColumn = c;
-            else keys[c] = kit::findKey(header_[c]);
+            else keys[c] = kitconfig::findKey(header_[c]);
         }
         bool first = true;
         return parseCsv(text_, [&](CsvRecord& row) {
@@ -298,7 +298,7 @@ private:
                 havePath = true;
                 continue;
             }
-            const kit::KeyInfo* key = kit::findKey(name);
+            const kitconfig::KeyInfo* key = kitconfig::findKey(name);
             if (!key) {
                 refuse(rec.line, "'" + name + "' is no key (see 'loomwright-kits keys')");
                 continue;
@@ -405,8 +405,8 @@ int runImport(const Args& a, Io& io)
     // Every path a kit folder below GDB, each once, each readable, none a
     // link or below one: a path in a file never leads a write outside GDB.
     // Only the kits that change are kept, with their folders open.
-    kit::os::raiseOpenFileLimit();
-    kit::os::Folder gdbFolder;
+    kitconfig::os::raiseOpenFileLimit();
+    kitconfig::os::Folder gdbFolder;
     if (std::string why2; !gdbFolder.open(gdb, &why2)) {
         complain(io.err, "import", gdb + ": " + why2);
         return kFailed;
@@ -427,33 +427,33 @@ int runImport(const Args& a, Io& io)
                 return true;
             }
         }
-        const std::string folder = rel == "." ? gdb : kit::joinPath(gdb, rel);
+        const std::string folder = rel == "." ? gdb : kitconfig::joinPath(gdb, rel);
         Plan plan{rec.line, folder, {}, {}};
-        kit::Outcome opened = plan.kit.openBelow(gdbFolder, rel == "." ? std::string() : rel, folder);
+        kitconfig::Outcome opened = plan.kit.openBelow(gdbFolder, rel == "." ? std::string() : rel, folder);
         // A name export wrote from 8-bit bytes that are no UTF-8 comes back
         // as the characters of the same values: those bytes name the folder.
         std::string bytes;
-        if (opened.code == kit::Outcome::Missing && format == "json" && latin1Of(rel, bytes) && bytes != rel) {
-            kit::KitTransaction again;
-            if (again.openBelow(gdbFolder, bytes, kit::joinPath(gdb, bytes))) {
+        if (opened.code == kitconfig::Outcome::Missing && format == "json" && latin1Of(rel, bytes) && bytes != rel) {
+            kitconfig::KitTransaction again;
+            if (again.openBelow(gdbFolder, bytes, kitconfig::joinPath(gdb, bytes))) {
                 plan.kit = std::move(again);
-                plan.folder = kit::joinPath(gdb, bytes);
-                opened = kit::Outcome::done();
+                plan.folder = kitconfig::joinPath(gdb, bytes);
+                opened = kitconfig::Outcome::done();
             }
         }
         if (!opened) {
             std::string message = folder + ": " + opened.cause;
-            if (opened.code == kit::Outcome::Missing && (!isValidUtf8(rel) || rel.find("\xEF\xBF\xBD") != std::string::npos))
+            if (opened.code == kitconfig::Outcome::Missing && (!isValidUtf8(rel) || rel.find("\xEF\xBF\xBD") != std::string::npos))
                 message += " (the file may not be UTF-8: a spreadsheet saving as Latin-1 or Windows-1252 changes the "
                            "folder names; save it as UTF-8)";
             refuse(rec.line, message);
             return true;
         }
-        kit::KitFolderKind kind{};
-        kit::MemoryKit window;
-        kit::KitReaderState state;
-        const kit::Outcome read = plan.kit.read(state, window, &kind);
-        if (kind == kit::KitFolderKind::NoKit && read) {
+        kitconfig::KitFolderKind kind{};
+        kitconfig::MemoryKit window;
+        kitconfig::KitReaderState state;
+        const kitconfig::Outcome read = plan.kit.read(state, window, &kind);
+        if (kind == kitconfig::KitFolderKind::NoKit && read) {
             refuse(rec.line, folder + ": not a kit folder (no config.txt, kit.png, kit.dds or back.png)");
             return true;
         }
@@ -466,7 +466,7 @@ int runImport(const Args& a, Io& io)
         for (const Cell& c : rec.cells) {
             const std::string held = heldValue(window, state, *c.key);
             if (sameValue(*c.key, held, c.value)) continue;
-            if (c.key->kind == kit::ValueKind::Colour) {
+            if (c.key->kind == kitconfig::ValueKind::Colour) {
                 bool bent = false;
                 for (const std::string& form : spreadsheetForms(held)) bent = bent || sameText(form, c.value);
                 if (bent) {
@@ -495,14 +495,14 @@ int runImport(const Args& a, Io& io)
 
     const std::string tmpl = templatePath();
     std::string templateBytes, error;
-    if (!plans.empty() && !kit::readTemplate(tmpl, templateBytes, &error)) {
+    if (!plans.empty() && !kitconfig::readTemplate(tmpl, templateBytes, &error)) {
         complain(io.err, "import", error);
         return kFailed;
     }
     // The kit's values as just read with the record's changes, as the new
     // file's text.
-    auto applied = [&](const Plan& plan, const kit::KitReaderState& state, kit::MemoryKit& window) {
-        return kit::composeWithValues(templateBytes, state.configBytes, window, plan.changed);
+    auto applied = [&](const Plan& plan, const kitconfig::KitReaderState& state, kitconfig::MemoryKit& window) {
+        return kitconfig::composeWithValues(templateBytes, state.configBytes, window, plan.changed);
     };
     const std::size_t changed = plans.size(), unchanged = kitsRead - plans.size();
     auto summary = [&](const char* verb) {
@@ -510,11 +510,11 @@ int runImport(const Args& a, Io& io)
                << unchanged << " unchanged\n";
     };
     if (a.dryRun) {
-        const bool escape = kit::os::isTerminal(kit::os::Stream::Out);
+        const bool escape = kitconfig::os::isTerminal(kitconfig::os::Stream::Out);
         for (Plan& plan : plans) {
-            kit::MemoryKit window;
-            kit::KitReaderState state;
-            if (const kit::Outcome read = plan.kit.read(state, window); !read) {
+            kitconfig::MemoryKit window;
+            kitconfig::KitReaderState state;
+            if (const kitconfig::Outcome read = plan.kit.read(state, window); !read) {
                 complain(io.err, "import", plan.kit.configPath() + ": " + read.cause);
                 return kFailed;
             }
@@ -533,8 +533,8 @@ int runImport(const Args& a, Io& io)
     for (std::size_t i = 0; i < plans.size(); ++i) {
         Plan& plan = plans[i];
         progress.step();
-        kit::MemoryKit window;
-        kit::KitReaderState state;
+        kitconfig::MemoryKit window;
+        kitconfig::KitReaderState state;
         if (!beginKitWrite("import", plan.kit, a, state, window, io.err)) {
             failures.push_back(plan.folder);
             break;
@@ -548,11 +548,11 @@ int runImport(const Args& a, Io& io)
     }
     // The kits changed together are one run in the history: 'undo --run'
     // puts them all back.
-    const kit::HistoryNote history{kit::history::defaultStore(), "import " + where, kit::history::newRunId()};
+    const kitconfig::HistoryNote history{kitconfig::history::defaultStore(), "import " + where, kitconfig::history::newRunId()};
     sayWhereHistoryGoes("import", history.store, io.err);
-    std::vector<kit::KitTransaction*> kits;
+    std::vector<kitconfig::KitTransaction*> kits;
     for (Plan& plan : plans) kits.push_back(&plan.kit);
-    const kit::GroupOutcome written = kit::replaceTogether(kits, texts, history, [&] { progress.step(); });
+    const kitconfig::GroupOutcome written = kitconfig::replaceTogether(kits, texts, history, [&] { progress.step(); });
     if (!written) {
         complain(io.err, "import", plans[written.failed].kit.configPath() + ": not written: " + written.outcome.cause);
         for (std::size_t i = 0; i < written.stuck.size(); ++i)
@@ -570,4 +570,4 @@ int runImport(const Args& a, Io& io)
     return kDone;
 }
 
-}  // namespace kitscli
+}  // namespace cli

@@ -1,18 +1,18 @@
 // loomwright-kits keys: every key with its kind and allowed values.
 
-#include "common.h"
-#include "formats.h"
+#include "cli/common.h"
+#include "cli/formats.h"
 
-namespace kitscli {
+namespace cli {
 
 namespace {
 
-const char* kindName(kit::ValueKind k)
+const char* kindName(kitconfig::ValueKind k)
 {
     switch (k) {
-    case kit::ValueKind::List: return "list";
-    case kit::ValueKind::Colour: return "colour";
-    case kit::ValueKind::Switch: return "switch";
+    case kitconfig::ValueKind::List: return "list";
+    case kitconfig::ValueKind::Colour: return "colour";
+    case kitconfig::ValueKind::Switch: return "switch";
     }
     return "";
 }
@@ -29,7 +29,7 @@ int runKeys(const Args& a, Io& io)
     std::string out;
     if (format == "json") out = "[";
     bool first = true;
-    for (const kit::KeyInfo& key : kit::keyTable()) {
+    for (const kitconfig::KeyInfo& key : kitconfig::keyTable()) {
         if (format == "json") {
             out.append(first ? "\n  {\"key\": " : ",\n  {\"key\": ");
             jsonString(out, key.key, true);
@@ -37,7 +37,7 @@ int runKeys(const Args& a, Io& io)
             jsonString(out, kindName(key.kind), true);
             out.append(", \"allowed\": ");
             jsonString(out, allowedValues(key), true);
-            if (key.kind == kit::ValueKind::List) out.append(", \"max\": ").append(std::to_string(key.listMax));
+            if (key.kind == kitconfig::ValueKind::List) out.append(", \"max\": ").append(std::to_string(key.listMax));
             out.append("}");
         } else {
             std::string name(key.key);
@@ -53,4 +53,4 @@ int runKeys(const Args& a, Io& io)
     return kDone;
 }
 
-}  // namespace kitscli
+}  // namespace cli

@@ -1,16 +1,16 @@
 // loomwright-kits set: change values in kit folders through the editor's
 // own writer.
 
-#include "common.h"
-#include "history.h"
-#include "platform.h"
-#include "writer.h"
+#include "cli/common.h"
+#include "kitconfig/history.h"
+#include "kitconfig/platform.h"
+#include "kitconfig/writer.h"
 
-namespace kitscli {
+namespace cli {
 
 namespace {
 
-using Assignment = kit::KeyValue;
+using Assignment = kitconfig::KeyValue;
 
 }  // namespace
 
@@ -19,7 +19,7 @@ int runSet(const Args& a, Io& io)
     std::vector<Assignment> assignments;
     for (const std::string& text : a.before) {
         const std::size_t eq = text.find('=');
-        const kit::KeyInfo* key = eq == std::string::npos ? nullptr : kit::findKey(text.substr(0, eq));
+        const kitconfig::KeyInfo* key = eq == std::string::npos ? nullptr : kitconfig::findKey(text.substr(0, eq));
         if (!key) {
             complain(io.err, "set", "'" + text + "' is no KEY=VALUE of a known key (see 'loomwright-kits keys')");
             return kUsage;
@@ -48,7 +48,7 @@ int runSet(const Args& a, Io& io)
     }
     const std::string tmpl = templatePath();  // read once for every kit
     std::string templateBytes, error;
-    if (!kit::readTemplate(tmpl, templateBytes, &error)) {
+    if (!kitconfig::readTemplate(tmpl, templateBytes, &error)) {
         complain(io.err, "set", error);
         return kFailed;
     }
@@ -56,27 +56,27 @@ int runSet(const Args& a, Io& io)
     // Every replaced file is kept in the history, named after this run.
     std::string source = "set";
     for (const std::string& text : a.before) source.append(" ").append(text);
-    const kit::HistoryNote history{kit::history::defaultStore(), source, {}};
+    const kitconfig::HistoryNote history{kitconfig::history::defaultStore(), source, {}};
     if (!a.dryRun) sayWhereHistoryGoes("set", history.store, io.err);
 
     int status = kDone;
-    const bool escape = kit::os::isTerminal(kit::os::Stream::Out);
+    const bool escape = kitconfig::os::isTerminal(kitconfig::os::Stream::Out);
     Progress progress("set", Progress::wanted(a.quiet) ? dirs.size() : 0, a.quiet);
     for (const std::string& dir : dirs) {
         progress.step();
         // The folder is opened once, as typed, and everything after goes
         // through that handle.
-        kit::KitTransaction t;
-        if (const kit::Outcome o = t.open(dir); !o) {
+        kitconfig::KitTransaction t;
+        if (const kitconfig::Outcome o = t.open(dir); !o) {
             complain(io.err, "set", dir + ": " + o.cause);
             status = kFailed;
             continue;
         }
-        kit::MemoryKit window;
-        kit::KitReaderState state;
-        kit::KitFolderKind kind{};
+        kitconfig::MemoryKit window;
+        kitconfig::KitReaderState state;
+        kitconfig::KitFolderKind kind{};
         if (a.dryRun) {
-            if (const kit::Outcome o = t.read(state, window, &kind); !o) {
+            if (const kitconfig::Outcome o = t.read(state, window, &kind); !o) {
                 complain(io.err, "set", t.configPath() + ": " + o.cause);
                 status = kFailed;
                 continue;
@@ -86,17 +86,17 @@ int runSet(const Args& a, Io& io)
             status = kFailed;
             continue;
         }
-        if (kind == kit::KitFolderKind::NoKit) {
+        if (kind == kitconfig::KitFolderKind::NoKit) {
             complain(io.err, "set", dir + ": not a kit folder (no config.txt, kit.png, kit.dds or back.png)");
             status = kFailed;
             continue;
         }
-        const std::string text = kit::composeWithValues(templateBytes, state.configBytes, window, assignments);
+        const std::string text = kitconfig::composeWithValues(templateBytes, state.configBytes, window, assignments);
         if (a.dryRun) {
             writeResult(io.out, unifiedDiff(t.configPath(), state.configBytes, text, escape));
             continue;
         }
-        if (const kit::Outcome o = t.replace(text, history); !o) {
+        if (const kitconfig::Outcome o = t.replace(text, history); !o) {
             complain(io.err, "set", t.configPath() + ": not written: " + o.cause);
             status = kFailed;
             continue;
@@ -107,4 +107,4 @@ int runSet(const Args& a, Io& io)
     return status;
 }
 
-}  // namespace kitscli
+}  // namespace cli

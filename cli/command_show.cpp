@@ -1,15 +1,15 @@
 // loomwright-kits show: the values the editor shows for kit folders.
 
-#include "common.h"
+#include "cli/common.h"
 
-namespace kitscli {
+namespace cli {
 
 int runShow(const Args& a, Io& io)
 {
     const std::vector<std::string> dirs = pathOperands("show", a, io);
     if (dirs.empty()) return kFailed;
-    kit::MemoryKit fields;
-    kit::KitReaderState state;
+    kitconfig::MemoryKit fields;
+    kitconfig::KitReaderState state;
     int status = kDone;
     std::string text;
     for (const std::string& dir : dirs) {
@@ -22,8 +22,8 @@ int runShow(const Args& a, Io& io)
             continue;
         }
         text.clear();
-        for (const kit::KeyInfo& key : kit::keyTable()) {
-            if (key.kind == kit::ValueKind::Switch) continue;
+        for (const kitconfig::KeyInfo& key : kitconfig::keyTable()) {
+            if (key.kind == kitconfig::ValueKind::Switch) continue;
             text.append(key.key).append(" = ").append(printable(fields.valueText(key))).push_back('\n');
         }
         writeResult(io.out, text);
@@ -31,4 +31,4 @@ int runShow(const Args& a, Io& io)
     return status;
 }
 
-}  // namespace kitscli
+}  // namespace cli

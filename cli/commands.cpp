@@ -1,12 +1,12 @@
-#include "commands.h"
+#include "cli/commands.h"
 
-#include "common.h"
+#include "cli/common.h"
 
 #ifndef LOOMWRIGHT_VERSION
 #define LOOMWRIGHT_VERSION "0.4"
 #endif
 
-namespace kitscli {
+namespace cli {
 
 int run(const std::vector<std::string>& args, std::istream& in, std::ostream& out, std::ostream& err)
 {
@@ -62,4 +62,4 @@ int run(const std::vector<std::string>& args, std::istream& in, std::ostream& ou
     return kUsage;
 }
 
-}  // namespace kitscli
+}  // namespace cli

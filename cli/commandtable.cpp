@@ -1,9 +1,9 @@
-#include "commandtable.h"
+#include "cli/commandtable.h"
 
-#include "common.h"
-#include "places.h"
+#include "cli/common.h"
+#include "kitconfig/places.h"
 
-namespace kitscli {
+namespace cli {
 
 namespace {
 
@@ -338,7 +338,7 @@ std::string bashCompletion()
     std::string commands;
     for (const CommandSpec& c : kCommands) commands.append(c.name).push_back(' ');
     std::string keys;
-    for (const kit::KeyInfo& k : kit::keyTable()) keys.append(keys.empty() ? "" : " ").append(k.key);
+    for (const kitconfig::KeyInfo& k : kitconfig::keyTable()) keys.append(keys.empty() ? "" : " ").append(k.key);
 
     // Per command: the options it takes, and what each option's value is.
     std::string optionWords, valueCases, valueAfterCases, operandCases;
@@ -435,4 +435,4 @@ std::string bashCompletion()
            "complete -F _loomwright_kits " + kProgram + "\n";
 }
 
-}  // namespace kitscli
+}  // namespace cli

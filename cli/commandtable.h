@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-namespace kitscli {
+namespace cli {
 
 struct Args;
 struct Io;
@@ -75,4 +75,4 @@ std::string manSection();
 // The bash completion script.
 std::string bashCompletion();
 
-}  // namespace kitscli
+}  // namespace cli

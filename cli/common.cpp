@@ -1,18 +1,18 @@
-#include "common.h"
+#include "cli/common.h"
 
 #include <algorithm>
 #include <cctype>
 
-#include "check.h"
-#include "history.h"
-#include "places.h"
-#include "platform.h"
-#include "reader.h"
+#include "kitconfig/check.h"
+#include "kitconfig/history.h"
+#include "kitconfig/places.h"
+#include "kitconfig/platform.h"
+#include "kitconfig/reader.h"
 
-namespace kitscli {
+namespace cli {
 
-using kit::KeyInfo;
-using kit::ValueKind;
+using kitconfig::KeyInfo;
+using kitconfig::ValueKind;
 
 std::vector<std::string> Args::operands() const
 {
@@ -142,12 +142,12 @@ void writeResult(std::ostream& out, std::string_view s)
     if (progress) out.flush();
 }
 
-std::string dataFolder() { return kit::dataFolderOf(kit::os::programFolder()); }
+std::string dataFolder() { return kitconfig::dataFolderOf(kitconfig::os::programFolder()); }
 
 std::string templatePath()
 {
     const std::string data = dataFolder();
-    return kit::joinPath(data.empty() ? kit::joinPath(kit::os::programFolder(), "Temp") : data, "config.txt");
+    return kitconfig::joinPath(data.empty() ? kitconfig::joinPath(kitconfig::os::programFolder(), "Temp") : data, "config.txt");
 }
 
 void sayWhereHistoryGoes(const char* command, const std::string& store, std::ostream& err)
@@ -157,8 +157,8 @@ void sayWhereHistoryGoes(const char* command, const std::string& store, std::ost
         return;
     }
     std::vector<std::string> problems;
-    kit::history::limitsOf(store, &problems);
-    for (const std::string& p : problems) complain(err, command, kit::joinPath(store, "history.ini") + ": " + p);
+    kitconfig::history::limitsOf(store, &problems);
+    for (const std::string& p : problems) complain(err, command, kitconfig::joinPath(store, "history.ini") + ": " + p);
 }
 
 bool parseCount(std::string_view text, std::size_t maxDigits, std::uint64_t& value)
@@ -170,10 +170,10 @@ bool parseCount(std::string_view text, std::size_t maxDigits, std::uint64_t& val
     return true;
 }
 
-bool lockKit(const char* command, kit::KitTransaction& t, const Args& args, std::ostream& err)
+bool lockKit(const char* command, kitconfig::KitTransaction& t, const Args& args, std::ostream& err)
 {
     const std::string shown = t.folder().path();
-    const kit::Outcome locked = t.lock(args.waitMs, [&] {
+    const kitconfig::Outcome locked = t.lock(args.waitMs, [&] {
         complain(err, command, shown + ": waiting: another program is saving this kit (at most " +
                                    std::to_string(args.waitMs / 1000) + " s, see --wait)");
     });
@@ -181,12 +181,12 @@ bool lockKit(const char* command, kit::KitTransaction& t, const Args& args, std:
     return static_cast<bool>(locked);
 }
 
-bool beginKitWrite(const char* command, kit::KitTransaction& t, const Args& args, kit::KitReaderState& state,
-                   kit::MemoryKit& window, std::ostream& err, kit::KitFolderKind* kind)
+bool beginKitWrite(const char* command, kitconfig::KitTransaction& t, const Args& args, kitconfig::KitReaderState& state,
+                   kitconfig::MemoryKit& window, std::ostream& err, kitconfig::KitFolderKind* kind)
 {
     if (!lockKit(command, t, args, err)) return false;
-    kit::KitFolderKind k{};
-    const kit::Outcome read = t.read(state, window, &k);
+    kitconfig::KitFolderKind k{};
+    const kitconfig::Outcome read = t.read(state, window, &k);
     if (kind) *kind = k;
     if (!read) {
         complain(err, command, t.configPath() + ": " + read.cause);
@@ -196,10 +196,10 @@ bool beginKitWrite(const char* command, kit::KitTransaction& t, const Args& args
     return true;
 }
 
-void applyFileSwitches(const std::string& configBytes, kit::MemoryKit& window)
+void applyFileSwitches(const std::string& configBytes, kitconfig::MemoryKit& window)
 {
-    for (const kit::KeyInfo& key : kit::keyTable())
-        if (key.kind == kit::ValueKind::Switch) window.switchAt(key).setValue(kit::fileSwitchValue(configBytes, key));
+    for (const kitconfig::KeyInfo& key : kitconfig::keyTable())
+        if (key.kind == kitconfig::ValueKind::Switch) window.switchAt(key).setValue(kitconfig::fileSwitchValue(configBytes, key));
 }
 
 bool readBounded(std::istream& in, std::size_t limit, std::string& text)
@@ -269,7 +269,7 @@ bool expandPaths(const std::vector<std::string>& operands, std::istream& in, boo
 
 bool folderReachable(const char* command, const std::string& dir, std::ostream& err)
 {
-    const std::string problem = kit::os::folderProblem(dir);
+    const std::string problem = kitconfig::os::folderProblem(dir);
     if (!problem.empty()) complain(err, command, dir + ": " + problem);
     return problem.empty();
 }
@@ -316,14 +316,14 @@ bool forEachKit(const char* command, const std::vector<std::string>& paths, bool
     return allRead;
 }
 
-bool openKit(const char* command, const std::string& folder, kit::KitReaderState& state, kit::MemoryKit& window,
-             std::ostream& err, kit::KitFolderKind* kind)
+bool openKit(const char* command, const std::string& folder, kitconfig::KitReaderState& state, kitconfig::MemoryKit& window,
+             std::ostream& err, kitconfig::KitFolderKind* kind)
 {
-    const kit::KitFolderKind k = kit::SelectKitFolder(folder, state, window);
+    const kitconfig::KitFolderKind k = kitconfig::SelectKitFolder(folder, state, window);
     if (kind) *kind = k;
     if (state.configProblem.empty()) return true;
-    complain(err, command, kit::joinPath(folder, "config.txt") + ": cannot be read: " + state.configProblem);
+    complain(err, command, kitconfig::joinPath(folder, "config.txt") + ": cannot be read: " + state.configProblem);
     return false;
 }
 
-}  // namespace kitscli
+}  // namespace cli

@@ -11,24 +11,24 @@
 #include <string_view>
 #include <vector>
 
-#include "commandtable.h"
-#include "fields.h"
-#include "kitfolder.h"
-#include "walk.h"
-#include "check.h"
-#include "transaction.h"
-#include "text.h"
+#include "cli/commandtable.h"
+#include "kitconfig/fields.h"
+#include "kitconfig/kitfolder.h"
+#include "cli/walk.h"
+#include "kitconfig/check.h"
+#include "kitconfig/transaction.h"
+#include "kitconfig/text.h"
 
-namespace kitscli {
+namespace cli {
 
-using kit::allowedValues;
-using kit::checkConfig;
-using kit::Finding;
-using kit::settingValue;
-using kit::fileSwitch;
-using kit::normaliseValue;
-using kit::printable;
-using kit::unifiedDiff;
+using kitconfig::allowedValues;
+using kitconfig::checkConfig;
+using kitconfig::Finding;
+using kitconfig::settingValue;
+using kitconfig::fileSwitch;
+using kitconfig::normaliseValue;
+using kitconfig::printable;
+using kitconfig::unifiedDiff;
 
 // The streams a command works with.
 struct Io {
@@ -42,7 +42,7 @@ struct Args {
     std::string format;  // empty unless given
     bool dryRun = false, quiet = false, all = false;
     std::string to, into, run;
-    int waitMs = kit::kToolLockWaitMs;  // --wait, in milliseconds
+    int waitMs = kitconfig::kToolLockWaitMs;  // --wait, in milliseconds
     std::vector<std::string> before;  // operands before "--"
     std::vector<std::string> after;   // operands after "--"
     bool sawDashes = false;
@@ -79,17 +79,17 @@ std::string dataFolder();
 bool parseCount(std::string_view text, std::size_t maxDigits, std::uint64_t& value);
 // Locks an open kit folder, waiting as --wait says and telling on err after
 // a second; false after the cause on err.
-bool lockKit(const char* command, kit::KitTransaction& t, const Args& args, std::ostream& err);
+bool lockKit(const char* command, kitconfig::KitTransaction& t, const Args& args, std::ostream& err);
 // Locks and reads a kit folder for a command that writes it. False after the cause on
 // err; `status` is then what the command should end with.
-bool beginKitWrite(const char* command, kit::KitTransaction& t, const Args& args, kit::KitReaderState& state,
-                   kit::MemoryKit& window, std::ostream& err, kit::KitFolderKind* kind = nullptr);
+bool beginKitWrite(const char* command, kitconfig::KitTransaction& t, const Args& args, kitconfig::KitReaderState& state,
+                   kitconfig::MemoryKit& window, std::ostream& err, kitconfig::KitFolderKind* kind = nullptr);
 // Says once, on err, when the writers keep no history (no home folder) and
 // which lines of the store's history.ini are not understood.
 void sayWhereHistoryGoes(const char* command, const std::string& store, std::ostream& err);
 // Applies a kit's own switches as its config.txt holds them (1 when it
 // holds none) to a fresh window.
-void applyFileSwitches(const std::string& configBytes, kit::MemoryKit& window);
+void applyFileSwitches(const std::string& configBytes, kitconfig::MemoryKit& window);
 
 // True when `dir` is a folder that can be listed and entered; otherwise
 // says why on err.
@@ -121,12 +121,12 @@ bool forEachKit(const char* command, const std::vector<std::string>& paths, bool
 // Opens a kit folder alone in a fresh window. When its config.txt stands
 // there but cannot be read, says so on err and returns false: the values
 // the window would show then are the previous kit's, not this one's.
-bool openKit(const char* command, const std::string& folder, kit::KitReaderState& state, kit::MemoryKit& window,
-             std::ostream& err, kit::KitFolderKind* kind = nullptr);
+bool openKit(const char* command, const std::string& folder, kitconfig::KitReaderState& state, kitconfig::MemoryKit& window,
+             std::ostream& err, kitconfig::KitFolderKind* kind = nullptr);
 
-}  // namespace kitscli
+}  // namespace cli
 
-namespace kitscli {
+namespace cli {
 
 // The commands, each in a file of its own, with their arguments parsed.
 int runShow(const Args& args, Io& io);
@@ -138,4 +138,4 @@ int runHistory(const Args& args, Io& io);
 int runUndo(const Args& args, Io& io);
 int runImport(const Args& args, Io& io);
 
-}  // namespace kitscli
+}  // namespace cli

@@ -6,13 +6,13 @@
 #include <cstring>
 #include <string>
 
-#include "commandtable.h"
+#include "cli/commandtable.h"
 
 int main(int argc, char** argv)
 {
     std::string text;
-    if (argc == 2 && std::strcmp(argv[1], "man") == 0) text = kitscli::manSection();
-    else if (argc == 2 && std::strcmp(argv[1], "completion") == 0) text = kitscli::bashCompletion();
+    if (argc == 2 && std::strcmp(argv[1], "man") == 0) text = cli::manSection();
+    else if (argc == 2 && std::strcmp(argv[1], "completion") == 0) text = cli::bashCompletion();
     else {
         std::fputs("usage: loomwright-kits-docs man|completion\n", stderr);
         return 2;

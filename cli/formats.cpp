@@ -1,8 +1,8 @@
-#include "formats.h"
+#include "cli/formats.h"
 
 #include <cstdint>
 
-namespace kitscli {
+namespace cli {
 
 bool startsLikeAFormula(std::string_view v) { return !v.empty() && std::string_view("=+-@'").find(v[0]) != std::string_view::npos; }
 
@@ -357,4 +357,4 @@ bool parseJsonRecords(std::string_view text, std::vector<JsonRecord>& records, s
     }, error);
 }
 
-}  // namespace kitscli
+}  // namespace cli

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-namespace kitscli {
+namespace cli {
 
 // One CSV field (RFC 4180): quoted when it holds a comma, a quote, CR or LF.
 // The bytes are kept exactly as they are, but that a field starting with
@@ -65,4 +65,4 @@ bool parseJsonRecords(std::string_view text, const std::function<bool(JsonRecord
 // it is.
 bool latin1Of(std::string_view text, std::string& out);
 
-}  // namespace kitscli
+}  // namespace cli

@@ -1,9 +1,9 @@
 #include <iostream>
 #include <streambuf>
 
-#include "commands.h"
-#include "commandtable.h"
-#include "platform.h"
+#include "cli/commands.h"
+#include "cli/commandtable.h"
+#include "kitconfig/platform.h"
 
 namespace {
 
@@ -30,7 +30,7 @@ protected:
         const std::size_t n = static_cast<std::size_t>(pptr() - pbase());
         setp(buf_, buf_ + sizeof buf_);
         if (n == 0 || failed_) return failed_ ? -1 : 0;
-        if (!kit::os::writeAll(kit::os::Stream::Out, std::string_view(buf_, n), &reason_)) {
+        if (!kitconfig::os::writeAll(kitconfig::os::Stream::Out, std::string_view(buf_, n), &reason_)) {
             failed_ = true;
             return -1;
         }
@@ -50,12 +50,12 @@ int main(int argc, char** argv)
     std::ios::sync_with_stdio(false);
     StdoutBuffer buffer;
     std::ostream out(&buffer);
-    const std::vector<std::string> args = kit::os::arguments(argc, argv);
-    int status = kitscli::run(args, std::cin, out, std::cerr);
+    const std::vector<std::string> args = kitconfig::os::arguments(argc, argv);
+    int status = cli::run(args, std::cin, out, std::cerr);
     out.flush();
     if (buffer.failed()) {
         std::cerr << "loomwright-kits: cannot write to standard output: " << buffer.reason() << "\n";
-        status = kitscli::kFailed;
+        status = cli::kFailed;
     }
     return status;
 }

@@ -1,4 +1,4 @@
-#include "walk.h"
+#include "cli/walk.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -6,11 +6,11 @@
 #include <cstring>
 #include <vector>
 
-#include "kitfolder.h"
-#include "names.h"
-#include "platform.h"
+#include "kitconfig/kitfolder.h"
+#include "kitconfig/names.h"
+#include "kitconfig/platform.h"
 
-namespace kitscli {
+namespace cli {
 
 namespace {
 
@@ -21,7 +21,7 @@ int g_active = 0;             // progresses running on the terminal
 
 bool Progress::wanted(bool quiet)
 {
-    if (quiet || !kit::os::isTerminal(kit::os::Stream::Err)) return false;
+    if (quiet || !kitconfig::os::isTerminal(kitconfig::os::Stream::Err)) return false;
     const char* term = std::getenv("TERM");
     return !(term && std::strcmp(term, "dumb") == 0);
 }
@@ -98,4 +98,4 @@ void Progress::draw()
     g_shown = this;
 }
 
-}  // namespace kitscli
+}  // namespace cli

@@ -6,13 +6,13 @@
 #include <functional>
 #include <string>
 
-#include "kitwalk.h"
+#include "kitconfig/kitwalk.h"
 
-namespace kitscli {
+namespace cli {
 
-using kit::countKitFolders;
-using kit::KitFolder;
-using kit::walkKitFolders;
+using kitconfig::countKitFolders;
+using kitconfig::KitFolder;
+using kitconfig::walkKitFolders;
 
 // "kits done / total, rate" on stderr while the work runs, when stderr is a
 // terminal that can show it; nothing otherwise. Erased when done, and
@@ -40,4 +40,4 @@ private:
     std::chrono::steady_clock::time_point start_, last_;
 };
 
-}  // namespace kitscli
+}  // namespace cli

@@ -1,4 +1,4 @@
-#include "colour.h"
+#include "editor/colour.h"
 
 namespace editor {
 

@@ -1,8 +1,8 @@
-#include "glyph.h"
+#include "editor/glyph.h"
 
 #include <cmath>
 
-#include "widgets.h"
+#include "widgets/widgets.h"
 
 namespace editor {
 
@@ -13,11 +13,11 @@ int numberOf(const QString& text) { return text.toInt(); }
 long roundHalfEven(double v) { return std::lrint(v); }
 }  // namespace
 
-BackNumberGlyph::BackNumberGlyph(AlphaImage* glyph, DropDownList* numberY, DropDownList* numberSize, QObject* parent)
+BackNumberGlyph::BackNumberGlyph(widgets::AlphaImage* glyph, widgets::DropDownList* numberY, widgets::DropDownList* numberSize, QObject* parent)
     : QObject(parent), glyph_(glyph), y_(numberY), size_(numberSize)
 {
-    connect(y_, &DropDownList::picked, this, &BackNumberGlyph::positionStep);
-    connect(size_, &DropDownList::picked, this, &BackNumberGlyph::sizeStep);
+    connect(y_, &widgets::DropDownList::picked, this, &BackNumberGlyph::positionStep);
+    connect(size_, &widgets::DropDownList::picked, this, &BackNumberGlyph::sizeStep);
 }
 
 void BackNumberGlyph::positionStep()

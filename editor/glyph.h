@@ -5,15 +5,17 @@
 
 #include <QObject>
 
-namespace editor {
-
+namespace widgets {
 class AlphaImage;
 class DropDownList;
+}  // namespace widgets
+
+namespace editor {
 
 class BackNumberGlyph : public QObject {
     Q_OBJECT
 public:
-    BackNumberGlyph(AlphaImage* glyph, DropDownList* numberY, DropDownList* numberSize, QObject* parent = nullptr);
+    BackNumberGlyph(widgets::AlphaImage* glyph, widgets::DropDownList* numberY, widgets::DropDownList* numberSize, QObject* parent = nullptr);
 
     void positionStep();  // on the user's pick in ComboBox12
     void sizeStep();      // on the user's pick in ComboBox13
@@ -25,9 +27,9 @@ public:
 
 private:
     void scaleTo(const QString& sizeText);
-    AlphaImage* glyph_;
-    DropDownList* y_;
-    DropDownList* size_;
+    widgets::AlphaImage* glyph_;
+    widgets::DropDownList* y_;
+    widgets::DropDownList* size_;
 };
 
 }  // namespace editor

@@ -17,14 +17,14 @@
 
 #include <algorithm>
 
-#include "glyph.h"
-#include "history.h"
-#include "kitpanel.h"
-#include "kitwalk.h"
-#include "mainwindow.h"
-#include "switches.h"
-#include "text.h"
-#include "writer.h"
+#include "editor/glyph.h"
+#include "kitconfig/history.h"
+#include "editor/kitpanel.h"
+#include "kitconfig/kitwalk.h"
+#include "editor/mainwindow.h"
+#include "editor/switches.h"
+#include "kitconfig/text.h"
+#include "kitconfig/writer.h"
 
 namespace editor {
 
@@ -32,9 +32,9 @@ namespace {
 
 constexpr const char* kTitle = "Ardelle Loomwright by Quellor";
 
-std::size_t indexOf(const kit::KeyInfo& key) { return std::size_t(&key - kit::keyTable().data()); }
+std::size_t indexOf(const kitconfig::KeyInfo& key) { return std::size_t(&key - kitconfig::keyTable().data()); }
 
-QString fromBytes(const std::string& s) { return QString::fromLatin1(kit::printable(s).c_str()); }
+QString fromBytes(const std::string& s) { return QString::fromLatin1(kitconfig::printable(s).c_str()); }
 
 // "1 kit", "6 kits"; "1 folder", ...
 QString counted(std::size_t n, const char* one, const char* many)
@@ -57,15 +57,15 @@ RunQuestion qtRunQuestion()
 
 PasteChooser qtPasteDialog()
 {
-    return [](QWidget* parent, const PasteOffer& offer) -> std::optional<std::vector<kit::SettingsGroup>> {
+    return [](QWidget* parent, const PasteOffer& offer) -> std::optional<std::vector<kitconfig::SettingsGroup>> {
         QDialog dialog(parent);
         dialog.setObjectName("PasteSettingsDialog");
         dialog.setWindowTitle(QStringLiteral("Paste settings"));
         auto* layout = new QVBoxLayout(&dialog);
         layout->addWidget(new QLabel(QStringLiteral("Settings of %1, into %2. Paste these groups:").arg(offer.source, counted(std::size_t(offer.targets), "kit", "kits"))));
         std::vector<QCheckBox*> boxes;
-        for (std::size_t g = 0; g < kit::kSettingsGroupCount; ++g) {
-            const std::string_view name = kit::settingsGroupName(kit::SettingsGroup(g));
+        for (std::size_t g = 0; g < kitconfig::kSettingsGroupCount; ++g) {
+            const std::string_view name = kitconfig::settingsGroupName(kitconfig::SettingsGroup(g));
             auto* box = new QCheckBox(QString::fromLatin1(name.data(), qsizetype(name.size())), &dialog);
             box->setChecked(true);
             layout->addWidget(box);
@@ -78,9 +78,9 @@ PasteChooser qtPasteDialog()
         layout->addWidget(new QLabel(QStringLiteral("What changes in each kit (- now, + after pasting):"), &dialog));
         layout->addWidget(preview, 1);
         auto chosen = [&] {
-            std::vector<kit::SettingsGroup> groups;
+            std::vector<kitconfig::SettingsGroup> groups;
             for (std::size_t g = 0; g < boxes.size(); ++g)
-                if (boxes[g]->isChecked()) groups.push_back(kit::SettingsGroup(g));
+                if (boxes[g]->isChecked()) groups.push_back(kitconfig::SettingsGroup(g));
             return groups;
         };
         auto refresh = [&] { preview->setPlainText(offer.preview(chosen())); };
@@ -131,7 +131,7 @@ void MainWindow::kitsSelected(const QStringList& folders)
     int notKits = 0;
     QStringList unreadable;
     for (const QString& folder : folders) {
-        kit::GroupKit k = kit::readGroupKit(localPath(folder));
+        kitconfig::GroupKit k = kitconfig::readGroupKit(widgets::localPath(folder));
         if (!k.problem.empty()) unreadable << placeOf(folder) + QStringLiteral(": ") + QString::fromLocal8Bit(k.problem.c_str());
         else if (!k.isKit()) ++notKits;
         if (k.isKit() || !k.problem.empty()) group_.push_back(std::move(k));
@@ -148,16 +148,16 @@ void MainWindow::kitsSelected(const QStringList& folders)
         return;
     }
     // Each row: the value every kit holds, or "—" where they differ.
-    std::vector<kit::GroupKit> readable;
-    for (const kit::GroupKit& k : group_)
+    std::vector<kitconfig::GroupKit> readable;
+    for (const kitconfig::GroupKit& k : group_)
         if (k.problem.empty()) readable.push_back(k);
-    for (const kit::KeyInfo& key : kit::keyTable()) {
-        const kit::SharedValue shared = kit::sharedValue(readable, key);
+    for (const kitconfig::KeyInfo& key : kitconfig::keyTable()) {
+        const kitconfig::SharedValue shared = kitconfig::sharedValue(readable, key);
         const std::size_t i = indexOf(key);
         if (shared.shared) {
             groupShown_[i] = shared.value;
-            if (key.kind == kit::ValueKind::List) panel_->list(key).setText(shared.value);
-            else if (key.kind == kit::ValueKind::Colour) panel_->colour(key).setText(shared.value);
+            if (key.kind == kitconfig::ValueKind::List) panel_->list(key).setText(shared.value);
+            else if (key.kind == kitconfig::ValueKind::Colour) panel_->colour(key).setText(shared.value);
             else panel_->box(key.fieldNumber)->setValue(shared.value == "1" ? 1 : 0);
             continue;
         }
@@ -165,16 +165,16 @@ void MainWindow::kitsSelected(const QStringList& folders)
         QStringList lines;
         for (const auto& [value, count] : shared.counts)
             lines << QStringLiteral("%1 — %2").arg(value.empty() ? QStringLiteral("(empty)") : fromBytes(value), counted(count, "kit", "kits"));
-        if (key.kind == kit::ValueKind::Switch) switches_->setGroupPartial(key.fieldNumber);
+        if (key.kind == kitconfig::ValueKind::Switch) switches_->setGroupPartial(key.fieldNumber);
         panel_->setDiffering(key, lines.join(u'\n'));
     }
     // The picture is the kit clicked last, else the first.
     const QString current = selectedFolder();
-    const kit::GroupKit* shown = &group_.front();
-    for (const kit::GroupKit& k : group_)
-        if (k.folder == localPath(current) && k.isKit()) shown = &k;
+    const kitconfig::GroupKit* shown = &group_.front();
+    for (const kitconfig::GroupKit& k : group_)
+        if (k.folder == widgets::localPath(current) && k.isKit()) shown = &k;
     showKitPreview(shown->kind, QFile::decodeName(QByteArray::fromStdString(shown->folder)));
-    if (!groupShown_[indexOf(*kit::findKey("back.number.y"))] || !groupShown_[indexOf(*kit::findKey("back.number.size"))])
+    if (!groupShown_[indexOf(*kitconfig::findKey("back.number.y"))] || !groupShown_[indexOf(*kitconfig::findKey("back.number.size"))])
         glyph_->setOpacity(0);  // the kits' back numbers differ: no one place to show
     editable_ = true;
     modified_ = false;
@@ -188,52 +188,52 @@ void MainWindow::kitsSelected(const QStringList& folders)
     }
 }
 
-std::vector<kit::KeyValue> MainWindow::changedGroupValues()
+std::vector<kitconfig::KeyValue> MainWindow::changedGroupValues()
 {
-    std::vector<kit::KeyValue> values;
-    for (const kit::KeyInfo& key : kit::keyTable())
+    std::vector<kitconfig::KeyValue> values;
+    for (const kitconfig::KeyInfo& key : kitconfig::keyTable())
         if (panel_->isRowChanged(key)) values.push_back({&key, panel_->valueText(key)});
     return values;
 }
 
 bool MainWindow::saveGroup()
 {
-    const std::vector<kit::KeyValue> values = changedGroupValues();
+    const std::vector<kitconfig::KeyValue> values = changedGroupValues();
     if (values.empty()) {
         reportEvent(QStringLiteral("No row changed: nothing to save"));
         return false;
     }
-    std::vector<kit::GroupKit> kits = group_;
-    if (!writeKits(kits, [&](const kit::GroupKit&) { return values; }, QStringLiteral("editor save"))) return false;
+    std::vector<kitconfig::GroupKit> kits = group_;
+    if (!writeKits(kits, [&](const kitconfig::GroupKit&) { return values; }, QStringLiteral("editor save"))) return false;
     const QString saved = event_;
     kitsSelected(tree_->selectedFolderPaths().size() > 1 ? tree_->selectedFolderPaths() : [&] {
         QStringList folders;
-        for (const kit::GroupKit& k : kits) folders << QFile::decodeName(QByteArray::fromStdString(k.folder));
+        for (const kitconfig::GroupKit& k : kits) folders << QFile::decodeName(QByteArray::fromStdString(k.folder));
         return folders;
     }());
     reportEvent(saved);
     return true;
 }
 
-bool MainWindow::writeKits(const std::vector<kit::GroupKit>& kits,
-                           const std::function<std::vector<kit::KeyValue>(const kit::GroupKit&)>& valuesFor, const QString& what)
+bool MainWindow::writeKits(const std::vector<kitconfig::GroupKit>& kits,
+                           const std::function<std::vector<kitconfig::KeyValue>(const kitconfig::GroupKit&)>& valuesFor, const QString& what)
 {
     std::string templateBytes, error;
-    if (!kit::readTemplate(localPath(folders_.tempFolder + QStringLiteral("config.txt")), templateBytes, &error))
+    if (!kitconfig::readTemplate(widgets::localPath(folders_.tempFolder + QStringLiteral("config.txt")), templateBytes, &error))
         return refuseSave(QString::fromLocal8Bit(error.c_str()));
-    auto name = [&](const kit::GroupKit& k) { return placeOf(QFile::decodeName(QByteArray::fromStdString(k.folder))); };
+    auto name = [&](const kitconfig::GroupKit& k) { return placeOf(QFile::decodeName(QByteArray::fromStdString(k.folder))); };
     // Every kit reached below the GDB folder (no link on the way) and read
     // as it is now, before anything is written.
-    std::vector<kit::KitTransaction> open(kits.size());
+    std::vector<kitconfig::KitTransaction> open(kits.size());
     QStringList changedOnDisk;
     for (std::size_t i = 0; i < kits.size(); ++i) {
-        const kit::GroupKit& k = kits[i];
+        const kitconfig::GroupKit& k = kits[i];
         if (!k.problem.empty()) return refuseSave(name(k) + QStringLiteral(": config.txt cannot be read: ") + QString::fromLocal8Bit(k.problem.c_str()));
-        if (const kit::Outcome o = openKitBelowGdb(QFile::decodeName(QByteArray::fromStdString(k.folder)), open[i]); !o)
+        if (const kitconfig::Outcome o = openKitBelowGdb(QFile::decodeName(QByteArray::fromStdString(k.folder)), open[i]); !o)
             return refuseSave(name(k) + QStringLiteral(": ") + QString::fromLocal8Bit(o.cause.c_str()));
         std::string bytes;
-        const kit::os::FileRead now = open[i].folder().read("config.txt", kit::os::kTextFileLimit, bytes);
-        if (!now && now.status != kit::os::FileRead::Missing)
+        const kitconfig::os::FileRead now = open[i].folder().read("config.txt", kitconfig::os::kTextFileLimit, bytes);
+        if (!now && now.status != kitconfig::os::FileRead::Missing)
             return refuseSave(name(k) + QStringLiteral(": config.txt cannot be read: ") + QString::fromLocal8Bit(now.reason.c_str()));
         if (open[i].stamp() != k.stamp || bytes != k.configBytes) changedOnDisk << name(k);
     }
@@ -250,22 +250,22 @@ bool MainWindow::writeKits(const std::vector<kit::GroupKit>& kits,
     // Every kit locked, then read again under its lock: each keeps its own
     // values, but for the rows written.
     std::vector<std::optional<std::string>> texts(kits.size());
-    std::vector<kit::KitTransaction*> pointers;
+    std::vector<kitconfig::KitTransaction*> pointers;
     for (std::size_t i = 0; i < kits.size(); ++i) {
-        if (const kit::Outcome o = open[i].lock(kit::kEditorLockWaitMs); !o)
+        if (const kitconfig::Outcome o = open[i].lock(kitconfig::kEditorLockWaitMs); !o)
             return refuseSave(name(kits[i]) + QStringLiteral(": ") +
-                              (o.code == kit::Outcome::Busy ? QStringLiteral("busy: another program is saving it")
+                              (o.code == kitconfig::Outcome::Busy ? QStringLiteral("busy: another program is saving it")
                                                             : QString::fromLocal8Bit(o.cause.c_str())));
-        kit::MemoryKit window;
-        kit::KitReaderState state;
-        if (const kit::Outcome o = open[i].read(state, window); !o)
+        kitconfig::MemoryKit window;
+        kitconfig::KitReaderState state;
+        if (const kitconfig::Outcome o = open[i].read(state, window); !o)
             return refuseSave(name(kits[i]) + QStringLiteral(": config.txt ") + QString::fromLocal8Bit(o.cause.c_str()));
-        texts[i] = kit::composeWithValues(templateBytes, state.configBytes, window, valuesFor(kits[i]));
+        texts[i] = kitconfig::composeWithValues(templateBytes, state.configBytes, window, valuesFor(kits[i]));
         pointers.push_back(&open[i]);
     }
-    const kit::HistoryNote history{localPath(folders_.historyFolder),
-                                   what.toStdString() + " of " + std::to_string(kits.size()) + " kits", kit::history::newRunId()};
-    const kit::GroupOutcome done = kit::replaceTogether(pointers, texts, history);
+    const kitconfig::HistoryNote history{widgets::localPath(folders_.historyFolder),
+                                   what.toStdString() + " of " + std::to_string(kits.size()) + " kits", kitconfig::history::newRunId()};
+    const kitconfig::GroupOutcome done = kitconfig::replaceTogether(pointers, texts, history);
     if (!done) {
         QString reason = name(kits[done.failed]) + QStringLiteral(": ") + QString::fromLocal8Bit(done.outcome.cause.c_str());
         if (!done.stuck.empty())
@@ -275,7 +275,7 @@ bool MainWindow::writeKits(const std::vector<kit::GroupKit>& kits,
         return refuseSave(reason);
     }
     QString saved = QStringLiteral("Saved %1").arg(counted(kits.size(), "kit", "kits"));
-    for (const kit::KitTransaction& t : open)
+    for (const kitconfig::KitTransaction& t : open)
         if (!t.historyProblem().empty()) {
             saved += QStringLiteral(" · ") + QString::fromLocal8Bit(t.historyProblem().c_str());
             break;
@@ -287,8 +287,8 @@ bool MainWindow::writeKits(const std::vector<kit::GroupKit>& kits,
 bool MainWindow::selectKitsBelow(const QString& folder)
 {
     QStringList kits;
-    kit::walkKitFolders(localPath(folder), [&](const kit::KitFolder& k) {
-        if (kit::classifyListing(k.listing) != kit::KitFolderKind::NoKit) kits << QFile::decodeName(QByteArray::fromStdString(k.path));
+    kitconfig::walkKitFolders(widgets::localPath(folder), [&](const kitconfig::KitFolder& k) {
+        if (kitconfig::classifyListing(k.listing) != kitconfig::KitFolderKind::NoKit) kits << QFile::decodeName(QByteArray::fromStdString(k.path));
     }, {});
     if (kits.isEmpty()) {
         reportEvent(QStringLiteral("No kit folders below %1").arg(placeOf(folder)));
@@ -302,7 +302,7 @@ bool MainWindow::selectKitsBelow(const QString& folder)
 
 bool MainWindow::copySettings(const QString& folder)
 {
-    kit::GroupKit k = kit::readGroupKit(localPath(folder));
+    kitconfig::GroupKit k = kitconfig::readGroupKit(widgets::localPath(folder));
     if (!k.problem.empty() || !k.isKit()) {
         reportEvent(QStringLiteral("Not copied: %1").arg(k.problem.empty() ? QStringLiteral("%1 is no kit folder").arg(placeOf(folder))
                                                                           : QString::fromLocal8Bit(k.problem.c_str())));
@@ -316,9 +316,9 @@ bool MainWindow::copySettings(const QString& folder)
 bool MainWindow::pasteSettings(const QStringList& folders)
 {
     if (!copied_) return false;
-    std::vector<kit::GroupKit> targets;
+    std::vector<kitconfig::GroupKit> targets;
     for (const QString& folder : folders) {
-        kit::GroupKit k = kit::readGroupKit(localPath(folder));
+        kitconfig::GroupKit k = kitconfig::readGroupKit(widgets::localPath(folder));
         if (!k.problem.empty()) {
             reportEvent(QStringLiteral("Not pasted: %1: config.txt cannot be read: %2").arg(placeOf(folder), QString::fromLocal8Bit(k.problem.c_str())));
             return false;
@@ -330,38 +330,38 @@ bool MainWindow::pasteSettings(const QStringList& folders)
         return false;
     }
     std::string templateBytes, error;
-    if (!kit::readTemplate(localPath(folders_.tempFolder + QStringLiteral("config.txt")), templateBytes, &error)) {
+    if (!kitconfig::readTemplate(widgets::localPath(folders_.tempFolder + QStringLiteral("config.txt")), templateBytes, &error)) {
         reportEvent(QStringLiteral("Not pasted: %1").arg(QString::fromLocal8Bit(error.c_str())));
         return false;
     }
-    const kit::GroupKit source = *copied_;
+    const kitconfig::GroupKit source = *copied_;
     PasteOffer offer;
     offer.source = placeOf(QFile::decodeName(QByteArray::fromStdString(source.folder)));
     offer.targets = int(targets.size());
     // The same difference a dry run of the tool prints, kit by kit.
-    offer.preview = [&](const std::vector<kit::SettingsGroup>& groups) {
-        const std::vector<kit::KeyValue> values = kit::valuesOfGroups(source, groups);
+    offer.preview = [&](const std::vector<kitconfig::SettingsGroup>& groups) {
+        const std::vector<kitconfig::KeyValue> values = kitconfig::valuesOfGroups(source, groups);
         QString text;
-        for (const kit::GroupKit& t : targets) {
-            kit::KitTransaction open;
-            kit::MemoryKit window;
-            kit::KitReaderState state;
+        for (const kitconfig::GroupKit& t : targets) {
+            kitconfig::KitTransaction open;
+            kitconfig::MemoryKit window;
+            kitconfig::KitReaderState state;
             if (!open.open(t.folder) || !open.read(state, window)) continue;
-            const std::string after = kit::composeWithValues(templateBytes, state.configBytes, window, values);
-            const std::string diff = kit::unifiedDiff(open.configPath(), state.configBytes, after, false);
+            const std::string after = kitconfig::composeWithValues(templateBytes, state.configBytes, window, values);
+            const std::string diff = kitconfig::unifiedDiff(open.configPath(), state.configBytes, after, false);
             text += diff.empty() ? placeOf(QFile::decodeName(QByteArray::fromStdString(t.folder))) + QStringLiteral(": no change\n")
                                  : QString::fromLatin1(diff.c_str());
         }
         return text;
     };
-    const std::optional<std::vector<kit::SettingsGroup>> groups = choosePaste_ ? choosePaste_(this, offer) : std::nullopt;
+    const std::optional<std::vector<kitconfig::SettingsGroup>> groups = choosePaste_ ? choosePaste_(this, offer) : std::nullopt;
     if (!groups) return false;
     if (groups->empty()) {
         reportEvent(QStringLiteral("Not pasted: no group of settings was ticked"));
         return false;
     }
-    const std::vector<kit::KeyValue> values = kit::valuesOfGroups(source, *groups);
-    if (!writeKits(targets, [&](const kit::GroupKit&) { return values; }, QStringLiteral("paste of settings"))) return false;
+    const std::vector<kitconfig::KeyValue> values = kitconfig::valuesOfGroups(source, *groups);
+    if (!writeKits(targets, [&](const kitconfig::GroupKit&) { return values; }, QStringLiteral("paste of settings"))) return false;
     const QString saved = event_;
     // The kits shown are read again when they were written.
     if (groupMode_) kitsSelected(tree_->selectedFolderPaths().size() > 1 ? tree_->selectedFolderPaths() : folders);
@@ -372,29 +372,29 @@ bool MainWindow::pasteSettings(const QStringList& folders)
 
 bool MainWindow::restoreRun(const std::string& id)
 {
-    const std::string store = localPath(folders_.historyFolder);
-    const std::vector<kit::history::Version> versions = kit::history::versionsOfRun(store, id);
+    const std::string store = widgets::localPath(folders_.historyFolder);
+    const std::vector<kitconfig::history::Version> versions = kitconfig::history::versionsOfRun(store, id);
     if (versions.empty()) {
         reportEvent(QStringLiteral("Not restored: that save is no longer kept"));
         return false;
     }
     QStringList folders, names;
-    for (const kit::history::Version& v : versions) {
+    for (const kitconfig::history::Version& v : versions) {
         folders << QFile::decodeName(QByteArray::fromStdString(v.folder));
         names << placeOf(folders.back());
     }
     const QString message = QStringLiteral("Put back the %1 this save changed, as they were before it?\n\n").arg(counted(versions.size(), "kit", "kits")) +
                             names.mid(0, 12).join(u'\n') + (names.size() > 12 ? QStringLiteral("\n… and %1 more").arg(names.size() - 12) : QString());
     if (confirmRun_ && !confirmRun_(this, message)) return false;
-    kit::RunUndo undo;
-    if (const kit::Outcome o = kit::prepareRunUndo(store, id, kit::kEditorLockWaitMs, true, undo); !o) {
+    kitconfig::RunUndo undo;
+    if (const kitconfig::Outcome o = kitconfig::prepareRunUndo(store, id, kitconfig::kEditorLockWaitMs, true, undo); !o) {
         reportEvent(QStringLiteral("Not restored: %1: %2")
                         .arg(placeOf(QFile::decodeName(QByteArray::fromStdString(undo.failedFolder))),
-                             o.code == kit::Outcome::Busy ? QStringLiteral("busy: another program is saving it") : QString::fromLocal8Bit(o.cause.c_str())));
+                             o.code == kitconfig::Outcome::Busy ? QStringLiteral("busy: another program is saving it") : QString::fromLocal8Bit(o.cause.c_str())));
         return false;
     }
-    const kit::HistoryNote history{store, "restore of a save of " + std::to_string(versions.size()) + " kits", kit::history::newRunId()};
-    const kit::GroupOutcome done = kit::applyRunUndo(undo, history);
+    const kitconfig::HistoryNote history{store, "restore of a save of " + std::to_string(versions.size()) + " kits", kitconfig::history::newRunId()};
+    const kitconfig::GroupOutcome done = kitconfig::applyRunUndo(undo, history);
     if (!done) {
         reportEvent(QStringLiteral("Not restored: %1: %2; %3")
                         .arg(placeOf(QFile::decodeName(QByteArray::fromStdString(undo.versions[done.failed].folder))),
@@ -402,7 +402,7 @@ bool MainWindow::restoreRun(const std::string& id)
                              done.stuck.empty() ? QStringLiteral("no kit was changed") : QStringLiteral("some kits could not be put back")));
         return false;
     }
-    undo = kit::RunUndo();  // the locks go before the kits are read again
+    undo = kitconfig::RunUndo();  // the locks go before the kits are read again
     if (groupMode_) kitsSelected(tree_->selectedFolderPaths().size() > 1 ? tree_->selectedFolderPaths() : folders);
     else if (!selectedFolder().isEmpty()) folderSelected();
     reportEvent(QStringLiteral("Restored %1").arg(counted(versions.size(), "kit", "kits")));

@@ -1,4 +1,4 @@
-#include "kitpanel.h"
+#include "editor/kitpanel.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -9,50 +9,50 @@
 
 #include <algorithm>
 
-#include "colour.h"
+#include "editor/colour.h"
 
 namespace editor {
 
-using kit::KeyInfo;
-using kit::ValueKind;
+using kitconfig::KeyInfo;
+using kitconfig::ValueKind;
 
-class KitPanel::ListAdapter final : public kit::ListField {
+class KitPanel::ListAdapter final : public kitconfig::ListField {
 public:
-    explicit ListAdapter(DropDownList* w) : w_(w) {}
-    std::string text() const override { return bytesFromText(w_->value()); }
-    void setText(std::string_view text) override { w_->setValue(textFromBytes(text)); }
+    explicit ListAdapter(widgets::DropDownList* w) : w_(w) {}
+    std::string text() const override { return widgets::bytesFromText(w_->value()); }
+    void setText(std::string_view text) override { w_->setValue(widgets::textFromBytes(text)); }
 
 private:
-    DropDownList* w_;
+    widgets::DropDownList* w_;
 };
 
-class KitPanel::TextAdapter final : public kit::TextField {
+class KitPanel::TextAdapter final : public kitconfig::TextField {
 public:
     explicit TextAdapter(QLineEdit* w) : w_(w) {}
-    std::string text() const override { return bytesFromText(w_->text()); }
-    void setText(std::string_view text) override { w_->setText(textFromBytes(text)); }
+    std::string text() const override { return widgets::bytesFromText(w_->text()); }
+    void setText(std::string_view text) override { w_->setText(widgets::textFromBytes(text)); }
 
 private:
     QLineEdit* w_;
 };
 
-class KitPanel::SwitchAdapter final : public kit::SwitchField {
+class KitPanel::SwitchAdapter final : public kitconfig::SwitchField {
 public:
-    explicit SwitchAdapter(SwitchBox* w) : w_(w) {}
+    explicit SwitchAdapter(widgets::SwitchBox* w) : w_(w) {}
     int value() const override { return w_->value(); }
 
 private:
-    SwitchBox* w_;
+    widgets::SwitchBox* w_;
 };
 
-KitPanel::KitPanel(ColourChooser chooser, QWidget* parent)
+KitPanel::KitPanel(widgets::ColourChooser chooser, QWidget* parent)
     : QGroupBox(parent), rows_(new QGroupBox(this)), scrollBar_(new QScrollBar(Qt::Vertical, this))
 {
     setObjectName("GroupBox1");
     rows_->setObjectName("GroupBox2");
     scrollBar_->setObjectName("ScrollBar1");
-    placeTwips(rows_, 120, 0, 5775, 16495);
-    placeTwips(scrollBar_, 5880, 0, 255, 2535);
+    widgets::placeTwips(rows_, 120, 0, 5775, 16495);
+    widgets::placeTwips(scrollBar_, 5880, 0, 255, 2535);
     scrollBar_->setRange(0, 100);
     scrollBar_->setSingleStep(1);
     scrollBar_->setPageStep(40);
@@ -65,23 +65,23 @@ KitPanel::KitPanel(ColourChooser chooser, QWidget* parent)
     auto chain = [&](QWidget* w, int row) {
         w->setProperty("windowRow", row);
     };
-    for (const KeyInfo* key : kit::rowsInWindowOrder()) {
+    for (const KeyInfo* key : kitconfig::rowsInWindowOrder()) {
         const double top = 360 + 480 * (key->windowRow - 1);
         auto* label = new QLabel(QString::fromLatin1(key->label.data(), qsizetype(key->label.size())), rows_);
         label->setObjectName(QString::fromStdString(key->labelName()));
-        placeTwips(label, 240, top, 2295, 375);
+        widgets::placeTwips(label, 240, top, 2295, 375);
 
         const std::size_t i = indexOf(*key);
         labels_[i] = label;
         label->setProperty("caption", label->text());
         if (key->kind == ValueKind::List) {
-            auto* list = new DropDownList(rows_);
+            auto* list = new widgets::DropDownList(rows_);
             list->setObjectName(QString::fromStdString(key->fieldName()));
-            placeTwips(list, 2760, top, 2295, 375);
-            auto* box = new SwitchBox(rows_);
+            widgets::placeTwips(list, 2760, top, 2295, 375);
+            auto* box = new widgets::SwitchBox(rows_);
             box->setObjectName(QStringLiteral("CheckBox%1").arg(key->fieldNumber));
             box->setChecked(true);  // every box starts checked, like its list is enabled
-            placeTwips(box, 5280, top, 255, 375);
+            widgets::placeTwips(box, 5280, top, 255, 375);
             listsByNumber_[static_cast<std::size_t>(key->fieldNumber)] = list;
             boxesByNumber_[static_cast<std::size_t>(key->fieldNumber)] = box;
             listAdapters_[i] = std::make_unique<ListAdapter>(list);
@@ -90,10 +90,10 @@ KitPanel::KitPanel(ColourChooser chooser, QWidget* parent)
         } else {
             auto* field = new QLineEdit(rows_);
             field->setObjectName(QString::fromStdString(key->fieldName()));
-            placeTwips(field, 2760, top, 1815, 375);
-            auto* picker = new ColourPicker(chooser, rows_);
+            widgets::placeTwips(field, 2760, top, 1815, 375);
+            auto* picker = new widgets::ColourPicker(chooser, rows_);
             picker->setObjectName(QStringLiteral("ColorPicker%1").arg(key->fieldNumber));
-            placeTwips(picker, 4740, top, 975, 375);
+            widgets::placeTwips(picker, 4740, top, 975, 375);
             textAdapters_[i] = std::make_unique<TextAdapter>(field);
             colourFields_[i] = field;
             picker->setFocusPolicy(Qt::StrongFocus);
@@ -101,15 +101,15 @@ KitPanel::KitPanel(ColourChooser chooser, QWidget* parent)
             chain(picker, key->windowRow);
             // A picked colour overwrites the row's text; nothing runs the
             // other way.
-            connect(picker, &ColourPicker::colourPicked, field,
+            connect(picker, &widgets::ColourPicker::colourPicked, field,
                     [field, picker] { field->setText(ColorToHex(picker->colour())); });
             // The field shows the colour it names, and the chooser starts there.
-            addColourSwatch(field);
-            picker->setStartColour([field] { return colourOfText(field->text()); });
+            widgets::addColourSwatch(field);
+            picker->setStartColour([field] { return widgets::colourOfText(field->text()); });
         }
     }
     // The switches are read through the first box of each group.
-    for (const KeyInfo& key : kit::keyTable()) {
+    for (const KeyInfo& key : kitconfig::keyTable()) {
         if (key.kind == ValueKind::Switch)
             switchAdapters_[indexOf(key)] = std::make_unique<SwitchAdapter>(box(key.fieldNumber));
     }
@@ -131,41 +131,41 @@ KitPanel::~KitPanel() = default;
 
 std::size_t KitPanel::indexOf(const KeyInfo& key)
 {
-    return static_cast<std::size_t>(&key - kit::keyTable().data());
+    return static_cast<std::size_t>(&key - kitconfig::keyTable().data());
 }
 
 void KitPanel::fillLists()
 {
-    for (const KeyInfo& key : kit::keyTable()) {
+    for (const KeyInfo& key : kitconfig::keyTable()) {
         if (key.kind != ValueKind::List) continue;
-        DropDownList* l = listOf(key);
+        widgets::DropDownList* l = listOf(key);
         QStringList items;
         for (const std::string& e : key.entries()) items << QString::fromStdString(e);
         l->addItems(items);
     }
-    for (const KeyInfo& key : kit::keyTable())
+    for (const KeyInfo& key : kitconfig::keyTable())
         if (key.kind == ValueKind::List) listOf(key)->setValue(QString());
 }
 
-DropDownList* KitPanel::listOf(const KeyInfo& key) const
+widgets::DropDownList* KitPanel::listOf(const KeyInfo& key) const
 {
     return key.kind == ValueKind::List ? listsByNumber_[static_cast<std::size_t>(key.fieldNumber)] : nullptr;
 }
 
 
-SwitchBox* KitPanel::box(int number) const
+widgets::SwitchBox* KitPanel::box(int number) const
 {
     return number > 0 && number < int(boxesByNumber_.size()) ? boxesByNumber_[std::size_t(number)] : nullptr;
 }
 
-DropDownList* KitPanel::list(int number) const
+widgets::DropDownList* KitPanel::list(int number) const
 {
     return number > 0 && number < int(listsByNumber_.size()) ? listsByNumber_[std::size_t(number)] : nullptr;
 }
 
-kit::ListField& KitPanel::list(const KeyInfo& key) { return *listAdapters_[indexOf(key)]; }
-kit::TextField& KitPanel::colour(const KeyInfo& key) { return *textAdapters_[indexOf(key)]; }
-const kit::SwitchField& KitPanel::enableSwitch(const KeyInfo& key) const { return *switchAdapters_[indexOf(key)]; }
+kitconfig::ListField& KitPanel::list(const KeyInfo& key) { return *listAdapters_[indexOf(key)]; }
+kitconfig::TextField& KitPanel::colour(const KeyInfo& key) { return *textAdapters_[indexOf(key)]; }
+const kitconfig::SwitchField& KitPanel::enableSwitch(const KeyInfo& key) const { return *switchAdapters_[indexOf(key)]; }
 
 void KitPanel::setDiffering(const KeyInfo& key, const QString& values)
 {
@@ -173,7 +173,7 @@ void KitPanel::setDiffering(const KeyInfo& key, const QString& values)
     differing_[i] = true;
     const QString tip = QStringLiteral("The kits differ here:\n") + values;
     if (key.kind == ValueKind::List) {
-        DropDownList* l = listOf(key);
+        widgets::DropDownList* l = listOf(key);
         l->setValue(QString());
         l->setPlaceholderText(QStringLiteral("—"));
         l->setToolTip(tip);
@@ -191,7 +191,7 @@ QLabel* KitPanel::rowLabel(const KeyInfo& key) const
 {
     // A switch has no label of its own: its row is the list with its number.
     if (key.kind == ValueKind::Switch)
-        for (const KeyInfo& k : kit::keyTable())
+        for (const KeyInfo& k : kitconfig::keyTable())
             if (k.kind == ValueKind::List && k.fieldNumber == key.fieldNumber) return labels_[indexOf(k)];
     return labels_[indexOf(key)];
 }
@@ -203,7 +203,7 @@ void KitPanel::setRowChanged(const KeyInfo& key, bool changed)
     QLabel* label = rowLabel(key);
     if (!label) return;
     bool marked = false;
-    for (const KeyInfo& k : kit::keyTable()) marked = marked || (changed_[indexOf(k)] && rowLabel(k) == label);
+    for (const KeyInfo& k : kitconfig::keyTable()) marked = marked || (changed_[indexOf(k)] && rowLabel(k) == label);
     const QString caption = label->property("caption").toString();
     label->setProperty("changed", marked);
     label->setStyleSheet(marked ? QStringLiteral("font-weight: bold; color: #9C2A1E;") : QString());
@@ -212,18 +212,18 @@ void KitPanel::setRowChanged(const KeyInfo& key, bool changed)
 
 void KitPanel::clearGroupMarks()
 {
-    for (const KeyInfo& key : kit::keyTable()) {
+    for (const KeyInfo& key : kitconfig::keyTable()) {
         const std::size_t i = indexOf(key);
         setRowChanged(key, false);
         if (!differing_[i]) continue;
         differing_[i] = false;
-        if (DropDownList* l = listOf(key)) {
+        if (widgets::DropDownList* l = listOf(key)) {
             l->setPlaceholderText(QString());
             l->setToolTip(QString());
         } else if (QLineEdit* f = colourFields_[i]) {
             f->setPlaceholderText(QString());
             f->setToolTip(QString());
-        } else if (SwitchBox* b = box(key.fieldNumber)) {
+        } else if (widgets::SwitchBox* b = box(key.fieldNumber)) {
             b->setToolTip(QString());
         }
     }
@@ -244,7 +244,7 @@ void KitPanel::scrollToRow(int row)
 void KitPanel::scrollRows(int value)
 {
     const double topTw = -138.0 * value;
-    rows_->move(rows_->x(), twipsToPixels(topTw));
+    rows_->move(rows_->x(), widgets::twipsToPixels(topTw));
 }
 
 void KitPanel::paintEvent(QPaintEvent* event)
@@ -262,7 +262,7 @@ bool KitPanel::eventFilter(QObject* watched, QEvent* event)
     // value behind the user's back.
     if (event->type() == QEvent::Wheel) {
         auto* wheel = static_cast<QWheelEvent*>(event);
-        if (auto* list = qobject_cast<DropDownList*>(watched); list && list->view()->isVisible()) return false;
+        if (auto* list = qobject_cast<widgets::DropDownList*>(watched); list && list->view()->isVisible()) return false;
         if (!isEnabled()) return true;
         wheelRemainder_ += wheel->angleDelta().y();
         const int notches = wheelRemainder_ / 120;

@@ -10,27 +10,27 @@
 #include <memory>
 #include <vector>
 
-#include "fields.h"
-#include "widgets.h"
+#include "kitconfig/fields.h"
+#include "widgets/widgets.h"
 
 class QLabel;
 class QScrollBar;
 
 namespace editor {
 
-class KitPanel : public QGroupBox, public kit::KitFields {
+class KitPanel : public QGroupBox, public kitconfig::KitFields {
     Q_OBJECT
 public:
-    KitPanel(ColourChooser chooser, QWidget* parent = nullptr);
+    KitPanel(widgets::ColourChooser chooser, QWidget* parent = nullptr);
     ~KitPanel() override;
 
     // The value lists are filled once, here, and left showing nothing.
     void fillLists();
 
-    DropDownList* listOf(const kit::KeyInfo& key) const;
+    widgets::DropDownList* listOf(const kitconfig::KeyInfo& key) const;
     // The check box with the given number (1, 2, 8..19, 21, 23..33).
-    SwitchBox* box(int number) const;
-    DropDownList* list(int number) const;
+    widgets::SwitchBox* box(int number) const;
+    widgets::DropDownList* list(int number) const;
     // The rows' fields in keyboard order (the order they are made in), from
     // the top row's list to the bottom row's switch.
 
@@ -38,19 +38,19 @@ public:
     // entry marked "—", with the values and how many kits hold each in its
     // tooltip (a switch row's boxes show a partial state instead, through
     // EnableSwitches); a row the user changed is marked on its label.
-    void setDiffering(const kit::KeyInfo& key, const QString& values);
-    bool isDiffering(const kit::KeyInfo& key) const { return differing_[indexOf(key)]; }
-    void setRowChanged(const kit::KeyInfo& key, bool changed);
-    bool isRowChanged(const kit::KeyInfo& key) const { return changed_[indexOf(key)]; }
+    void setDiffering(const kitconfig::KeyInfo& key, const QString& values);
+    bool isDiffering(const kitconfig::KeyInfo& key) const { return differing_[indexOf(key)]; }
+    void setRowChanged(const kitconfig::KeyInfo& key, bool changed);
+    bool isRowChanged(const kitconfig::KeyInfo& key) const { return changed_[indexOf(key)]; }
     // Back to one kit: nothing differing, nothing marked.
     void clearGroupMarks();
-    QLabel* labelOf(const kit::KeyInfo& key) const { return labels_[indexOf(key)]; }
-    QLineEdit* colourField(const kit::KeyInfo& key) const { return colourFields_[indexOf(key)]; }
+    QLabel* labelOf(const kitconfig::KeyInfo& key) const { return labels_[indexOf(key)]; }
+    QLineEdit* colourField(const kitconfig::KeyInfo& key) const { return colourFields_[indexOf(key)]; }
 
-    // kit::KitFields
-    kit::ListField& list(const kit::KeyInfo& key) override;
-    kit::TextField& colour(const kit::KeyInfo& key) override;
-    const kit::SwitchField& enableSwitch(const kit::KeyInfo& key) const override;
+    // kitconfig::KitFields
+    kitconfig::ListField& list(const kitconfig::KeyInfo& key) override;
+    kitconfig::TextField& colour(const kitconfig::KeyInfo& key) override;
+    const kitconfig::SwitchField& enableSwitch(const kitconfig::KeyInfo& key) const override;
 
 
 protected:
@@ -63,20 +63,20 @@ private:
     class SwitchAdapter;
     void scrollRows(int value);
     void scrollToRow(int row);
-    static std::size_t indexOf(const kit::KeyInfo& key);
-    QLabel* rowLabel(const kit::KeyInfo& key) const;
+    static std::size_t indexOf(const kitconfig::KeyInfo& key);
+    QLabel* rowLabel(const kitconfig::KeyInfo& key) const;
 
     QGroupBox* rows_;
     QScrollBar* scrollBar_;
-    std::array<DropDownList*, 34> listsByNumber_{};
-    std::array<QLabel*, kit::kKeyCount> labels_{};
-    std::array<QLineEdit*, kit::kKeyCount> colourFields_{};
-    std::array<bool, kit::kKeyCount> differing_{};
-    std::array<bool, kit::kKeyCount> changed_{};
-    std::array<SwitchBox*, 34> boxesByNumber_{};
-    std::array<std::unique_ptr<kit::ListField>, kit::kKeyCount> listAdapters_;
-    std::array<std::unique_ptr<kit::TextField>, kit::kKeyCount> textAdapters_;
-    std::array<std::unique_ptr<kit::SwitchField>, kit::kKeyCount> switchAdapters_;
+    std::array<widgets::DropDownList*, 34> listsByNumber_{};
+    std::array<QLabel*, kitconfig::kKeyCount> labels_{};
+    std::array<QLineEdit*, kitconfig::kKeyCount> colourFields_{};
+    std::array<bool, kitconfig::kKeyCount> differing_{};
+    std::array<bool, kitconfig::kKeyCount> changed_{};
+    std::array<widgets::SwitchBox*, 34> boxesByNumber_{};
+    std::array<std::unique_ptr<kitconfig::ListField>, kitconfig::kKeyCount> listAdapters_;
+    std::array<std::unique_ptr<kitconfig::TextField>, kitconfig::kKeyCount> textAdapters_;
+    std::array<std::unique_ptr<kitconfig::SwitchField>, kitconfig::kKeyCount> switchAdapters_;
     int wheelRemainder_ = 0;
     bool rowsShown_ = false;
 };

@@ -1,4 +1,4 @@
-#include "mainwindow.h"
+#include "editor/mainwindow.h"
 
 #include <QAction>
 #include <QApplication>
@@ -23,17 +23,17 @@
 #include <QPushButton>
 #include <QtConcurrent/QtConcurrentRun>
 
-#include "glyph.h"
-#include "kitpanel.h"
-#include "switches.h"
-#include "check.h"
-#include "fieldreader.h"
-#include "foldermodel.h"
-#include "history.h"
-#include "platform.h"
-#include "text.h"
-#include "transaction.h"
-#include "writer.h"
+#include "editor/glyph.h"
+#include "editor/kitpanel.h"
+#include "editor/switches.h"
+#include "kitconfig/check.h"
+#include "kitconfig/fieldreader.h"
+#include "widgets/foldermodel.h"
+#include "kitconfig/history.h"
+#include "kitconfig/platform.h"
+#include "kitconfig/text.h"
+#include "kitconfig/transaction.h"
+#include "kitconfig/writer.h"
 
 namespace editor {
 
@@ -62,8 +62,8 @@ void addLine(QWidget* parent, const char* name, int x1, int y1, int x2, int y2, 
 {
     auto* line = new Line(QColor(colour), parent);
     line->setObjectName(name);
-    const int left = twipsToPixels(std::min(x1, x2)), top = twipsToPixels(std::min(y1, y2));
-    const int w = std::max(1, twipsToPixels(std::abs(x2 - x1))), h = std::max(1, twipsToPixels(std::abs(y2 - y1)));
+    const int left = widgets::twipsToPixels(std::min(x1, x2)), top = widgets::twipsToPixels(std::min(y1, y2));
+    const int w = std::max(1, widgets::twipsToPixels(std::abs(x2 - x1))), h = std::max(1, widgets::twipsToPixels(std::abs(y2 - y1)));
     line->setGeometry(left, top, x1 == x2 ? 1 : w, y1 == y2 ? 1 : h);
 }
 
@@ -134,7 +134,7 @@ void MainWindow::startLogo()
     // window takes to build and show, so it is decoded and scaled on another
     // core and appears a moment after the window.
     using Logo = std::pair<QImage, QImage>;
-    const QSize shown = (QSizeF(twipsToPixels(6000), twipsToPixels(6000)) * qApp->devicePixelRatio()).toSize();
+    const QSize shown = (QSizeF(widgets::twipsToPixels(6000), widgets::twipsToPixels(6000)) * qApp->devicePixelRatio()).toSize();
     auto* logo = new QFutureWatcher<Logo>(this);
     connect(logo, &QFutureWatcher<Logo>::finished, this, [this, logo] {
         const auto [image, scaled] = logo->result();
@@ -177,16 +177,16 @@ void MainWindow::buildClientArea(const WindowServices& services)
 {
     client_ = new QWidget(this);
     client_->setObjectName("ClientArea");
-    client_->setFixedSize(twipsToPixels(10695), twipsToPixels(9735));
+    client_->setFixedSize(widgets::twipsToPixels(10695), widgets::twipsToPixels(9735));
     setCentralWidget(client_);
     layout()->setSizeConstraint(QLayout::SetFixedSize);  // a fixed border: no resizing
 
-    tree_ = new FolderTree(client_);
+    tree_ = new widgets::FolderTree(client_);
     tree_->setObjectName("FolderTreeview1");
-    placeTwips(tree_, 0, 0, 3975, 9370);
+    widgets::placeTwips(tree_, 0, 0, 3975, 9370);
     tree_->hide();
-    connect(tree_, &FolderTree::folderSelected, this, &MainWindow::folderSelected);
-    connect(tree_, &FolderTree::selectionSetChanged, this, &MainWindow::selectionSetChanged);
+    connect(tree_, &widgets::FolderTree::folderSelected, this, &MainWindow::folderSelected);
+    connect(tree_, &widgets::FolderTree::selectionSetChanged, this, &MainWindow::selectionSetChanged);
     // The context menu (right button, or the menu key on the current row).
     tree_->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(tree_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
@@ -197,20 +197,20 @@ void MainWindow::buildClientArea(const WindowServices& services)
         menu->setAttribute(Qt::WA_DeleteOnClose);
         menu->popup(tree_->viewport()->mapToGlobal(tree_->visualRect(index).center()));
     });
-    connect(tree_, &FolderTree::rootChanged, this, [this] {
+    connect(tree_, &widgets::FolderTree::rootChanged, this, [this] {
         const QString root = tree_->rootFolderPath().trimmed();
         lockEditing(root.isEmpty() ? QString() : QStringLiteral("Showing %1").arg(QDir::toNativeSeparators(root)));
     });
-    connect(tree_, &FolderTree::selectedFolderGone, this, [this](const QString& path) {
+    connect(tree_, &widgets::FolderTree::selectedFolderGone, this, [this](const QString& path) {
         lockEditing(QStringLiteral("%1 was removed or renamed on disk: nothing is selected")
                         .arg(QDir::toNativeSeparators(path)));
     });
 
-    preview_ = new AlphaImage(client_);
+    preview_ = new widgets::AlphaImage(client_);
     preview_->setObjectName("Oriel_AlphaImage1");
     preview_->moveTw(4440, 0, 6000, 6000);
 
-    glyph_ = new AlphaImage(client_);
+    glyph_ = new widgets::AlphaImage(client_);
     glyph_->setObjectName("Oriel_AlphaImage2");
     glyph_->moveTw(7085, 1080, 720, 1320);
     glyph_->loadPictureLater(QStringLiteral(":/art/digit5.png"));  // hidden until a kit shows
@@ -219,7 +219,7 @@ void MainWindow::buildClientArea(const WindowServices& services)
 
     save_ = new QPushButton(QStringLiteral("Save Changed"), client_);
     save_->setObjectName("PushButton1");
-    placeTwips(save_, 6480, 6080, 1935, 375);
+    widgets::placeTwips(save_, 6480, 6080, 1935, 375);
     connect(save_, &QPushButton::clicked, this, &MainWindow::saveChanged);
     // Ctrl+S presses the button (the menus stay as they are).
     auto* saveKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_S), this);
@@ -229,38 +229,38 @@ void MainWindow::buildClientArea(const WindowServices& services)
     });
 
     panel_ = new KitPanel(services.chooseColour, client_);
-    placeTwips(panel_, 4200, 6500, 6255, 2715);
+    widgets::placeTwips(panel_, 4200, 6500, 6255, 2715);
     switches_ = new EnableSwitches(panel_);
     // Keyboard order follows the order the widgets are made in: the tree,
     // Save Changed, then the panel's rows top to bottom.
     // Any edit may make the values differ from what was read or saved.
-    for (auto* l : panel_->findChildren<DropDownList*>()) connect(l, &QComboBox::currentTextChanged, this, &MainWindow::valuesEdited);
+    for (auto* l : panel_->findChildren<widgets::DropDownList*>()) connect(l, &QComboBox::currentTextChanged, this, &MainWindow::valuesEdited);
     for (auto* e : panel_->findChildren<QLineEdit*>()) connect(e, &QLineEdit::textChanged, this, &MainWindow::valuesEdited);
-    for (auto* b : panel_->findChildren<SwitchBox*>()) connect(b, &SwitchBox::toggled, this, &MainWindow::valuesEdited);
+    for (auto* b : panel_->findChildren<widgets::SwitchBox*>()) connect(b, &widgets::SwitchBox::toggled, this, &MainWindow::valuesEdited);
     glyphSteps_ = new BackNumberGlyph(glyph_, panel_->list(12), panel_->list(13), this);
 
     auto* version = new QLabel(QStringLiteral("v0.4"), client_);
     version->setObjectName("Label1");
     version->setAlignment(Qt::AlignCenter);
-    placeTwips(version, -120, 9360, 975, 375);
+    widgets::placeTwips(version, -120, 9360, 975, 375);
     auto* credit = new QLabel(QStringLiteral("Kits by modders, for modders"), client_);
     credit->setObjectName("Label2");
     credit->setAlignment(Qt::AlignCenter);
-    placeTwips(credit, 6960, 9360, 3735, 375);
+    widgets::placeTwips(credit, 6960, 9360, 3735, 375);
 
     // The status strip's middle segment, between the two dividers.
     status_ = new QLabel(client_);
     status_->setObjectName("StatusLabel");
     status_->setTextFormat(Qt::PlainText);
     status_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    placeTwips(status_, 900, 9360, 6000, 375);
+    widgets::placeTwips(status_, 900, 9360, 6000, 375);
     credit_ = credit;
     // The update check's messages, in the credit's place while they show.
     updateStatus_ = new QLabel(client_);
     updateStatus_->setObjectName("UpdateStatusLabel");
     updateStatus_->setTextFormat(Qt::PlainText);
     updateStatus_->setAlignment(Qt::AlignCenter);
-    placeTwips(updateStatus_, 6960, 9360, 3735, 375);
+    widgets::placeTwips(updateStatus_, 6960, 9360, 3735, 375);
     updateStatus_->hide();
 
     addLine(client_, "Line1", 0, 0, 11880, 0, "#000000");
@@ -372,7 +372,7 @@ void MainWindow::refreshStatus()
 std::string MainWindow::valueSnapshot()
 {
     std::string s;
-    for (const kit::KeyInfo& k : kit::keyTable()) s.append(panel_->valueText(k)).push_back('\0');
+    for (const kitconfig::KeyInfo& k : kitconfig::keyTable()) s.append(panel_->valueText(k)).push_back('\0');
     return s;
 }
 
@@ -391,8 +391,8 @@ void MainWindow::noteFindings(const std::string& configBytes)
     findings_.clear();
     missing_.clear();
     if (configBytes.empty()) return;
-    for (const kit::Finding& f : kit::checkConfig(configBytes)) {
-        const QString message = QString::fromLatin1(kit::printable(f.message).c_str());
+    for (const kitconfig::Finding& f : kitconfig::checkConfig(configBytes)) {
+        const QString message = QString::fromLatin1(kitconfig::printable(f.message).c_str());
         if (f.line == 0) missing_ << message;
         else findings_ << QStringLiteral("line %1: %2").arg(f.line).arg(message);
     }
@@ -404,11 +404,11 @@ void MainWindow::valuesEdited()
         // Each row changed since the kits were read is marked; only those
         // rows are written.
         bool any = false;
-        for (const kit::KeyInfo& key : kit::keyTable()) {
-            const std::size_t i = std::size_t(&key - kit::keyTable().data());
+        for (const kitconfig::KeyInfo& key : kitconfig::keyTable()) {
+            const std::size_t i = std::size_t(&key - kitconfig::keyTable().data());
             bool changed;
             if (groupShown_[i]) changed = panel_->valueText(key) != *groupShown_[i];
-            else if (key.kind == kit::ValueKind::Switch) changed = !panel_->box(key.fieldNumber)->isPartial();
+            else if (key.kind == kitconfig::ValueKind::Switch) changed = !panel_->box(key.fieldNumber)->isPartial();
             else changed = !panel_->valueText(key).empty();
             panel_->setRowChanged(key, editable_ && changed);
             any = any || changed;
@@ -447,16 +447,16 @@ void MainWindow::folderSelected()
     if (tree_->selectedFolderPaths().size() > 1) return;
     leaveGroup();
     const QString folder = selectedFolder();
-    const kit::KitFolderKind kind = kit::SelectKitFolder(localPath(folder), reader_, *panel_);
+    const kitconfig::KitFolderKind kind = kitconfig::SelectKitFolder(widgets::localPath(folder), reader_, *panel_);
     // The switches say what the file says, as the tool reads them, so a
     // save with no edit writes back what the file held. A folder without a
     // config.txt leaves them as they were.
-    if (reader_.configRead && kind != kit::KitFolderKind::NoKit) {
-        for (const kit::KeyInfo& key : kit::keyTable())
-            if (key.kind == kit::ValueKind::Switch) panel_->box(key.fieldNumber)->setValue(kit::fileSwitchValue(reader_.configBytes, key));
+    if (reader_.configRead && kind != kitconfig::KitFolderKind::NoKit) {
+        for (const kitconfig::KeyInfo& key : kitconfig::keyTable())
+            if (key.kind == kitconfig::ValueKind::Switch) panel_->box(key.fieldNumber)->setValue(kitconfig::fileSwitchValue(reader_.configBytes, key));
     }
     showKitPreview(kind, folder);
-    editable_ = kind != kit::KitFolderKind::NoKit;
+    editable_ = kind != kitconfig::KitFolderKind::NoKit;
     readValues_ = valueSnapshot();
     modified_ = false;
     // What the tool's check finds in this kit's config.txt.
@@ -471,31 +471,31 @@ void MainWindow::folderSelected()
     }
 }
 
-void MainWindow::showKitPreview(kit::KitFolderKind kind, const QString& folder)
+void MainWindow::showKitPreview(kitconfig::KitFolderKind kind, const QString& folder)
 {
     previewTaken_ = true;
-    const bool kitFolder = kind != kit::KitFolderKind::NoKit;
+    const bool kitFolder = kind != kitconfig::KitFolderKind::NoKit;
     panel_->setEnabled(kitFolder);
     save_->setEnabled(kitFolder);
     switch (kind) {
-    case kit::KitFolderKind::KitPicture:
+    case kitconfig::KitFolderKind::KitPicture:
         glyphSteps_->followKit();
         glyph_->setOpacity(100);
         // A picture that cannot be loaded keeps the one shown before.
         preview_->loadPicture(folder + QStringLiteral("/kit.png"));
         break;
-    case kit::KitFolderKind::OtherKitFile:
+    case kitconfig::KitFolderKind::OtherKitFile:
         glyph_->setOpacity(0);
         preview_->loadPicture(folders_.tempFolder + QStringLiteral("No Kit.dle"));
         break;
-    case kit::KitFolderKind::NoKit:
+    case kitconfig::KitFolderKind::NoKit:
         glyph_->setOpacity(0);
         preview_->loadPicture(folders_.tempFolder + QStringLiteral("Login.dle"));
         break;
     }
 }
 
-kit::Outcome MainWindow::openKitBelowGdb(const QString& folder, kit::KitTransaction& t) const
+kitconfig::Outcome MainWindow::openKitBelowGdb(const QString& folder, kitconfig::KitTransaction& t) const
 {
     // The GDB folder is opened as the user chose it; below it, no folder on
     // the way may be a link, so a link in someone else's GDB cannot lead a
@@ -503,11 +503,11 @@ kit::Outcome MainWindow::openKitBelowGdb(const QString& folder, kit::KitTransact
     const QString root = tree_->rootFolderPath().trimmed();
     const QString relative = QDir(root).relativeFilePath(folder);
     if (root.isEmpty() || relative.startsWith(QStringLiteral("..")) || QDir::isAbsolutePath(relative))
-        return kit::Outcome::fail(kit::Outcome::Refused, "the folder is not below the GDB folder shown");
-    kit::os::Folder gdb;
+        return kitconfig::Outcome::fail(kitconfig::Outcome::Refused, "the folder is not below the GDB folder shown");
+    kitconfig::os::Folder gdb;
     std::string why;
-    if (!gdb.open(localPath(root), &why)) return kit::Outcome::fail(kit::Outcome::Failed, localPath(root) + ": " + why);
-    return t.openBelow(gdb, relative == QStringLiteral(".") ? std::string() : localPath(relative), localPath(folder));
+    if (!gdb.open(widgets::localPath(root), &why)) return kitconfig::Outcome::fail(kitconfig::Outcome::Failed, widgets::localPath(root) + ": " + why);
+    return t.openBelow(gdb, relative == QStringLiteral(".") ? std::string() : widgets::localPath(relative), widgets::localPath(folder));
 }
 
 bool MainWindow::saveChanged()
@@ -516,25 +516,25 @@ bool MainWindow::saveChanged()
     const QString folder = selectedFolder();
     if (folder.isEmpty()) return refuseSave(QStringLiteral("no folder is selected"));
     std::string templateBytes, error;
-    if (!kit::readTemplate(localPath(folders_.tempFolder + QStringLiteral("config.txt")), templateBytes, &error))
+    if (!kitconfig::readTemplate(widgets::localPath(folders_.tempFolder + QStringLiteral("config.txt")), templateBytes, &error))
         return refuseSave(QString::fromLocal8Bit(error.c_str()));
-    kit::KitTransaction t;
-    if (const kit::Outcome o = openKitBelowGdb(folder, t); !o) return refuseSave(QString::fromLocal8Bit(o.cause.c_str()));
+    kitconfig::KitTransaction t;
+    if (const kitconfig::Outcome o = openKitBelowGdb(folder, t); !o) return refuseSave(QString::fromLocal8Bit(o.cause.c_str()));
 
     // A config.txt that changed on disk since it was read is overwritten
     // only when the user says so. The question is asked without holding the
     // kit's lock (another program saving meanwhile is never kept waiting);
     // once locked, the file is looked at again and, if it changed once more,
     // the question comes again.
-    kit::os::FileStamp acceptedStamp = reader_.configStamp;
+    kitconfig::os::FileStamp acceptedStamp = reader_.configStamp;
     std::string acceptedBytes = reader_.configBytes;
     for (int round = 0;; ++round) {
         std::string bytes;
-        const kit::os::FileStamp now = t.stamp();
-        const kit::os::FileRead current = t.folder().read("config.txt", kit::os::kTextFileLimit, bytes);
+        const kitconfig::os::FileStamp now = t.stamp();
+        const kitconfig::os::FileRead current = t.folder().read("config.txt", kitconfig::os::kTextFileLimit, bytes);
         // A config.txt that stands there but cannot be read is never written
         // over: the values shown are not its own.
-        if (!current && current.status != kit::os::FileRead::Missing)
+        if (!current && current.status != kitconfig::os::FileRead::Missing)
             return refuseSave(QStringLiteral("config.txt cannot be read: %1").arg(QString::fromLocal8Bit(current.reason.c_str())));
         if (now != acceptedStamp || bytes != acceptedBytes) {
             if (round >= 5) return refuseSave(QStringLiteral("config.txt keeps changing on disk"));
@@ -545,21 +545,21 @@ bool MainWindow::saveChanged()
             acceptedStamp = now;
             acceptedBytes = bytes;
         }
-        if (const kit::Outcome o = t.lock(kit::kEditorLockWaitMs); !o) {
-            if (o.code == kit::Outcome::Busy) return refuseSave(QStringLiteral("the kit is busy: another program is saving it"));
+        if (const kitconfig::Outcome o = t.lock(kitconfig::kEditorLockWaitMs); !o) {
+            if (o.code == kitconfig::Outcome::Busy) return refuseSave(QStringLiteral("the kit is busy: another program is saving it"));
             return refuseSave(QString::fromLocal8Bit(o.cause.c_str()));
         }
-        if (const kit::Outcome o = t.readConfig(); !o)
+        if (const kitconfig::Outcome o = t.readConfig(); !o)
             return refuseSave(QStringLiteral("config.txt %1").arg(QString::fromLocal8Bit(o.cause.c_str())));
         if (t.stamp() == acceptedStamp && t.oldBytes() == acceptedBytes) break;
         t.unlock();  // changed between the look and the lock: ask again
     }
 
-    std::string text = kit::composeFromFields(templateBytes, *panel_);
-    const kit::HistoryNote history{localPath(folders_.historyFolder), "editor save", {}};
-    if (const kit::Outcome o = t.replace(text, history); !o) return refuseSave(QString::fromLocal8Bit(o.cause.c_str()));
+    std::string text = kitconfig::composeFromFields(templateBytes, *panel_);
+    const kitconfig::HistoryNote history{widgets::localPath(folders_.historyFolder), "editor save", {}};
+    if (const kitconfig::Outcome o = t.replace(text, history); !o) return refuseSave(QString::fromLocal8Bit(o.cause.c_str()));
     t.finish();
-    kit::settleSavedLists(*panel_);
+    kitconfig::settleSavedLists(*panel_);
     saveText_ = std::move(text);
     reader_.configStamp = t.stamp();
     reader_.configBytes = saveText_;
@@ -576,11 +576,11 @@ bool MainWindow::saveChanged()
 QString MainWindow::overwriteMessage(const QString& folder, const std::string& before, const std::string& now) const
 {
     QString message = QStringLiteral("config.txt in %1 changed on disk since it was read.\n").arg(QDir::toNativeSeparators(folder));
-    const std::vector<std::string> lines = kit::history::changedLines(before, now);
+    const std::vector<std::string> lines = kitconfig::history::changedLines(before, now);
     if (!lines.empty()) {
         message += QStringLiteral("\nWhat changed (- as read, + on disk now):\n");
         const std::size_t shown = std::min<std::size_t>(lines.size(), 12);
-        for (std::size_t i = 0; i < shown; ++i) message += QString::fromLatin1(kit::printable(lines[i]).c_str()) + u'\n';
+        for (std::size_t i = 0; i < shown; ++i) message += QString::fromLatin1(kitconfig::printable(lines[i]).c_str()) + u'\n';
         if (lines.size() > shown) message += QStringLiteral("… and %1 more lines\n").arg(lines.size() - shown);
     }
     message += QStringLiteral("\nOverwrite it with the values shown?");
@@ -594,8 +594,8 @@ QMenu* MainWindow::folderMenu(const QString& folder)
     QAction* restore = menu->addAction(QStringLiteral("Restore previous version…"));
     restore->setObjectName("RestorePreviousVersion");
     const auto versions = folders_.historyFolder.isEmpty()
-                              ? std::vector<kit::history::Version>()
-                              : kit::history::versionsOf(localPath(folders_.historyFolder), localPath(folder));
+                              ? std::vector<kitconfig::history::Version>()
+                              : kitconfig::history::versionsOf(widgets::localPath(folders_.historyFolder), widgets::localPath(folder));
     const bool kept = !versions.empty();
     restore->setEnabled(kept);
     // A choice that cannot be made says why.
@@ -609,11 +609,11 @@ QMenu* MainWindow::folderMenu(const QString& folder)
     for (const auto& v : versions) {
         if (v.run.empty() || std::find(runs.begin(), runs.end(), v.run) != runs.end()) continue;
         runs.push_back(v.run);
-        const std::size_t count = kit::history::versionsOfRun(localPath(folders_.historyFolder), v.run).size();
+        const std::size_t count = kitconfig::history::versionsOfRun(widgets::localPath(folders_.historyFolder), v.run).size();
         QAction* run = menu->addAction(QStringLiteral("Restore all %1 kits of the save of %2 (%3)…")
                                            .arg(count)
                                            .arg(QDateTime::fromSecsSinceEpoch(v.time).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
-                                                QString::fromLatin1(kit::printable(v.source).c_str())));
+                                                QString::fromLatin1(kitconfig::printable(v.source).c_str())));
         run->setObjectName(QStringLiteral("RestoreRun%1").arg(runs.size()));
         connect(run, &QAction::triggered, this, [this, id = v.run] { restoreRun(id); });
         if (runs.size() == 3) break;
@@ -640,53 +640,53 @@ QMenu* MainWindow::folderMenu(const QString& folder)
 
 bool MainWindow::restorePreviousVersion(const QString& folder)
 {
-    const std::string store = localPath(folders_.historyFolder), local = localPath(folder);
-    const auto versions = kit::history::versionsOf(store, local);
+    const std::string store = widgets::localPath(folders_.historyFolder), local = widgets::localPath(folder);
+    const auto versions = kitconfig::history::versionsOf(store, local);
     if (versions.empty()) {
         reportEvent(QStringLiteral("No earlier versions kept for %1").arg(QDir::toNativeSeparators(folder)));
         return false;
     }
-    const std::string config = kit::joinPath(local, "config.txt");
+    const std::string config = kitconfig::joinPath(local, "config.txt");
     std::string current;
-    kit::readWholeFile(config, current);
+    kitconfig::readWholeFile(config, current);
     QList<VersionChoice> choices;
     for (const auto& v : versions) {
         QStringList lines;
         if (v.absent) lines << QStringLiteral("(no config.txt: restoring it removes the file)");
         else
-            for (const std::string& l : kit::history::changedLines(current, v.bytes))
-                lines << QString::fromLatin1(kit::printable(l).c_str());
+            for (const std::string& l : kitconfig::history::changedLines(current, v.bytes))
+                lines << QString::fromLatin1(kitconfig::printable(l).c_str());
         choices.push_back({v.number, QDateTime::fromSecsSinceEpoch(v.time).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
-                           QString::fromLatin1(kit::printable(v.source).c_str()), lines});
+                           QString::fromLatin1(kitconfig::printable(v.source).c_str()), lines});
     }
     const std::optional<quint64> chosen = chooseVersion_ ? chooseVersion_(this, folder, choices) : std::nullopt;
     if (!chosen) return false;
     const auto it = std::find_if(versions.begin(), versions.end(), [&](const auto& v) { return v.number == *chosen; });
     if (it == versions.end()) return false;
 
-    kit::KitTransaction t;
-    if (const kit::Outcome o = openKitBelowGdb(folder, t); !o) {
+    kitconfig::KitTransaction t;
+    if (const kitconfig::Outcome o = openKitBelowGdb(folder, t); !o) {
         reportEvent(QStringLiteral("Not restored: %1").arg(QString::fromLocal8Bit(o.cause.c_str())));
         return false;
     }
-    if (const kit::Outcome o = t.lock(kit::kEditorLockWaitMs); !o) {
-        reportEvent(QStringLiteral("Not restored: %1").arg(o.code == kit::Outcome::Busy ? QStringLiteral("the kit is busy: another program is saving it")
+    if (const kitconfig::Outcome o = t.lock(kitconfig::kEditorLockWaitMs); !o) {
+        reportEvent(QStringLiteral("Not restored: %1").arg(o.code == kitconfig::Outcome::Busy ? QStringLiteral("the kit is busy: another program is saving it")
                                                                                            : QString::fromLocal8Bit(o.cause.c_str())));
         return false;
     }
-    if (const kit::Outcome o = t.readConfig(); !o) {
+    if (const kitconfig::Outcome o = t.readConfig(); !o) {
         reportEvent(QStringLiteral("Not restored: config.txt %1").arg(QString::fromLocal8Bit(o.cause.c_str())));
         return false;
     }
-    const kit::HistoryNote history{store, "restore of version " + std::to_string(it->number), {}};
-    const kit::Outcome r = it->absent ? t.removeConfig(history) : t.replace(it->bytes, history);
+    const kitconfig::HistoryNote history{store, "restore of version " + std::to_string(it->number), {}};
+    const kitconfig::Outcome r = it->absent ? t.removeConfig(history) : t.replace(it->bytes, history);
     if (!r) {
         reportEvent(QStringLiteral("Not restored: %1").arg(QString::fromLocal8Bit(r.cause.c_str())));
         return false;
     }
     t.finish();
     const std::string note = t.historyProblem();
-    t = kit::KitTransaction();  // the lock goes before the kit is read again
+    t = kitconfig::KitTransaction();  // the lock goes before the kit is read again
     // The kit is read again when it is the one shown.
     if (selectedFolder() == folder) folderSelected();
     QString done = QStringLiteral("Restored version %1 of %2").arg(it->number).arg(QDir::toNativeSeparators(folder));

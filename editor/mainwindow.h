@@ -12,10 +12,10 @@
 #include <string>
 #include <utility>
 
-#include "kitfolder.h"
-#include "kitgroup.h"
-#include "transaction.h"
-#include "widgets.h"
+#include "kitconfig/kitfolder.h"
+#include "kitconfig/kitgroup.h"
+#include "kitconfig/transaction.h"
+#include "widgets/widgets.h"
 
 class QAction;
 class QMenu;
@@ -65,14 +65,14 @@ RunQuestion qtRunQuestion();
 struct PasteOffer {
     QString source;
     int targets = 0;
-    std::function<QString(const std::vector<kit::SettingsGroup>&)> preview;
+    std::function<QString(const std::vector<kitconfig::SettingsGroup>&)> preview;
 };
 // Picks the groups of keys to paste; nothing when the user cancels.
-using PasteChooser = std::function<std::optional<std::vector<kit::SettingsGroup>>(QWidget* parent, const PasteOffer& offer)>;
+using PasteChooser = std::function<std::optional<std::vector<kitconfig::SettingsGroup>>(QWidget* parent, const PasteOffer& offer)>;
 PasteChooser qtPasteDialog();
 
 struct WindowServices {
-    ColourChooser chooseColour = qtColourDialog();
+    widgets::ColourChooser chooseColour = widgets::qtColourDialog();
     OverwriteQuestion confirmOverwrite = qtOverwriteQuestion();
     VersionChooser chooseVersion = qtVersionDialog();
     RunQuestion confirmRun = qtRunQuestion();
@@ -95,9 +95,9 @@ signals:
 public:
 
     KitPanel* panel() const { return panel_; }
-    FolderTree* tree() const { return tree_; }
-    AlphaImage* preview() const { return preview_; }
-    AlphaImage* glyph() const { return glyph_; }
+    widgets::FolderTree* tree() const { return tree_; }
+    widgets::AlphaImage* preview() const { return preview_; }
+    widgets::AlphaImage* glyph() const { return glyph_; }
     QPushButton* saveButton() const { return save_; }
     QTimer* settingsTimer() const { return timer_; }
     QAction* openAction() const { return open_; }
@@ -139,7 +139,7 @@ public:
     // a save writes the rows changed to every one of them, all or nothing.
     void kitsSelected(const QStringList& folders);
     bool isGroup() const { return groupMode_; }
-    const std::vector<kit::GroupKit>& groupKits() const { return group_; }
+    const std::vector<kitconfig::GroupKit>& groupKits() const { return group_; }
     // "Select kits below": every kit folder at or below `folder`.
     bool selectKitsBelow(const QString& folder);
     // "Copy settings" of a kit, and "Paste settings…" into kits.
@@ -161,13 +161,13 @@ private:
     void startLogo();
     void buildMenus();
     void buildClientArea(const WindowServices& services);
-    void showKitPreview(kit::KitFolderKind kind, const QString& folder);
+    void showKitPreview(kitconfig::KitFolderKind kind, const QString& folder);
     QString selectedFolder() const;
     void lockEditing(const QString& why);
     bool refuseSave(const QString& reason);
     // Opens the kit folder below the GDB folder the tree shows, with no
     // link on the way.
-    kit::Outcome openKitBelowGdb(const QString& folder, kit::KitTransaction& t) const;
+    kitconfig::Outcome openKitBelowGdb(const QString& folder, kitconfig::KitTransaction& t) const;
     // The folder as the status strip names it: relative to the GDB folder.
     QString placeOf(const QString& folder) const;
     // What check finds in a kit's file: keys missing, and lines read
@@ -184,15 +184,15 @@ private:
     // as one run: asked about kits changed on disk, refused for kits that
     // cannot be reached, read or locked, all or nothing. `what` names the
     // save in the history and the status strip.
-    bool writeKits(const std::vector<kit::GroupKit>& kits,
-                   const std::function<std::vector<kit::KeyValue>(const kit::GroupKit&)>& valuesFor, const QString& what);
-    std::vector<kit::KeyValue> changedGroupValues();
+    bool writeKits(const std::vector<kitconfig::GroupKit>& kits,
+                   const std::function<std::vector<kitconfig::KeyValue>(const kitconfig::GroupKit&)>& valuesFor, const QString& what);
+    std::vector<kitconfig::KeyValue> changedGroupValues();
 
     ProgramFolders folders_;
     QWidget* client_ = nullptr;
-    FolderTree* tree_ = nullptr;
-    AlphaImage* preview_ = nullptr;
-    AlphaImage* glyph_ = nullptr;
+    widgets::FolderTree* tree_ = nullptr;
+    widgets::AlphaImage* preview_ = nullptr;
+    widgets::AlphaImage* glyph_ = nullptr;
     QPushButton* save_ = nullptr;
     KitPanel* panel_ = nullptr;
     EnableSwitches* switches_ = nullptr;
@@ -206,12 +206,12 @@ private:
     VersionChooser chooseVersion_;
     RunQuestion confirmRun_;
     PasteChooser choosePaste_;
-    std::vector<kit::GroupKit> group_;  // the kits shown together, when several are selected
+    std::vector<kitconfig::GroupKit> group_;  // the kits shown together, when several are selected
     bool groupMode_ = false;            // several folders selected (perhaps no kits among them)
     // What each row showed when the kits were read: their shared value, or
     // nothing where they differ.
-    std::array<std::optional<std::string>, kit::kKeyCount> groupShown_;
-    std::optional<kit::GroupKit> copied_;
+    std::array<std::optional<std::string>, kitconfig::kKeyCount> groupShown_;
+    std::optional<kitconfig::GroupKit> copied_;
     QString event_;            // what happened last, shown first in the status strip
     QString place_;            // the folder shown, relative to the GDB folder
     QLabel* updateStatus_ = nullptr;
@@ -227,7 +227,7 @@ private:
     QTimer* timer_ = nullptr;  // Timer1: restores the GDB folder once, 10 ms after the start
     bool previewTaken_ = false;
     bool shownOnce_ = false;  // a folder selection has replaced the start-up logo
-    kit::KitReaderState reader_;
+    kitconfig::KitReaderState reader_;
     std::string saveText_;
 };
 

@@ -1,6 +1,6 @@
-#include "switches.h"
+#include "editor/switches.h"
 
-#include "kitpanel.h"
+#include "editor/kitpanel.h"
 
 namespace editor {
 
@@ -23,10 +23,10 @@ constexpr int kAllBoxes[] = {1, 2, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19,
 
 EnableSwitches::EnableSwitches(KitPanel* panel) : QObject(panel), panel_(panel)
 {
-    for (int n : kSingles) connect(panel_->box(n), &SwitchBox::switched, this, [this, n] { singleClicked(n); });
+    for (int n : kSingles) connect(panel_->box(n), &widgets::SwitchBox::switched, this, [this, n] { singleClicked(n); });
     for (const SwitchGroup& g : kGroups) {
         for (int n : g.members)
-            connect(panel_->box(n), &SwitchBox::switched, this, [this, &g, n] { groupClicked(g, n); });
+            connect(panel_->box(n), &widgets::SwitchBox::switched, this, [this, &g, n] { groupClicked(g, n); });
     }
 }
 
@@ -58,7 +58,7 @@ void EnableSwitches::singleClicked(int number)
 
 void EnableSwitches::groupClicked(const SwitchGroup& group, int number)
 {
-    SwitchBox* clicked = panel_->box(number);
+    widgets::SwitchBox* clicked = panel_->box(number);
     panel_->list(number)->setEnabled(clicked->value() == 1);
     // Setting a member to a new value runs that member's own handler in
     // turn; a member that already holds the value raises nothing.

@@ -1,4 +1,4 @@
-#include "download.h"
+#include "help/download.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>

@@ -1,4 +1,4 @@
-#include "helpmenu.h"
+#include "help/helpmenu.h"
 
 #include <QAction>
 #include <QDesktopServices>
@@ -7,13 +7,13 @@
 #include <QNetworkProxy>
 #include <QPushButton>
 
-#include "download.h"
-#include "widgets.h"
+#include "help/download.h"
+#include "widgets/widgets.h"
 
 namespace help {
 
-using editor::placeTwips;
-using editor::twipsToPixels;
+using widgets::placeTwips;
+using widgets::twipsToPixels;
 
 namespace {
 const QString kCaption = QStringLiteral("Ardelle Loomwright by Quellor");
@@ -27,7 +27,7 @@ QFont arial(double points)
 
 void fixClientSize(QDialog* d, int widthTw, int heightTw)
 {
-    d->setFixedSize(twipsToPixels(widthTw), twipsToPixels(heightTw));
+    d->setFixedSize(widgets::twipsToPixels(widthTw), widgets::twipsToPixels(heightTw));
     d->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
 }
 
@@ -82,7 +82,7 @@ UpdateDialog::UpdateDialog(const HelpAddresses& addresses, QWidget* parent) : QD
     label_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     label_->setWordWrap(true);
     label_->setTextFormat(Qt::PlainText);
-    placeTwips(label_, 120, 120, 3015, 855);
+    widgets::placeTwips(label_, 120, 120, 3015, 855);
 
     QFont buttons(QStringLiteral("MS Sans Serif"));
     buttons.setPointSizeF(8.25);
@@ -90,12 +90,12 @@ UpdateDialog::UpdateDialog(const HelpAddresses& addresses, QWidget* parent) : QD
     download->setObjectName("PushButton1");
     download->setFont(buttons);
     download->setAutoDefault(false);
-    placeTwips(download, 3240, 120, 1575, 375);
+    widgets::placeTwips(download, 3240, 120, 1575, 375);
     auto* close = new QPushButton(QStringLiteral("Close"), this);
     close->setObjectName("PushButton2");
     close->setFont(buttons);
     close->setAutoDefault(false);
-    placeTwips(close, 3240, 600, 1575, 375);
+    widgets::placeTwips(close, 3240, 600, 1575, 375);
 
     const QUrl page = addresses.downloadPage();
     connect(download, &QPushButton::clicked, this, [page] { QDesktopServices::openUrl(page); });
@@ -113,26 +113,26 @@ AboutBox::AboutBox(const HelpAddresses& addresses, QWidget* parent) : QDialog(pa
     auto* name = new QLabel(QStringLiteral("Loomwright"), this);
     name->setObjectName("Label5");
     name->setStyleSheet(QStringLiteral("color: black;"));
-    placeTwips(name, 120, 240, 2295, 375);
+    widgets::placeTwips(name, 120, 240, 2295, 375);
     auto* copyright = new QLabel(QStringLiteral("© 2026 Quellor"), this);
     copyright->setObjectName("Label1");
-    placeTwips(copyright, 120, 855, 2295, 375);
+    widgets::placeTwips(copyright, 120, 855, 2295, 375);
     auto* mail = new LinkLabel(QStringLiteral(" Email: ") + addresses.contactMail, this);
     mail->setObjectName("Label2");
-    placeTwips(mail, 120, 1470, 3735, 375);
+    widgets::placeTwips(mail, 120, 1470, 3735, 375);
     const QUrl site(addresses.website);
     auto* web = new LinkLabel(QStringLiteral("Website: ") + site.host() + site.path(), this);
     web->setObjectName("Label3");
-    placeTwips(web, 120, 2085, 2655, 375);
+    widgets::placeTwips(web, 120, 2085, 2655, 375);
     auto* version = new QLabel(QStringLiteral("Version: 0.4"), this);
     version->setObjectName("Label4");
-    placeTwips(version, 120, 2700, 2295, 375);
+    widgets::placeTwips(version, 120, 2700, 2295, 375);
     // The system's button-text colour, whatever the skin gives labels.
     for (QLabel* l : {copyright, static_cast<QLabel*>(mail), static_cast<QLabel*>(web), version})
         l->setStyleSheet(QStringLiteral("color: palette(button-text);"));
 
-    placeTwips(pictureLabel(QStringLiteral(":/art/logo_small.png"), this, "Oriel_AlphaImage1"), 4440, 120, 1950, 1395);
-    placeTwips(pictureLabel(QStringLiteral(":/art/logo_wide.png"), this, "Oriel_AlphaImage2"), 4080, 1800, 2580, 1335);
+    widgets::placeTwips(pictureLabel(QStringLiteral(":/art/logo_small.png"), this, "Oriel_AlphaImage1"), 4440, 120, 1950, 1395);
+    widgets::placeTwips(pictureLabel(QStringLiteral(":/art/logo_wide.png"), this, "Oriel_AlphaImage2"), 4080, 1800, 2580, 1335);
 
     const QUrl mailUrl(QStringLiteral("mailto:") + addresses.contactMail);
     connect(mail, &LinkLabel::clicked, this, [mailUrl] { QDesktopServices::openUrl(mailUrl); });

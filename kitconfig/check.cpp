@@ -1,12 +1,12 @@
-#include "check.h"
+#include "kitconfig/check.h"
 
 #include <algorithm>
 #include <cctype>
 
-#include "fieldreader.h"
-#include "reader.h"
+#include "kitconfig/fieldreader.h"
+#include "kitconfig/reader.h"
 
-namespace kit {
+namespace kitconfig {
 
 namespace {
 
@@ -118,14 +118,14 @@ struct ReaderView {
 ReaderView readerView(std::string_view bytes)
 {
     ReaderView v;
-    v.buffer.append(kit::kReaderHeader);
-    kit::FieldReader reader(bytes);
+    v.buffer.append(kitconfig::kReaderHeader);
+    kitconfig::FieldReader reader(bytes);
     while (!reader.atEnd()) {
         const std::string_view f = reader.next();
         // Every field is a view into the bytes (an empty one at the end points
         // just past them).
         const std::size_t at = static_cast<std::size_t>(f.data() - bytes.data());
-        v.buffer.append(kit::kCrLf);
+        v.buffer.append(kitconfig::kCrLf);
         v.fields.push_back({at, v.buffer.size(), f, at > 0 && bytes[at - 1] == '"'});
         v.buffer.append(f);
     }
@@ -171,11 +171,11 @@ std::vector<Finding> checkConfig(std::string_view bytes)
 
     // What a fresh window shows after reading this file alone: the very
     // reader the editor runs.
-    kit::MemoryKit window;
+    kitconfig::MemoryKit window;
     std::string buffer;
-    if (kit::LoadConfigBytes(bytes, buffer)) kit::ApplyConfigText(buffer, window);
+    if (kitconfig::LoadConfigBytes(bytes, buffer)) kitconfig::ApplyConfigText(buffer, window);
 
-    for (const KeyInfo& key : kit::keyTable()) {
+    for (const KeyInfo& key : kitconfig::keyTable()) {
         const std::string k = quoted(key.key);
         // Setting fields: the key at the field's start, then blanks and '='.
         std::vector<std::pair<const Field*, std::size_t>> settings;
@@ -268,7 +268,7 @@ std::vector<Finding> checkConfig(std::string_view bytes)
         const std::string_view word = text.substr(k, end - k);
         std::string lower(word);
         std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-        if (lower != word && kit::findKey(lower))
+        if (lower != word && kitconfig::findKey(lower))
             findings.push_back({i + 1, quoted(word) + " has capital letters: keys are lower case, so the editor does not read it"});
     }
 
@@ -276,4 +276,4 @@ std::vector<Finding> checkConfig(std::string_view bytes)
     return findings;
 }
 
-}  // namespace kit
+}  // namespace kitconfig

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-namespace kit {
+namespace kitconfig {
 
 struct Finding {
     std::size_t line;  // 1-based; 0 for a key that is missing
@@ -19,4 +19,4 @@ std::vector<Finding> checkConfig(std::string_view bytes);
 // ("key = value"), or nothing.
 bool settingValue(std::string_view bytes, std::string_view key, std::string* value);
 
-}  // namespace kit
+}  // namespace kitconfig

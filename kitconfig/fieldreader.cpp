@@ -1,9 +1,9 @@
-#include "fieldreader.h"
+#include "kitconfig/fieldreader.h"
 
 #include <cstdint>
 #include <cstring>
 
-namespace kit {
+namespace kitconfig {
 
 namespace {
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
@@ -89,4 +89,4 @@ os::FileRead readWholeFile(const std::string& path, std::string& out)
     return os::readFile(path, os::kTextFileLimit, out);
 }
 
-}  // namespace kit
+}  // namespace kitconfig

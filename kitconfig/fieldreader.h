@@ -14,9 +14,9 @@
 #include <string>
 #include <string_view>
 
-#include "platform.h"
+#include "kitconfig/platform.h"
 
-namespace kit {
+namespace kitconfig {
 
 class FieldReader {
 public:
@@ -40,4 +40,4 @@ std::size_t appendFieldsAsLines(std::string_view data, std::string& out);
 // `out`: only a regular file of at most 1 MiB, opened without blocking.
 os::FileRead readWholeFile(const std::string& path, std::string& out);
 
-}  // namespace kit
+}  // namespace kitconfig

@@ -1,6 +1,6 @@
-#include "fields.h"
+#include "kitconfig/fields.h"
 
-namespace kit {
+namespace kitconfig {
 
 std::string KitFields::valueText(const KeyInfo& key)
 {
@@ -46,4 +46,4 @@ void clearKitFields(KitFields& fields)
     }
 }
 
-}  // namespace kit
+}  // namespace kitconfig

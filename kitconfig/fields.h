@@ -8,9 +8,9 @@
 #include <string_view>
 #include <vector>
 
-#include "keytable.h"
+#include "kitconfig/keytable.h"
 
-namespace kit {
+namespace kitconfig {
 
 // A drop-down list: a fixed set of entries and a current text.
 class ListField {
@@ -98,4 +98,4 @@ private:
 // Clears every list and colour field, as a folder with no kit file does.
 void clearKitFields(KitFields& fields);
 
-}  // namespace kit
+}  // namespace kitconfig

@@ -1,4 +1,4 @@
-#include "history.h"
+#include "kitconfig/history.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -9,11 +9,11 @@
 #include <set>
 #include <utility>
 
-#include "fieldreader.h"
-#include "kitfolder.h"
-#include "platform.h"
+#include "kitconfig/fieldreader.h"
+#include "kitconfig/kitfolder.h"
+#include "kitconfig/platform.h"
 
-namespace kit::history {
+namespace kitconfig::history {
 
 namespace {
 
@@ -595,4 +595,4 @@ std::vector<std::string> changedLines(std::string_view before, std::string_view 
     return out;
 }
 
-}  // namespace kit::history
+}  // namespace kitconfig::history

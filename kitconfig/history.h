@@ -17,9 +17,9 @@
 #include <string_view>
 #include <vector>
 
-#include "platform.h"
+#include "kitconfig/platform.h"
 
-namespace kit::history {
+namespace kitconfig::history {
 
 struct Limits {
     std::size_t versionsPerKit = 50;
@@ -158,4 +158,4 @@ std::string formatEntry(const Version& v);
 // lines only in `after` with "+", each in its order.
 std::vector<std::string> changedLines(std::string_view before, std::string_view after);
 
-}  // namespace kit::history
+}  // namespace kitconfig::history

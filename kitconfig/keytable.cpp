@@ -1,8 +1,8 @@
-#include "keytable.h"
+#include "kitconfig/keytable.h"
 
 #include <algorithm>
 
-namespace kit {
+namespace kitconfig {
 
 namespace {
 
@@ -125,4 +125,4 @@ bool KeyInfo::isEntry(std::string_view text) const
     return v <= listMax;
 }
 
-}  // namespace kit
+}  // namespace kitconfig

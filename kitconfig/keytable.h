@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-namespace kit {
+namespace kitconfig {
 
 enum class ValueKind { List, Colour, Switch };
 
@@ -54,4 +54,4 @@ const KeyInfo* findKey(std::string_view key);
 inline constexpr std::string_view kReaderHeader = "# Config > Ardelle Loomwright v0.4 by Quellor #";
 inline constexpr std::string_view kCrLf = "\r\n";
 
-}  // namespace kit
+}  // namespace kitconfig

@@ -1,9 +1,9 @@
-#include "kitfolder.h"
+#include "kitconfig/kitfolder.h"
 
-#include "fieldreader.h"
-#include "reader.h"
+#include "kitconfig/fieldreader.h"
+#include "kitconfig/reader.h"
 
-namespace kit {
+namespace kitconfig {
 
 std::string joinPath(const std::string& folder, std::string_view name)
 {
@@ -103,4 +103,4 @@ KitFolderKind SelectKitFolder(const std::string& folder, KitReaderState& state, 
     return selectFrom(entries, read, namedConfigFolder(entries), state, fields);
 }
 
-}  // namespace kit
+}  // namespace kitconfig

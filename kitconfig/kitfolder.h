@@ -6,10 +6,10 @@
 #include <string>
 #include <string_view>
 
-#include "fields.h"
-#include "platform.h"
+#include "kitconfig/fields.h"
+#include "kitconfig/platform.h"
 
-namespace kit {
+namespace kitconfig {
 
 enum class KitFolderKind {
     KitPicture,    // the listing holds "kit.png": show the folder's picture
@@ -52,4 +52,4 @@ KitFolderKind SelectKitFolder(const std::string& folder, KitReaderState& state, 
 KitFolderKind SelectKitFolder(const os::Folder& folder, KitReaderState& state, KitFields& fields,
                               bool* configRead = nullptr, unsigned* configMode = nullptr);
 
-}  // namespace kit
+}  // namespace kitconfig

@@ -1,12 +1,12 @@
-#include "kitgroup.h"
+#include "kitconfig/kitgroup.h"
 
 #include <algorithm>
 #include <map>
 
-#include "fields.h"
-#include "text.h"
+#include "kitconfig/fields.h"
+#include "kitconfig/text.h"
 
-namespace kit {
+namespace kitconfig {
 
 GroupKit readGroupKit(const std::string& folder)
 {
@@ -92,4 +92,4 @@ GroupOutcome applyRunUndo(RunUndo& undo, const HistoryNote& note)
     return replaceTogether(kits, texts, note);
 }
 
-}  // namespace kit
+}  // namespace kitconfig

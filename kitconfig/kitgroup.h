@@ -9,12 +9,12 @@
 #include <utility>
 #include <vector>
 
-#include "history.h"
-#include "keytable.h"
-#include "platform.h"
-#include "transaction.h"
+#include "kitconfig/history.h"
+#include "kitconfig/keytable.h"
+#include "kitconfig/platform.h"
+#include "kitconfig/transaction.h"
 
-namespace kit {
+namespace kitconfig {
 
 // One kit of several, as a fresh window shows it on its own.
 struct GroupKit {
@@ -55,4 +55,4 @@ struct RunUndo {
 Outcome prepareRunUndo(const std::string& store, std::string_view id, int waitMs, bool lock, RunUndo& undo);
 GroupOutcome applyRunUndo(RunUndo& undo, const HistoryNote& note);
 
-}  // namespace kit
+}  // namespace kitconfig

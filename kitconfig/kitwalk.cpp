@@ -1,13 +1,13 @@
-#include "kitwalk.h"
+#include "kitconfig/kitwalk.h"
 
 #include <algorithm>
 #include <vector>
 
-#include "kitfolder.h"
-#include "names.h"
-#include "platform.h"
+#include "kitconfig/kitfolder.h"
+#include "kitconfig/names.h"
+#include "kitconfig/platform.h"
 
-namespace kit {
+namespace kitconfig {
 
 namespace {
 
@@ -54,4 +54,4 @@ std::size_t countKitFolders(const std::string& root)
     return n;
 }
 
-}  // namespace kit
+}  // namespace kitconfig

@@ -5,7 +5,7 @@
 #include <functional>
 #include <string>
 
-namespace kit {
+namespace kitconfig {
 
 struct KitFolder {
     std::string path;      // the folder, as reached from the path given
@@ -25,4 +25,4 @@ void walkKitFolders(const std::string& root, const std::function<void(const KitF
 // Counts the kit folders below `root` without looking into their files.
 std::size_t countKitFolders(const std::string& root);
 
-}  // namespace kit
+}  // namespace kitconfig

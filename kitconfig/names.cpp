@@ -1,6 +1,6 @@
-#include "names.h"
+#include "kitconfig/names.h"
 
-namespace kit {
+namespace kitconfig {
 
 namespace {
 
@@ -40,4 +40,4 @@ int naturalCompare(std::string_view a, std::string_view b)
     return a.compare(b);
 }
 
-}  // namespace kit
+}  // namespace kitconfig

@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-namespace kit {
+namespace kitconfig {
 
 // Runs of digits compare as numbers ("kit2" before "kit10"); ASCII letters
 // compare without regard to case; ties are broken byte by byte so the order
@@ -12,4 +12,4 @@ namespace kit {
 int naturalCompare(std::string_view a, std::string_view b);
 inline bool naturalLess(std::string_view a, std::string_view b) { return naturalCompare(a, b) < 0; }
 
-}  // namespace kit
+}  // namespace kitconfig

@@ -1,9 +1,9 @@
-#include "places.h"
+#include "kitconfig/places.h"
 
-#include "kitfolder.h"
-#include "platform.h"
+#include "kitconfig/kitfolder.h"
+#include "kitconfig/platform.h"
 
-namespace kit {
+namespace kitconfig {
 
 std::string dataFolderOf(const std::string& programFolder)
 {
@@ -14,4 +14,4 @@ std::string dataFolderOf(const std::string& programFolder)
     return {};
 }
 
-}  // namespace kit
+}  // namespace kitconfig

@@ -3,7 +3,7 @@
 
 #include <string>
 
-namespace kit {
+namespace kitconfig {
 
 // The folder of the program's data for a program in `programFolder`: Temp
 // beside it (a build folder, a portable copy), else
@@ -21,4 +21,4 @@ std::string dataFolderOf(const std::string& programFolder);
 #define LOOMWRIGHT_NO_USER_DATA_FOLDER "neither XDG_DATA_HOME nor HOME is set"
 #endif
 
-}  // namespace kit
+}  // namespace kitconfig

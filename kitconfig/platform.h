@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-namespace kit::os {
+namespace kitconfig::os {
 
 // Files the program reads as text (config.txt, the template, setting.ini,
 // the skin) are at most this large; a real config.txt is about 1 KB.
@@ -235,4 +235,4 @@ bool removeFile(const std::string& path);
 // there is none.
 std::string userDataFolder();
 
-}  // namespace kit::os
+}  // namespace kitconfig::os

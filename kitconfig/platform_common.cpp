@@ -1,15 +1,15 @@
 // The parts of the platform layer that need nothing but the rest of it.
 
-#include "platform.h"
+#include "kitconfig/platform.h"
 
-#include "kitfolder.h"
+#include "kitconfig/kitfolder.h"
 
 #include <algorithm>
 #include <chrono>
 #include <thread>
 #include <utility>
 
-namespace kit::os {
+namespace kitconfig::os {
 
 Folder::~Folder() { close(); }
 
@@ -119,4 +119,4 @@ void removeStrayTemporaries(const std::string& folder, std::string_view base)
     if (f.open(folder, nullptr)) f.removeStrayTemporaries(base);
 }
 
-}  // namespace kit::os
+}  // namespace kitconfig::os

@@ -1,6 +1,6 @@
 // The platform layer on Linux and the other POSIX systems.
 
-#include "platform.h"
+#include "kitconfig/platform.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -17,7 +17,7 @@
 #include <utility>
 
 
-namespace kit::os {
+namespace kitconfig::os {
 
 namespace {
 
@@ -654,4 +654,4 @@ std::string userDataFolder()
     return {};
 }
 
-}  // namespace kit::os
+}  // namespace kitconfig::os

@@ -1,7 +1,7 @@
 // The platform layer on Windows. File names are UTF-8 inside the program
 // and UTF-16 towards the system.
 
-#include "platform.h"
+#include "kitconfig/platform.h"
 
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
@@ -16,7 +16,7 @@
 #include <random>
 #include <set>
 
-namespace kit::os {
+namespace kitconfig::os {
 
 namespace {
 
@@ -806,4 +806,4 @@ std::vector<std::string> arguments(int argc, char** argv)
     return args;
 }
 
-}  // namespace kit::os
+}  // namespace kitconfig::os

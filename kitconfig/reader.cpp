@@ -1,8 +1,8 @@
-#include "reader.h"
+#include "kitconfig/reader.h"
 
-#include "fieldreader.h"
+#include "kitconfig/fieldreader.h"
 
-namespace kit {
+namespace kitconfig {
 
 bool LoadConfigBytes(std::string_view bytes, std::string& buffer)
 {
@@ -70,4 +70,4 @@ void ApplyConfigText(std::string_view buffer, KitFields& fields)
     }
 }
 
-}  // namespace kit
+}  // namespace kitconfig

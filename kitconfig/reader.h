@@ -10,10 +10,10 @@
 #include <string>
 #include <string_view>
 
-#include "fields.h"
-#include "platform.h"
+#include "kitconfig/fields.h"
+#include "kitconfig/platform.h"
 
-namespace kit {
+namespace kitconfig {
 
 // Reads `configPath` field by field into a fresh buffer behind the header
 // line and stores it in `buffer`. The buffer is only replaced when the file
@@ -40,4 +40,4 @@ std::size_t valueStart(std::string_view buffer, const KeyInfo& key);
 // stopping before a line end.
 std::string_view colourValueAt(std::string_view buffer, std::size_t start);
 
-}  // namespace kit
+}  // namespace kitconfig

@@ -1,4 +1,4 @@
-#include "text.h"
+#include "kitconfig/text.h"
 
 #include <algorithm>
 #include <cctype>
@@ -6,9 +6,9 @@
 #include <cstdio>
 #include <vector>
 
-#include "check.h"
+#include "kitconfig/check.h"
 
-namespace kit {
+namespace kitconfig {
 
 namespace {
 
@@ -275,4 +275,4 @@ std::string unifiedDiff(const std::string& path, std::string_view before, std::s
     return out;
 }
 
-}  // namespace kit
+}  // namespace kitconfig

@@ -6,9 +6,9 @@
 #include <string>
 #include <string_view>
 
-#include "keytable.h"
+#include "kitconfig/keytable.h"
 
-namespace kit {
+namespace kitconfig {
 
 // Control characters shown as \n, \t, \x1b ..., so a folder name or a value
 // can neither start a line of its own nor drive the terminal.
@@ -38,4 +38,4 @@ inline constexpr std::size_t kDiffLineBound = 2000;
 // square of the lines that differ, which is bounded (kDiffLineBound).
 std::string unifiedDiff(const std::string& path, std::string_view before, std::string_view after, bool escape);
 
-}  // namespace kit
+}  // namespace kitconfig

@@ -1,10 +1,10 @@
-#include "transaction.h"
+#include "kitconfig/transaction.h"
 
-#include "fieldreader.h"
-#include "text.h"
-#include "writer.h"
+#include "kitconfig/fieldreader.h"
+#include "kitconfig/text.h"
+#include "kitconfig/writer.h"
 
-namespace kit {
+namespace kitconfig {
 
 namespace {
 
@@ -178,4 +178,4 @@ GroupOutcome replaceTogether(const std::vector<KitTransaction*>& kits, const std
     return result;
 }
 
-}  // namespace kit
+}  // namespace kitconfig

@@ -15,12 +15,12 @@
 #include <string>
 #include <string_view>
 
-#include "fields.h"
-#include "history.h"
-#include "kitfolder.h"
-#include "platform.h"
+#include "kitconfig/fields.h"
+#include "kitconfig/history.h"
+#include "kitconfig/kitfolder.h"
+#include "kitconfig/platform.h"
 
-namespace kit {
+namespace kitconfig {
 
 // How an operation went: done, or why not. The cause never names the path:
 // the front end says which file it was, once.
@@ -144,4 +144,4 @@ struct GroupOutcome {
 GroupOutcome replaceTogether(const std::vector<KitTransaction*>& kits, const std::vector<std::optional<std::string>>& texts,
                              const HistoryNote& note, const std::function<void()>& step = {});
 
-}  // namespace kit
+}  // namespace kitconfig

@@ -1,13 +1,13 @@
-#include "writer.h"
+#include "kitconfig/writer.h"
 
 #include <vector>
 
-#include "fieldreader.h"
-#include "history.h"
-#include "kitfolder.h"
-#include "transaction.h"
+#include "kitconfig/fieldreader.h"
+#include "kitconfig/history.h"
+#include "kitconfig/kitfolder.h"
+#include "kitconfig/transaction.h"
 
-namespace kit {
+namespace kitconfig {
 
 namespace {
 
@@ -135,4 +135,4 @@ bool writeFileAtomically(const std::string& path, std::string_view bytes, std::s
     return os::replaceFile(path, bytes, error);
 }
 
-}  // namespace kit
+}  // namespace kitconfig

@@ -10,10 +10,10 @@
 #include <string>
 #include <string_view>
 
-#include "fields.h"
-#include "platform.h"
+#include "kitconfig/fields.h"
+#include "kitconfig/platform.h"
 
-namespace kit {
+namespace kitconfig {
 
 // The file text for a template and the value text of each row (lists already
 // turned from empty into "0"). The text starts with CR LF, one line per
@@ -68,4 +68,4 @@ SaveResult SaveKitConfig(const std::string& templatePath, const std::string& fol
 // why.
 bool writeFileAtomically(const std::string& path, std::string_view bytes, std::string* error = nullptr);
 
-}  // namespace kit
+}  // namespace kitconfig

@@ -1,4 +1,4 @@
-#include "gdbfolder.h"
+#include "shell/gdbfolder.h"
 
 #include <QAction>
 #include <QDir>
@@ -6,12 +6,12 @@
 #include <QFileInfo>
 #include <QTimer>
 
-#include "mainwindow.h"
-#include "settings.h"
+#include "editor/mainwindow.h"
+#include "shell/settings.h"
 
 namespace shell {
 
-GdbFolder::GdbFolder(editor::MainWindow* window, editor::FolderChooser chooser, QObject* parent)
+GdbFolder::GdbFolder(editor::MainWindow* window, widgets::FolderChooser chooser, QObject* parent)
     : QObject(parent), window_(window), chooser_(std::move(chooser))
 {
     connect(window_->settingsTimer(), &QTimer::timeout, this, &GdbFolder::restore);
@@ -27,7 +27,7 @@ void GdbFolder::restore()
 {
     settingsText_ = readSettingsText(QFile::encodeName(settingsPath()).toStdString());
     if (const auto root = savedRootFolder(settingsText_)) {
-        editor::FolderTree* tree = window_->tree();
+        widgets::FolderTree* tree = window_->tree();
         tree->setRootFolderPath(QFile::decodeName(QByteArray::fromStdString(*root)));
         const QString shown = tree->rootFolderPath();
         if (shown != QStringLiteral(" ") && shown != QStringLiteral("Desktop")) tree->show();

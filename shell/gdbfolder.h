@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "widgets.h"
+#include "widgets/widgets.h"
 
 namespace editor {
 class MainWindow;
@@ -17,7 +17,7 @@ namespace shell {
 class GdbFolder : public QObject {
     Q_OBJECT
 public:
-    GdbFolder(editor::MainWindow* window, editor::FolderChooser chooser, QObject* parent = nullptr);
+    GdbFolder(editor::MainWindow* window, widgets::FolderChooser chooser, QObject* parent = nullptr);
 
     // The settings timer's single run.
     void restore();
@@ -29,7 +29,7 @@ public:
 
 private:
     editor::MainWindow* window_;
-    editor::FolderChooser chooser_;
+    widgets::FolderChooser chooser_;
     std::string settingsText_;
 };
 

@@ -1,21 +1,21 @@
-#include "settings.h"
+#include "shell/settings.h"
 
-#include "fieldreader.h"
-#include "writer.h"
+#include "kitconfig/fieldreader.h"
+#include "kitconfig/writer.h"
 
 namespace shell {
 
 std::string readSettingsTextFromBytes(std::string_view bytes)
 {
     std::string text;
-    kit::appendFieldsAsLines(bytes, text);
+    kitconfig::appendFieldsAsLines(bytes, text);
     return text;
 }
 
 std::string readSettingsText(const std::string& path)
 {
     std::string bytes;
-    if (!kit::readWholeFile(path, bytes)) return {};
+    if (!kitconfig::readWholeFile(path, bytes)) return {};
     return readSettingsTextFromBytes(bytes);
 }
 
@@ -62,7 +62,7 @@ std::string settingsTextWithFolder(const std::string& text, const std::string& f
 
 bool writeSettingsText(const std::string& path, const std::string& text, std::string* error)
 {
-    return kit::writeFileAtomically(path, text + "\r\n", error);
+    return kitconfig::writeFileAtomically(path, text + "\r\n", error);
 }
 
 }  // namespace shell

@@ -1,4 +1,4 @@
-#include "startup.h"
+#include "shell/startup.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -13,15 +13,15 @@
 #include <string_view>
 #include <QtConcurrent/QtConcurrentRun>
 
-#include "history.h"
-#include "places.h"
-#include "platform.h"
+#include "kitconfig/history.h"
+#include "kitconfig/places.h"
+#include "kitconfig/platform.h"
 
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
 
-namespace loomwright {
+namespace shell {
 
 editor::ProgramFolders programFolders(const QString& executableFolder)
 {
@@ -33,11 +33,11 @@ editor::ProgramFolders programFolders(const QString& executableFolder)
     f.settingsFile = app + QStringLiteral("setting.ini");
     // The data: Temp beside the program (the build folder, a portable
     // copy), else where an installation puts it.
-    const std::string data = kit::dataFolderOf(QFile::encodeName(QDir::cleanPath(app)).toStdString());
+    const std::string data = kitconfig::dataFolderOf(QFile::encodeName(QDir::cleanPath(app)).toStdString());
     if (data.empty()) f.dataFound = false;
     else f.tempFolder = QDir::cleanPath(QFile::decodeName(data.c_str())) + u'/';
     // Earlier versions of saved files: the same store loomwright-kits uses.
-    f.historyFolder = QFile::decodeName(kit::history::defaultStore().c_str());
+    f.historyFolder = QFile::decodeName(kitconfig::history::defaultStore().c_str());
     // The layout decides where setting.ini lies, never who runs the
     // program: beside it for a copy that carries Temp/ beside itself (the
     // build folder, a portable copy), in the user's own folder for an
@@ -58,8 +58,8 @@ bool applySkin(const QString& tempFolder)
 {
     // Read like every other file: only a regular file, without blocking.
     std::string skin;
-    if (!kit::os::readFile(QFile::encodeName(tempFolder + QStringLiteral("Skin.skn")).toStdString(),
-                           kit::os::kTextFileLimit, skin))
+    if (!kitconfig::os::readFile(QFile::encodeName(tempFolder + QStringLiteral("Skin.skn")).toStdString(),
+                           kitconfig::os::kTextFileLimit, skin))
         return false;
     qApp->setStyleSheet(QString::fromUtf8(skin.data(), qsizetype(skin.size())));
     return true;
@@ -105,7 +105,7 @@ int runEditor(int argc, char** argv)
     // The two options every program answers, before any window system is
     // needed. On Windows the editor is a window program, given no console:
     // what it prints for an option goes to the console it was started from.
-    if (argc > 1) kit::os::useCallersConsole();
+    if (argc > 1) kitconfig::os::useCallersConsole();
     for (int i = 1; i < argc; ++i) {
         const std::string_view a = argv[i];
         if (a == "--version") {
@@ -169,4 +169,4 @@ int runEditor(int argc, char** argv)
     return app.exec();
 }
 
-}  // namespace loomwright
+}  // namespace shell

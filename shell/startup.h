@@ -4,11 +4,11 @@
 
 #include <memory>
 
-#include "gdbfolder.h"
-#include "helpmenu.h"
-#include "mainwindow.h"
+#include "shell/gdbfolder.h"
+#include "help/helpmenu.h"
+#include "editor/mainwindow.h"
 
-namespace loomwright {
+namespace shell {
 
 // The program's folders for an executable in `executableFolder`.
 editor::ProgramFolders programFolders(const QString& executableFolder);
@@ -19,7 +19,7 @@ bool applySkin(const QString& tempFolder);
 
 struct EditorServices {
     editor::WindowServices window;
-    editor::FolderChooser chooseFolder = editor::qtFolderDialog();
+    widgets::FolderChooser chooseFolder = widgets::qtFolderDialog();
     help::HelpAddresses addresses = help::HelpAddresses::fromBuild();
 };
 
@@ -37,4 +37,4 @@ std::unique_ptr<Editor> startEditor(const editor::ProgramFolders& folders, Edito
 
 int runEditor(int argc, char** argv);
 
-}  // namespace loomwright
+}  // namespace shell

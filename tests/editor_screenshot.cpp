@@ -14,8 +14,8 @@
 
 #include <algorithm>
 
-#include "foldermodel.h"
-#include "startup.h"
+#include "widgets/foldermodel.h"
+#include "shell/startup.h"
 
 namespace {
 
@@ -57,7 +57,7 @@ int main(int argc, char** argv)
     QFont font(QStringLiteral("Arial"));
     font.setPointSizeF(11.25);
     QApplication::setFont(font);
-    auto editor = loomwright::startEditor(loomwright::programFolders(QString::fromLocal8Bit(argv[1])));
+    auto editor = shell::startEditor(shell::programFolders(QString::fromLocal8Bit(argv[1])));
     editor->window.move(0, 0);
     editor->window.show();
     const QStringList kits = QString::fromLocal8Bit(argv[2]).split(u'\n', Qt::SkipEmptyParts);
@@ -66,7 +66,7 @@ int main(int argc, char** argv)
     int status = 1;
 
     QTimer::singleShot(400, [&] {
-        editor::FolderTree* tree = editor->window.tree();
+        widgets::FolderTree* tree = editor->window.tree();
         for (QModelIndex i = tree->folderModel()->indexOf(kit); i.isValid(); i = i.parent()) tree->expand(i);
         if (!tree->selectFolder(kit)) qWarning("cannot select %s", qPrintable(kit));
         // The others as Ctrl+click adds them.

@@ -12,9 +12,9 @@
 #include <memory>
 #include <optional>
 
-#include "kitpanel.h"
-#include "startup.h"
-#include "testutil.h"
+#include "editor/kitpanel.h"
+#include "shell/startup.h"
+#include "tests/testutil.h"
 
 // A PNG file's bytes: a picture of one colour.
 inline QByteArray pngOfColour(int width, int height, Qt::GlobalColor colour)
@@ -46,7 +46,7 @@ public:
         }
         if (settings) app.write("prog/setting.ini", *settings);
         if (beforeStart) beforeStart(app);
-        loomwright::EditorServices services;
+        shell::EditorServices services;
         services.chooseFolder = [this](QWidget*, const QString& title, const QString& start) {
             lastChooserTitle = title;
             lastChooserStart = start;
@@ -75,18 +75,18 @@ public:
             if (pasteGroups) pastePreview = offer.preview(*pasteGroups);
             return pasteGroups;
         };
-        editor::ProgramFolders folders = loomwright::programFolders(app.qpath("prog"));
+        editor::ProgramFolders folders = shell::programFolders(app.qpath("prog"));
         // Never the user's own; where the tool finds it with XDG_DATA_HOME
         // set to app's "data".
         folders.historyFolder = app.qpath("data/Ardelle Loomwright/history");
-        editor = loomwright::startEditor(folders, services);
+        editor = shell::startEditor(folders, services);
     }
 
     editor::MainWindow& window() { return editor->window; }
     editor::KitPanel& panel() { return *editor->window.panel(); }
     template <typename T> T* child(const QString& name) { return editor->window.findChild<T*>(name); }
-    editor::DropDownList* list(int n) { return child<editor::DropDownList>(QStringLiteral("ComboBox%1").arg(n)); }
-    editor::SwitchBox* box(int n) { return child<editor::SwitchBox>(QStringLiteral("CheckBox%1").arg(n)); }
+    widgets::DropDownList* list(int n) { return child<widgets::DropDownList>(QStringLiteral("ComboBox%1").arg(n)); }
+    widgets::SwitchBox* box(int n) { return child<widgets::SwitchBox>(QStringLiteral("CheckBox%1").arg(n)); }
     QLineEdit* colourField(int n) { return child<QLineEdit>(QStringLiteral("FlatEdit%1").arg(n)); }
 
     // The settings timer's run, as it happens 10 ms after the start.
@@ -108,7 +108,7 @@ public:
 
     TempTree app;   // prog/ is the program's folder
     TempTree data;  // GDB trees and kit folders of the test
-    std::unique_ptr<loomwright::Editor> editor;
+    std::unique_ptr<shell::Editor> editor;
     QString chosenFolder;
     QString lastChooserTitle;
     QString lastChooserStart;
@@ -122,6 +122,6 @@ public:
     QStringList runQuestions;                      // asked before putting back a save of several kits
     bool runAnswer = true;
     std::optional<editor::PasteOffer> pasteOffer;  // what "Paste settings…" offered
-    std::optional<std::vector<kit::SettingsGroup>> pasteGroups;  // what it answers
+    std::optional<std::vector<kitconfig::SettingsGroup>> pasteGroups;  // what it answers
     QString pastePreview;                          // the difference shown for those groups
 };

@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-#include "writer.h"
+#include "kitconfig/writer.h"
 
 int main(int argc, char** argv)
 {
@@ -12,12 +12,12 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: save_probe TEMPLATE FOLDER\n");
         return 2;
     }
-    kit::MemoryKit fields;
-    for (const kit::KeyInfo& k : kit::keyTable()) {
-        if (k.kind == kit::ValueKind::List) fields.list(k).setText("1");
-        if (k.kind == kit::ValueKind::Colour) fields.colour(k).setText("ABCDEF");
+    kitconfig::MemoryKit fields;
+    for (const kitconfig::KeyInfo& k : kitconfig::keyTable()) {
+        if (k.kind == kitconfig::ValueKind::List) fields.list(k).setText("1");
+        if (k.kind == kitconfig::ValueKind::Colour) fields.colour(k).setText("ABCDEF");
     }
-    const kit::SaveResult r = kit::SaveKitConfig(argv[1], argv[2], fields);
+    const kitconfig::SaveResult r = kitconfig::SaveKitConfig(argv[1], argv[2], fields);
     if (!r) {
         std::fprintf(stderr, "%s\n", r.message.c_str());
         return 1;

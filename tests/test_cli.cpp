@@ -17,11 +17,11 @@
 #include <unistd.h>
 #endif
 
-#include "commandtable.h"
-#include "common.h"
-#include "testutil.h"
-#include "text.h"
-#include "writer.h"
+#include "cli/commandtable.h"
+#include "cli/common.h"
+#include "tests/testutil.h"
+#include "kitconfig/text.h"
+#include "kitconfig/writer.h"
 
 namespace {
 
@@ -554,7 +554,7 @@ void CliTest::diffOfRandomEditsApplies()
         const std::string before = text(int(rng() % 25)), after = rng() % 3 == 0 ? before + text(3) : text(int(rng() % 25));
         TempTree t;
         t.write("k/config.txt", QByteArray::fromStdString(before));
-        const std::string diff = kit::unifiedDiff("k/config.txt", before, after, false);
+        const std::string diff = kitconfig::unifiedDiff("k/config.txt", before, after, false);
         if (before == after) {
             QVERIFY(diff.empty());
             continue;
@@ -566,8 +566,8 @@ void CliTest::diffOfRandomEditsApplies()
     }
     // Beyond the bound: said, not printed line by line.
     std::string many, other;
-    for (std::size_t i = 0; i < kit::kDiffLineBound + 10; ++i) many += "a" + std::to_string(i) + "\n", other += "b\n";
-    const std::string big = kit::unifiedDiff("k/config.txt", many, other, false);
+    for (std::size_t i = 0; i < kitconfig::kDiffLineBound + 10; ++i) many += "a" + std::to_string(i) + "\n", other += "b\n";
+    const std::string big = kitconfig::unifiedDiff("k/config.txt", many, other, false);
     QVERIFY2(big.find("differ in more than") != std::string::npos, big.substr(0, 200).c_str());
 #endif
 }
@@ -729,13 +729,13 @@ void CliTest::keysListsTheTable()
     Run r = kits({"keys"});
     QCOMPARE(r.status, 0);
     const QList<QByteArray> lines = r.out.trimmed().split('\n');
-    QCOMPARE(lines.size(), int(kit::kKeyCount));
-    for (std::size_t i = 0; i < kit::kKeyCount; ++i)
-        QVERIFY(lines[int(i)].startsWith(QByteArray::fromStdString(std::string(kit::keyTable()[i].key)) + " "));
+    QCOMPARE(lines.size(), int(kitconfig::kKeyCount));
+    for (std::size_t i = 0; i < kitconfig::kKeyCount; ++i)
+        QVERIFY(lines[int(i)].startsWith(QByteArray::fromStdString(std::string(kitconfig::keyTable()[i].key)) + " "));
     QVERIFY(r.out.contains("collar") && r.out.contains("one of 0 to 75"));
     r = kits({"keys", "--format", "json"});
     const QJsonArray a = QJsonDocument::fromJson(r.out).array();
-    QCOMPARE(a.size(), int(kit::kKeyCount));
+    QCOMPARE(a.size(), int(kitconfig::kKeyCount));
     QCOMPARE(a.at(0).toObject().value("key").toString(), QString("shirt.model"));
     QCOMPARE(a.at(0).toObject().value("kind").toString(), QString("list"));
 }
@@ -745,18 +745,18 @@ void CliTest::everyDeclaredOptionIsTakenAndShown()
     // The table of commands makes the parser, the help, the man page and the
     // completion: each option a command declares is taken with every value
     // its help offers, and named in its help, the man page and completion.
-    const std::string man = kitscli::manSection(), completion = kitscli::bashCompletion();
-    for (const kitscli::CommandSpec& c : kitscli::commandTable()) {
+    const std::string man = cli::manSection(), completion = cli::bashCompletion();
+    for (const cli::CommandSpec& c : cli::commandTable()) {
         const QString name = QString::fromLatin1(c.name.data(), qsizetype(c.name.size()));
         const Run help = kits({"help", name});
         QCOMPARE(help.status, 0);
         QVERIFY(man.find(".SS " + std::string(c.name) + "\n") != std::string::npos);
         QVERIFY(completion.find("        " + std::string(c.name) + ") options=") != std::string::npos);
-        for (const kitscli::OptionSpec& o : c.options) {
+        for (const cli::OptionSpec& o : c.options) {
             const QByteArray option = QByteArray::fromStdString(std::string(o.name));
             QVERIFY2(help.out.contains("  " + option) || help.out.contains(", " + option), qPrintable(name + " " + option));
             std::vector<std::string> values;
-            if (o.kind == kitscli::OptionValue::Choice) {
+            if (o.kind == cli::OptionValue::Choice) {
                 const QByteArray words = QByteArray::fromStdString(std::string(o.value));
                 for (const QByteArray& w : words.split('|')) values.push_back(w.toStdString());
             } else if (!o.value.empty()) {
@@ -769,9 +769,9 @@ void CliTest::everyDeclaredOptionIsTakenAndShown()
                     if (spelling.empty()) continue;
                     std::vector<std::string> args{std::string(spelling)};
                     if (!o.value.empty()) args.push_back(v);
-                    kitscli::Args parsed;
+                    cli::Args parsed;
                     std::ostringstream err;
-                    QVERIFY2(kitscli::parseArgs(c, args, parsed, err), (name.toStdString() + " " + args.front() + ": " + err.str()).c_str());
+                    QVERIFY2(cli::parseArgs(c, args, parsed, err), (name.toStdString() + " " + args.front() + ": " + err.str()).c_str());
                 }
             }
         }
@@ -1239,12 +1239,12 @@ void CliTest::checkQuietOnWrittenFile()
 {
     TempTree tree;
     tree.mkdir("GDB/k");
-    kit::MemoryKit fields;
-    for (const kit::KeyInfo& k : kit::keyTable()) {
-        if (k.kind == kit::ValueKind::List) fields.list(k).setText(std::to_string(k.listMax));
-        if (k.kind == kit::ValueKind::Colour) fields.colour(k).setText("A0b1C2");
+    kitconfig::MemoryKit fields;
+    for (const kitconfig::KeyInfo& k : kitconfig::keyTable()) {
+        if (k.kind == kitconfig::ValueKind::List) fields.list(k).setText(std::to_string(k.listMax));
+        if (k.kind == kitconfig::ValueKind::Colour) fields.colour(k).setText("A0b1C2");
     }
-    QVERIFY(kit::SaveKitConfig(LOOMWRIGHT_SOURCE_DIR "/Temp/config.txt", tree.path("GDB/k"), fields));
+    QVERIFY(kitconfig::SaveKitConfig(LOOMWRIGHT_SOURCE_DIR "/Temp/config.txt", tree.path("GDB/k"), fields));
     const Run r = kits({"check", tree.qpath("GDB")});
     QCOMPARE(r.out, QByteArray("check: 1 kit, 1 file, 0 findings\n"));
     QCOMPARE(r.status, 0);

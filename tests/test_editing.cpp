@@ -8,11 +8,11 @@
 #include <QScrollBar>
 #include <QStyleOptionSlider>
 
-#include "colour.h"
+#include "editor/colour.h"
 #include <QProcess>
 #include <QRegularExpression>
 
-#include "editorfixture.h"
+#include "tests/editorfixture.h"
 
 using editor::ColorToHex;
 
@@ -151,7 +151,7 @@ void EditingTest::colourFieldsShowTheirColour()
     // The chooser opens at the field's colour (at the picker's own when the
     // field names none).
     f.pickedColour.reset();
-    f.child<editor::ColourPicker>("ColorPicker1")->click();
+    f.child<widgets::ColourPicker>("ColorPicker1")->click();
     QCOMPARE(f.chooserStart, shown.isEmpty() ? QColor(Qt::white) : QColor(shown));
 }
 
@@ -277,7 +277,7 @@ void EditingTest::loadingAKitNeverMovesAPicker()
     EditorFixture f;
     f.data.write("GDB/a/config.txt", "team.color1 = 00FF00\r\n");
     f.window().tree()->setRootFolderPath(f.data.qpath("GDB"));
-    auto* picker = f.child<editor::ColourPicker>("ColorPicker6");
+    auto* picker = f.child<widgets::ColourPicker>("ColorPicker6");
     const qint32 before = picker->colour();
     f.select(f.data.qpath("GDB/a"));
     QCOMPARE(f.colourField(6)->text(), QString("00FF00"));
@@ -300,7 +300,7 @@ void EditingTest::glyphPosition()
     QFETCH(QString, pick);
     QFETCH(double, top);
     EditorFixture f;
-    editor::AlphaImage* g = f.window().glyph();
+    widgets::AlphaImage* g = f.window().glyph();
     f.window().panel()->setEnabled(true);
     EditorFixture::pick(f.list(12), pick);
     QCOMPARE(g->topTw(), float(top));
@@ -332,7 +332,7 @@ void EditingTest::glyphSize()
     QFETCH(double, width);
     QFETCH(double, height);
     EditorFixture f;
-    editor::AlphaImage* g = f.window().glyph();
+    widgets::AlphaImage* g = f.window().glyph();
     f.window().panel()->setEnabled(true);
     EditorFixture::pick(f.list(13), pick);
     QCOMPARE(g->leftTw(), float(left));
@@ -345,7 +345,7 @@ void EditingTest::glyphSize()
 void EditingTest::glyphSameSizeTwiceStays()
 {
     EditorFixture f;
-    editor::AlphaImage* g = f.window().glyph();
+    widgets::AlphaImage* g = f.window().glyph();
     f.window().panel()->setEnabled(true);
     EditorFixture::pick(f.list(13), "13");
     const QRectF first(g->leftTw(), g->topTw(), g->widthTw(), g->heightTw());
@@ -362,7 +362,7 @@ void EditingTest::glyphStepsChain()
     // A size step scales about the centre a position step left; a position
     // step then sets the top edge again by its own rule.
     EditorFixture f;
-    editor::AlphaImage* g = f.window().glyph();
+    widgets::AlphaImage* g = f.window().glyph();
     f.window().panel()->setEnabled(true);
     EditorFixture::pick(f.list(12), "10");   // top 1080 - 1100 = -20
     QCOMPARE(g->topTw(), -20.0f);
@@ -388,7 +388,7 @@ void EditingTest::otherListsLeaveGlyphAlone()
     EditorFixture f;
     f.data.write("GDB/a/config.txt", "back.number.y = 15\r\nback.number.size = 3\r\n");
     f.window().tree()->setRootFolderPath(f.data.qpath("GDB"));
-    editor::AlphaImage* g = f.window().glyph();
+    widgets::AlphaImage* g = f.window().glyph();
     const QRect before = g->geometry();
     f.select(f.data.qpath("GDB/a"));  // values set by the program raise nothing
     EditorFixture::pick(f.list(27), "4");
@@ -428,7 +428,7 @@ void EditingTest::wheelScrollsThePanel()
     f.window().show();
     QVERIFY(QTest::qWaitForWindowExposed(&f.window()));
     QScrollBar* bar = f.child<QScrollBar>("ScrollBar1");
-    editor::DropDownList* list = f.list(2);
+    widgets::DropDownList* list = f.list(2);
     list->setValue("5");
     const QPoint at = list->rect().center();
     QWheelEvent down(at, list->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
@@ -505,7 +505,7 @@ void EditingTest::openListShowsHighlightedEntry()
     EditorFixture f;
     f.window().panel()->setEnabled(true);
     showActive(f.window());
-    editor::DropDownList* l = f.list(list);
+    widgets::DropDownList* l = f.list(list);
     l->setFocus();
     l->showPopup();
     QAbstractItemView* view = l->view();
@@ -537,8 +537,8 @@ void EditingTest::focusedFieldsAreMarked()
     f.window().panel()->setEnabled(true);
     f.window().saveButton()->setEnabled(true);
     showActive(f.window());
-    editor::SwitchBox* box = nullptr;
-    for (editor::SwitchBox* b : f.window().panel()->findChildren<editor::SwitchBox*>())
+    widgets::SwitchBox* box = nullptr;
+    for (widgets::SwitchBox* b : f.window().panel()->findChildren<widgets::SwitchBox*>())
         if (b->isEnabled() && !box) box = b;
     QList<QWidget*> widgets{f.list(8), f.colourField(1), box, f.child<QWidget>("ColorPicker1"), f.window().saveButton()};
     for (QWidget* w : widgets) {
@@ -578,7 +578,7 @@ void EditingTest::tabRunsDownTheRowsAndScrollsThemIntoView()
         // Fully inside the viewport, the panel's top on the 138-twip rule.
         const QRect shown(w->mapTo(viewport, QPoint(0, 0)), w->size());
         QVERIFY2(viewport->rect().contains(shown), qPrintable(w->objectName() + QString(" at value %1").arg(bar->value())));
-        QCOMPARE(rows->y(), editor::twipsToPixels(-138.0 * bar->value()));
+        QCOMPARE(rows->y(), widgets::twipsToPixels(-138.0 * bar->value()));
         reachedBottom = std::max(reachedBottom, bar->value());
         QTest::keyClick(w, Qt::Key_Tab);
     }
@@ -615,7 +615,7 @@ void EditingTest::glyphFollowsLoadedKit()
     f.data.write("GDB/k/kit.png", pngOfColour(8, 8, Qt::red));
     f.window().tree()->setRootFolderPath(f.data.qpath("GDB"));
     QVERIFY(f.select(f.data.qpath("GDB/k")));
-    editor::AlphaImage* g = f.window().glyph();
+    widgets::AlphaImage* g = f.window().glyph();
     QCOMPARE(g->leftTw(), float(glyph.left()));
     QCOMPARE(g->topTw(), float(glyph.top()));
     QVERIFY(qAbs(g->widthTw() - glyph.width()) < 0.01);
@@ -632,7 +632,7 @@ void EditingTest::glyphOfAKitDoesNotDependOnTheOneBefore()
     f.data.write("GDB/b/config.txt", "back.number.y = 4\r\nback.number.size = 9\r\n");
     f.data.write("GDB/b/kit.png", pngOfColour(8, 8, Qt::blue));
     f.window().tree()->setRootFolderPath(f.data.qpath("GDB"));
-    editor::AlphaImage* g = f.window().glyph();
+    widgets::AlphaImage* g = f.window().glyph();
     auto place = [g] { return QRectF(g->leftTw(), g->topTw(), g->widthTw(), g->heightTw()); };
     QVERIFY(f.select(f.data.qpath("GDB/b")));
     const QRectF alone = place();
@@ -674,7 +674,7 @@ void EditingTest::statusStripSaysWhatHappened()
     QLabel* label = f.child<QLabel>("StatusLabel");
     QVERIFY(label);
     // In the middle segment, between the dividers at 840 and 6960 twips.
-    QVERIFY(label->x() >= editor::twipsToPixels(840) && label->x() + label->width() <= editor::twipsToPixels(6960));
+    QVERIFY(label->x() >= widgets::twipsToPixels(840) && label->x() + label->width() <= widgets::twipsToPixels(6960));
     QVERIFY(f.select(f.data.qpath("GDB/k")));
     const QString& status = f.window().statusText();
     // The folder relative to the GDB folder; what the tool's check finds,
@@ -724,7 +724,7 @@ void EditingTest::statusStripKeepsWhatMatters()
     EditorFixture f;
     const QString deep = "GDB/a very long league name/an even longer team name for a club/home kit of the season/p1";
     QByteArray all;
-    for (const kit::KeyInfo& k : kit::keyTable()) all += QByteArray(k.key.data(), qsizetype(k.key.size())) + " = 1\r\n";
+    for (const kitconfig::KeyInfo& k : kitconfig::keyTable()) all += QByteArray(k.key.data(), qsizetype(k.key.size())) + " = 1\r\n";
     f.data.write(deep + "/config.txt", all.replace("collar = 1", "collar = 99"));
     f.window().tree()->setRootFolderPath(f.data.qpath("GDB"));
     f.window().show();
@@ -761,7 +761,7 @@ void EditingTest::longListsOpenAsAScrollingList()
     f.window().tree()->setRootFolderPath(f.data.qpath("GDB"));
     f.window().show();
     QVERIFY(f.select(f.data.qpath("GDB/k")));
-    editor::DropDownList* list = f.list(1);
+    widgets::DropDownList* list = f.list(1);
     QCOMPARE(list->count(), 256);
     list->showPopup();
     QAbstractItemView* view = list->view();

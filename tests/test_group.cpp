@@ -6,10 +6,10 @@
 #include <QProcess>
 #include <QTreeView>
 
-#include "editorfixture.h"
-#include "foldermodel.h"
-#include "kitgroup.h"
-#include "mainwindow.h"
+#include "tests/editorfixture.h"
+#include "widgets/foldermodel.h"
+#include "kitconfig/kitgroup.h"
+#include "editor/mainwindow.h"
 
 namespace {
 
@@ -36,7 +36,7 @@ struct Team {
     // the user does.
     void click(const QString& folder, Qt::KeyboardModifiers modifiers = {})
     {
-        editor::FolderTree* tree = f.window().tree();
+        widgets::FolderTree* tree = f.window().tree();
         QModelIndex index;
         QTRY_VERIFY((index = tree->folderModel()->indexOf(folder)).isValid());
         tree->scrollTo(index);
@@ -115,7 +115,7 @@ void GroupTest::panelShowsWhatTheKitsShare()
     // and how many kits hold each.
     QCOMPARE(f.list(1)->value(), QString("12"));
     QCOMPARE(f.list(19)->value(), QString("4"));
-    QVERIFY(!f.panel().isDiffering(*kit::findKey("name.y")));
+    QVERIFY(!f.panel().isDiffering(*kitconfig::findKey("name.y")));
     QCOMPARE(f.list(8)->value(), QString());
     QCOMPARE(f.list(8)->placeholderText(), QString("—"));
     QVERIFY(f.list(8)->toolTip().contains("7 — 2 kits"));
@@ -162,15 +162,15 @@ void GroupTest::plainClickGoesBackToOneKit()
     Team team(f);
     team.selectAll();
     f.list(19)->setValue("9");
-    QVERIFY(f.panel().isRowChanged(*kit::findKey("name.y")));
+    QVERIFY(f.panel().isRowChanged(*kitconfig::findKey("name.y")));
     team.click(team.kit("p2"));
     QVERIFY(!f.window().isGroup());
     QCOMPARE(f.list(8)->value(), QString("7"));
     QCOMPARE(f.list(8)->placeholderText(), QString());
     QCOMPARE(f.colourField(1)->text(), QString("1A5FB4"));
     QVERIFY(!f.box(15)->isPartial());
-    QVERIFY(!f.panel().isRowChanged(*kit::findKey("name.y")));
-    QVERIFY(!f.panel().labelOf(*kit::findKey("name.y"))->text().startsWith(QStringLiteral("•")));
+    QVERIFY(!f.panel().isRowChanged(*kitconfig::findKey("name.y")));
+    QVERIFY(!f.panel().labelOf(*kitconfig::findKey("name.y"))->text().startsWith(QStringLiteral("•")));
     QCOMPARE(team.config("p2"), kP2);  // nothing was written
 }
 
@@ -180,7 +180,7 @@ void GroupTest::keyboardSelectsSeveral()
     EditorFixture f;
     Team team(f);
     team.click(team.kit("p1"));
-    editor::FolderTree* tree = f.window().tree();
+    widgets::FolderTree* tree = f.window().tree();
     tree->setFocus();
     QTest::keyClick(tree, Qt::Key_Down, Qt::ShiftModifier);
     QVERIFY(f.window().isGroup());
@@ -204,9 +204,9 @@ void GroupTest::saveWritesTheChangedRowToEveryKit()
     team.selectAll();
     EditorFixture::pick(f.list(19), "9");
     QVERIFY(f.window().isModified());
-    QVERIFY(f.panel().isRowChanged(*kit::findKey("name.y")));
-    QVERIFY(!f.panel().isRowChanged(*kit::findKey("collar")));
-    QVERIFY(f.panel().labelOf(*kit::findKey("name.y"))->text().startsWith(QStringLiteral("•")));
+    QVERIFY(f.panel().isRowChanged(*kitconfig::findKey("name.y")));
+    QVERIFY(!f.panel().isRowChanged(*kitconfig::findKey("collar")));
+    QVERIFY(f.panel().labelOf(*kitconfig::findKey("name.y"))->text().startsWith(QStringLiteral("•")));
     QVERIFY(f.window().saveChanged());
     QCOMPARE(f.window().statusText().section(QStringLiteral(" · "), 0, 0), QString("Saved 3 kits"));
     // Each kit byte for byte as the tool's set writes it: its own collar,
@@ -250,9 +250,9 @@ void GroupTest::oneKitThatCannotBeWrittenStopsAll()
     Team team(f);
     team.selectAll();
     EditorFixture::pick(f.list(19), "9");
-    std::unique_ptr<kit::KitTransaction> held;
+    std::unique_ptr<kitconfig::KitTransaction> held;
     if (trouble == "busy") {
-        held = std::make_unique<kit::KitTransaction>();
+        held = std::make_unique<kitconfig::KitTransaction>();
         QVERIFY(held->open(team.kit("g1").toStdString()));
         QVERIFY(held->lock(0));
     } else if (trouble == "fifo") {
@@ -317,7 +317,7 @@ void GroupTest::pasteOfOneGroupChangesOnlyItsLines()
     QVERIFY(f.window().copySettings(team.kit("p1")));
     team.click(team.kit("p2"));
     team.click(team.kit("g1"), Qt::ControlModifier);
-    f.pasteGroups = std::vector<kit::SettingsGroup>{kit::SettingsGroup::Colours};
+    f.pasteGroups = std::vector<kitconfig::SettingsGroup>{kitconfig::SettingsGroup::Colours};
     QMenu* menu = f.window().folderMenu(team.kit("g1"));
     QAction* paste = menu->findChild<QAction*>("PasteSettings");
     QVERIFY(paste && paste->isEnabled());

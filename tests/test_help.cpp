@@ -11,8 +11,8 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 
-#include "download.h"
-#include "editorfixture.h"
+#include "help/download.h"
+#include "tests/editorfixture.h"
 
 namespace {
 

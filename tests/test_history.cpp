@@ -3,11 +3,11 @@
 
 #include <QtTest>
 
-#include "history.h"
-#include "testutil.h"
-#include "writer.h"
+#include "kitconfig/history.h"
+#include "tests/testutil.h"
+#include "kitconfig/writer.h"
 
-using namespace kit;
+using namespace kitconfig;
 
 namespace {
 

@@ -10,12 +10,12 @@
 #include <unistd.h>
 #endif
 
-#include "fieldreader.h"
-#include "kitfolder.h"
-#include "reader.h"
-#include "testutil.h"
+#include "kitconfig/fieldreader.h"
+#include "kitconfig/kitfolder.h"
+#include "kitconfig/reader.h"
+#include "tests/testutil.h"
 
-using namespace kit;
+using namespace kitconfig;
 
 class ReaderTest : public QObject {
     Q_OBJECT

@@ -18,9 +18,9 @@
 #include <unistd.h>
 #endif
 
-#include "editorfixture.h"
-#include "history.h"
-#include "mainwindow.h"
+#include "tests/editorfixture.h"
+#include "kitconfig/history.h"
+#include "editor/mainwindow.h"
 
 namespace {
 
@@ -55,13 +55,13 @@ class HeldLock {
 public:
     explicit HeldLock(const QString& folder)
     {
-        held_ = folder_.open(folder.toStdString(), nullptr) && folder_.lock(0, nullptr) == kit::os::FolderLock::Locked;
+        held_ = folder_.open(folder.toStdString(), nullptr) && folder_.lock(0, nullptr) == kitconfig::os::FolderLock::Locked;
     }
     void release() { folder_.close(); held_ = false; }
     bool held() const { return held_; }
 
 private:
-    kit::os::Folder folder_;
+    kitconfig::os::Folder folder_;
     bool held_ = false;
 };
 #else
@@ -185,8 +185,8 @@ void TransactionTest::writersAgainstTrouble()
     }
     if (writer == Writer::EditorRestore) {
         std::string error;
-        QVERIFY(kit::history::keep(store.toStdString(), t.path(target), toView(earlier), "earlier", &error));
-        f.chosenVersion = kit::history::versionsOf(store.toStdString(), t.path(target)).front().number;
+        QVERIFY(kitconfig::history::keep(store.toStdString(), t.path(target), toView(earlier), "earlier", &error));
+        f.chosenVersion = kitconfig::history::versionsOf(store.toStdString(), t.path(target)).front().number;
     }
 
     const QByteArray insideBefore = t.read(target + "/config.txt");

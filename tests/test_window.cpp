@@ -12,24 +12,24 @@
 #include <QPushButton>
 #include <QScrollBar>
 
-#include "editorfixture.h"
-#include "foldermodel.h"
-#include "platform.h"
-#include "writer.h"
+#include "tests/editorfixture.h"
+#include "widgets/foldermodel.h"
+#include "kitconfig/platform.h"
+#include "kitconfig/writer.h"
 
 #ifndef _WIN32
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
 
-using editor::AlphaImage;
+using widgets::AlphaImage;
 
 namespace {
 const QByteArray kKitConfig = "shirt.model = 12\r\ncollar = 7\r\nname.y = 3\r\nshirt.color1 = C01C28\r\n";
 
 // Whether the tree draws an expand mark beside a row: dark pixels in the
 // branch area to the left of the row.
-bool expandMarkShown(editor::FolderTree* tree, const QModelIndex& index)
+bool expandMarkShown(widgets::FolderTree* tree, const QModelIndex& index)
 {
     const QRect r = tree->visualRect(index);
     const QImage image = tree->viewport()->grab().toImage();
@@ -113,8 +113,8 @@ void WindowTest::startState()
     // Boxes: every one checked; group members enabled, the rest disabled
     // for good; every list enabled.
     const QList<int> enabled{9, 10, 11, 12, 13, 14, 15, 16, 19, 23, 24, 25};
-    for (const kit::KeyInfo& k : kit::keyTable()) {
-        if (k.kind != kit::ValueKind::List) continue;
+    for (const kitconfig::KeyInfo& k : kitconfig::keyTable()) {
+        if (k.kind != kitconfig::ValueKind::List) continue;
         QVERIFY(f.list(k.fieldNumber)->isEnabledTo(w.panel()));
         QCOMPARE(f.box(k.fieldNumber)->value(), 1);
         QCOMPARE(f.box(k.fieldNumber)->isEnabledTo(w.panel()), enabled.contains(k.fieldNumber));
@@ -151,7 +151,7 @@ void WindowTest::listsHoldTheirEntries()
     QFETCH(int, number);
     QFETCH(int, count);
     EditorFixture f;
-    editor::DropDownList* l = f.list(number);
+    widgets::DropDownList* l = f.list(number);
     QVERIFY(l);
     QCOMPARE(l->count(), count);
     for (int i = 0; i < count; ++i) QCOMPARE(l->itemText(i), QString::number(i));
@@ -397,7 +397,7 @@ void WindowTest::restore()
     settings.replace("<GDB>", gdb.qpath("GDB").toLocal8Bit());
     root.replace("<GDB>", gdb.qpath("GDB"));
     EditorFixture f(settings);
-    QSignalSpy selected(f.window().tree(), &editor::FolderTree::folderSelected);
+    QSignalSpy selected(f.window().tree(), &widgets::FolderTree::folderSelected);
     f.restore();
     QCOMPARE(f.window().tree()->isVisibleTo(&f.window()), shown);
     QCOMPARE(f.window().tree()->rootFolderPath(), root);
@@ -516,8 +516,8 @@ void WindowTest::treeListsFoldersOnDemand()
     f.data.write("GDB/file.txt", "x");
     f.window().show();
     QVERIFY(QTest::qWaitForWindowExposed(&f.window()));
-    editor::FolderTree* tree = f.window().tree();
-    editor::FolderModel* model = tree->folderModel();
+    widgets::FolderTree* tree = f.window().tree();
+    widgets::FolderModel* model = tree->folderModel();
     tree->setRootFolderPath(f.data.qpath("GDB"));
     tree->show();
     // The GDB folder itself is the one top row, opened.
@@ -579,7 +579,7 @@ void WindowTest::clickInTreeSelectsKit()
     f.data.write("GDB/a/config.txt", "collar = 9\r\n");
     f.window().show();
     QVERIFY(QTest::qWaitForWindowExposed(&f.window()));
-    editor::FolderTree* tree = f.window().tree();
+    widgets::FolderTree* tree = f.window().tree();
     tree->setRootFolderPath(f.data.qpath("GDB"));
     tree->show();
     const QModelIndex root = tree->model()->index(0, 0);
@@ -601,7 +601,7 @@ void WindowTest::selectedFolderGoneSelectsNothing()
     f.data.write("GDB/b/kit.png", pngOfColour(4, 4, Qt::red));
     f.window().tree()->setRootFolderPath(f.data.qpath("GDB"));
     QVERIFY(f.select(f.data.qpath("GDB/b")));
-    QSignalSpy selected(f.window().tree(), &editor::FolderTree::folderSelected);
+    QSignalSpy selected(f.window().tree(), &widgets::FolderTree::folderSelected);
     QVERIFY(QDir(f.data.qpath("GDB/b")).removeRecursively());
     QTRY_VERIFY_WITH_TIMEOUT(!f.window().tree()->folderModel()->indexOf(f.data.qpath("GDB/b")).isValid(), 10000);
     QCOMPARE(selected.count(), 0);
@@ -674,9 +674,9 @@ void WindowTest::busyKitIsNotSaved()
     f.data.write("GDB/a/config.txt", kKitConfig);
     f.window().tree()->setRootFolderPath(f.data.qpath("GDB"));
     QVERIFY(f.select(f.data.qpath("GDB/a")));
-    kit::os::Folder other;
+    kitconfig::os::Folder other;
     QVERIFY(other.open(f.data.path("GDB/a"), nullptr));
-    QCOMPARE(other.lock(0, nullptr), kit::os::FolderLock::Locked);
+    QCOMPARE(other.lock(0, nullptr), kitconfig::os::FolderLock::Locked);
     QElapsedTimer clock;
     clock.start();
     QVERIFY(!f.window().saveChanged());
@@ -750,8 +750,8 @@ void WindowTest::expandMarksFollowTheDisk()
     for (int i = 1; i <= 6; ++i) f.data.write(QStringLiteral("GDB/uni/team/p%1/config.txt").arg(i), kKitConfig);
     f.window().tree()->setRootFolderPath(f.data.qpath("GDB"));
     f.window().show();
-    editor::FolderTree* tree = f.window().tree();
-    editor::FolderModel* model = tree->folderModel();
+    widgets::FolderTree* tree = f.window().tree();
+    widgets::FolderModel* model = tree->folderModel();
     tree->expand(model->indexOf(f.data.qpath("GDB/uni")));
     tree->expand(model->indexOf(f.data.qpath("GDB/uni/team")));
     tree->setCurrentIndex(model->indexOf(f.data.qpath("GDB/uni")));
@@ -820,7 +820,7 @@ void WindowTest::programFindsItsData()
     t.mkdir("bin");
     if (layout == "Temp" || layout == "both") t.write("bin/Temp/config.txt", "collar\r\n");
     if (layout == "share" || layout == "both") t.write("share/ardelle-loomwright/config.txt", "collar\r\n");
-    const editor::ProgramFolders f = loomwright::programFolders(t.qpath("bin"));
+    const editor::ProgramFolders f = shell::programFolders(t.qpath("bin"));
     QCOMPARE(f.appFolder, t.qpath("bin") + "/");
     QCOMPARE(f.dataFound, !temp.isEmpty());
     if (!temp.isEmpty()) QCOMPARE(f.tempFolder, t.qpath(temp.chopped(1)) + "/");

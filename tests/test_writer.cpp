@@ -13,13 +13,13 @@
 #include <unistd.h>
 #endif
 
-#include "kitfolder.h"
-#include "platform.h"
-#include "reader.h"
-#include "testutil.h"
-#include "writer.h"
+#include "kitconfig/kitfolder.h"
+#include "kitconfig/platform.h"
+#include "kitconfig/reader.h"
+#include "tests/testutil.h"
+#include "kitconfig/writer.h"
 
-using namespace kit;
+using namespace kitconfig;
 
 namespace {
 
@@ -476,8 +476,8 @@ void WriterTest::lockWaitsAsLongAsAsked_data()
     QTest::addColumn<int>("heldMs");
     QTest::addColumn<int>("waitMs");
     QTest::addColumn<int>("result");
-    QTest::newRow("given up within the wait") << 100 << 10000 << int(kit::os::FolderLock::Locked);
-    QTest::newRow("held throughout") << -1 << 250 << int(kit::os::FolderLock::Busy);
+    QTest::newRow("given up within the wait") << 100 << 10000 << int(kitconfig::os::FolderLock::Locked);
+    QTest::newRow("held throughout") << -1 << 250 << int(kitconfig::os::FolderLock::Busy);
 }
 
 void WriterTest::lockWaitsAsLongAsAsked()
@@ -487,9 +487,9 @@ void WriterTest::lockWaitsAsLongAsAsked()
     QFETCH(int, result);
     TempTree tree;
     tree.mkdir("kit");
-    kit::os::Folder holder, waiter;
+    kitconfig::os::Folder holder, waiter;
     QVERIFY(holder.open(tree.path("kit"), nullptr) && waiter.open(tree.path("kit"), nullptr));
-    QCOMPARE(holder.lock(0, nullptr), kit::os::FolderLock::Locked);
+    QCOMPARE(holder.lock(0, nullptr), kitconfig::os::FolderLock::Locked);
     std::promise<void> waiterDone;
     std::thread releaser([&, done = waiterDone.get_future()]() mutable {
         if (heldMs >= 0) std::this_thread::sleep_for(std::chrono::milliseconds(heldMs));
@@ -498,7 +498,7 @@ void WriterTest::lockWaitsAsLongAsAsked()
     });
     QElapsedTimer clock;
     clock.start();
-    const kit::os::FolderLock::Result r = waiter.lock(waitMs, nullptr);
+    const kitconfig::os::FolderLock::Result r = waiter.lock(waitMs, nullptr);
     const qint64 took = clock.elapsed();
     waiterDone.set_value();
     releaser.join();

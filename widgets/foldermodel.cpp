@@ -1,4 +1,4 @@
-#include "foldermodel.h"
+#include "widgets/foldermodel.h"
 
 #include <QApplication>
 #include <QDir>
@@ -13,11 +13,11 @@
 #include <string>
 #include <string_view>
 
-#include "kitfolder.h"
-#include "names.h"
-#include "platform.h"
+#include "kitconfig/kitfolder.h"
+#include "kitconfig/names.h"
+#include "kitconfig/platform.h"
 
-namespace editor {
+namespace widgets {
 
 namespace {
 
@@ -29,7 +29,7 @@ constexpr int kHintDelayMs = 50;
 
 bool naturalLess(const QString& a, const QString& b)
 {
-    return kit::naturalLess(QFile::encodeName(a).toStdString(), QFile::encodeName(b).toStdString());
+    return kitconfig::naturalLess(QFile::encodeName(a).toStdString(), QFile::encodeName(b).toStdString());
 }
 
 }  // namespace
@@ -64,26 +64,26 @@ FolderModel::Listing FolderModel::listSubFolders(const QString& path, bool withH
         SubFolder folder;
     };
     const std::string dir = QFile::encodeName(path).toStdString();
-    std::vector<kit::os::FolderEntry> listed;
-    kit::os::listFolder(dir, listed, nullptr, withHints);
+    std::vector<kitconfig::os::FolderEntry> listed;
+    kitconfig::os::listFolder(dir, listed, nullptr, withHints);
     std::vector<Entry> entries;
-    for (kit::os::FolderEntry& e : listed) {
+    for (kitconfig::os::FolderEntry& e : listed) {
         // A tree that shows another root by now needs none of this.
         if (generation && generation->load(std::memory_order_relaxed) != startedIn) return {};
-        if (e.name[0] == '.' || e.kind != kit::os::FolderEntry::Folder) continue;
+        if (e.name[0] == '.' || e.kind != kitconfig::os::FolderEntry::Folder) continue;
         bool sub = !withHints || e.hasSubFolders == 1;
         if (withHints && e.hasSubFolders < 0) {
             // The file system keeps no count: a look inside, here on the
             // worker thread, tells.
-            std::vector<kit::os::FolderEntry> inside;
-            kit::os::listFolder(kit::joinPath(dir, e.name), inside);
-            sub = std::any_of(inside.begin(), inside.end(), [](const kit::os::FolderEntry& i) {
-                return i.name[0] != '.' && i.kind == kit::os::FolderEntry::Folder;
+            std::vector<kitconfig::os::FolderEntry> inside;
+            kitconfig::os::listFolder(kitconfig::joinPath(dir, e.name), inside);
+            sub = std::any_of(inside.begin(), inside.end(), [](const kitconfig::os::FolderEntry& i) {
+                return i.name[0] != '.' && i.kind == kitconfig::os::FolderEntry::Folder;
             });
         }
         entries.push_back({e.name, {QFile::decodeName(QByteArray::fromStdString(e.name)), sub, e.link}});
     }
-    std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return kit::naturalLess(a.key, b.key); });
+    std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return kitconfig::naturalLess(a.key, b.key); });
     Listing listing;
     listing.reserve(qsizetype(entries.size()));
     for (Entry& e : entries) listing << std::move(e.folder);
@@ -95,10 +95,10 @@ void FolderModel::recheck(const QModelIndex& index)
     Node* n = nodeOf(index);
     if (!n || n->state != Node::State::Unlisted || n->mayHaveChildren) return;
     // One folder's names: cheap enough to look on the window's thread.
-    std::vector<kit::os::FolderEntry> entries;
-    kit::os::listFolder(QFile::encodeName(n->path).toStdString(), entries);
-    const bool sub = std::any_of(entries.begin(), entries.end(), [](const kit::os::FolderEntry& e) {
-        return e.name[0] != '.' && e.kind == kit::os::FolderEntry::Folder;
+    std::vector<kitconfig::os::FolderEntry> entries;
+    kitconfig::os::listFolder(QFile::encodeName(n->path).toStdString(), entries);
+    const bool sub = std::any_of(entries.begin(), entries.end(), [](const kitconfig::os::FolderEntry& e) {
+        return e.name[0] != '.' && e.kind == kitconfig::os::FolderEntry::Folder;
     });
     if (!sub) return;
     emit layoutAboutToBeChanged();
@@ -360,4 +360,4 @@ QModelIndex FolderModel::indexOf(const QString& path)
     return indexOfNode(node);
 }
 
-}  // namespace editor
+}  // namespace widgets

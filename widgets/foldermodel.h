@@ -15,7 +15,7 @@
 #include <unordered_map>
 #include <vector>
 
-namespace editor {
+namespace widgets {
 
 class FolderModel : public QAbstractItemModel {
     Q_OBJECT
@@ -84,4 +84,4 @@ private:
     mutable QIcon linkIcon_;
 };
 
-}  // namespace editor
+}  // namespace widgets

@@ -1,4 +1,4 @@
-#include "widgets.h"
+#include "widgets/widgets.h"
 
 #include <QAction>
 #include <QIcon>
@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "platform.h"
+#include "kitconfig/platform.h"
 
 #include <QColorDialog>
 #include <QDir>
@@ -20,9 +20,9 @@
 #include <QPainter>
 #include <QStyledItemDelegate>
 
-#include "foldermodel.h"
+#include "widgets/foldermodel.h"
 
-namespace editor {
+namespace widgets {
 
 void placeTwips(QWidget* w, double left, double top, double width, double height)
 {
@@ -210,7 +210,7 @@ bool AlphaImage::loadPicture(const QString& path)
         if (!resource.open(QIODevice::ReadOnly)) return false;
         bytes = resource.readAll();
     } else {
-        if (!kit::os::readFile(QFile::encodeName(path).toStdString(), kit::os::kPictureFileLimit, data)) return false;
+        if (!kitconfig::os::readFile(QFile::encodeName(path).toStdString(), kitconfig::os::kPictureFileLimit, data)) return false;
         bytes = QByteArray::fromRawData(data.data(), qsizetype(data.size()));  // decoded while `data` lives
     }
     QBuffer buffer(&bytes);
@@ -403,4 +403,4 @@ FolderChooser qtFolderDialog()
     };
 }
 
-}  // namespace editor
+}  // namespace widgets

@@ -18,7 +18,7 @@
 
 
 
-namespace editor {
+namespace widgets {
 
 class FolderModel;
 
@@ -196,4 +196,4 @@ private:
 using FolderChooser = std::function<QString(QWidget* parent, const QString& title, const QString& start)>;
 FolderChooser qtFolderDialog();
 
-}  // namespace editor
+}  // namespace widgets

@@ -9,17 +9,17 @@
 #include <string>
 #include <string_view>
 
-#include "fieldreader.h"
-#include "reader.h"
-#include "check.h"
-#include "common.h"
-#include "formats.h"
-#include "history.h"
-#include "kitfolder.h"
-#include "settings.h"
-#include "writer.h"
+#include "kitconfig/fieldreader.h"
+#include "kitconfig/reader.h"
+#include "kitconfig/check.h"
+#include "cli/common.h"
+#include "cli/formats.h"
+#include "kitconfig/history.h"
+#include "kitconfig/kitfolder.h"
+#include "shell/settings.h"
+#include "kitconfig/writer.h"
 
-using namespace kit;
+using namespace kitconfig;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -54,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     // The tool's check of the same bytes: findings in line order, none on a
     // line past the end.
-    const auto findings = kit::checkConfig(bytes);
+    const auto findings = kitconfig::checkConfig(bytes);
     const size_t lines = static_cast<size_t>(std::count(bytes.begin(), bytes.end(), '\n')) +
                          static_cast<size_t>(std::count(bytes.begin(), bytes.end(), '\r')) + 1;
     for (size_t i = 0; i < findings.size(); ++i) {
@@ -76,41 +76,41 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     csv.append("\r\n");
     for (std::size_t i = 0; i < parts.size(); ++i) {
         if (i) csv.push_back(',');
-        kitscli::csvField(csv, parts[i]);
+        cli::csvField(csv, parts[i]);
     }
     csv.append("\r\n");
-    std::vector<kitscli::CsvRecord> records;
-    if (!kitscli::parseCsv(csv, records, nullptr) || records.size() != (parts.size() == 1 && parts[0].empty() ? 1u : 2u))
+    std::vector<cli::CsvRecord> records;
+    if (!cli::parseCsv(csv, records, nullptr) || records.size() != (parts.size() == 1 && parts[0].empty() ? 1u : 2u))
         std::abort();
     if (records.size() == 2) {
         // Formula-like cells come back without export's apostrophe.
         for (std::size_t i = 0; i < parts.size(); ++i)
-            if (kitscli::unguardedCsvField(records[1].fields[i]) != parts[i]) std::abort();
+            if (cli::unguardedCsvField(records[1].fields[i]) != parts[i]) std::abort();
     }
     for (bool utf8 : {false, true}) {
         std::string json = "[{\"v\": ";
-        kitscli::jsonString(json, bytes, utf8);
+        cli::jsonString(json, bytes, utf8);
         json.append("}]");
-        std::vector<kitscli::JsonRecord> objects;
-        if (!kitscli::parseJsonRecords(json, objects, nullptr) || objects.size() != 1 || objects[0].members.size() != 1)
+        std::vector<cli::JsonRecord> objects;
+        if (!cli::parseJsonRecords(json, objects, nullptr) || objects.size() != 1 || objects[0].members.size() != 1)
             std::abort();
         // Decoded as RFC 8259 says; the 8-bit text export wrote it from
         // comes back through its Latin-1 reading (names in UTF-8 as they are).
         const std::string& decoded = objects[0].members[0].second;
         std::string back;
-        if (!kitscli::isValidUtf8(decoded)) std::abort();
-        if (!(utf8 && decoded == bytes) && (!kitscli::latin1Of(decoded, back) || back != bytes)) std::abort();
-        if (!kitscli::isValidUtf8(json)) std::abort();
+        if (!cli::isValidUtf8(decoded)) std::abort();
+        if (!(utf8 && decoded == bytes) && (!cli::latin1Of(decoded, back) || back != bytes)) std::abort();
+        if (!cli::isValidUtf8(json)) std::abort();
     }
-    kitscli::parseCsv(bytes, records, nullptr);
-    if (!records.empty()) kitscli::otherSeparator(records.front().fields);
-    std::vector<kitscli::JsonRecord> objects;
-    kitscli::parseJsonRecords(bytes, objects, nullptr);
+    cli::parseCsv(bytes, records, nullptr);
+    if (!records.empty()) cli::otherSeparator(records.front().fields);
+    std::vector<cli::JsonRecord> objects;
+    cli::parseJsonRecords(bytes, objects, nullptr);
 
     // set's value checking: what it accepts is a value the key can hold.
     for (const KeyInfo& k : keyTable()) {
         std::string v;
-        if (!kitscli::normaliseValue(k, bytes, v, nullptr)) continue;
+        if (!cli::normaliseValue(k, bytes, v, nullptr)) continue;
         if (k.kind == ValueKind::List && !k.isEntry(v)) std::abort();
         if (k.kind == ValueKind::Colour && v.size() != 6) std::abort();
         if (k.kind == ValueKind::Switch && v != "0" && v != "1") std::abort();
