@@ -18,9 +18,9 @@ struct Tally {
 void checkFile(const std::string& file, Tally& t, Io& io)
 {
     std::string bytes;
-    const kitconfig::os::FileRead r = kitconfig::readWholeFile(file, bytes);
+    const kitconfig::Outcome r = kitconfig::readWholeFile(file, bytes);
     if (!r) {
-        complain(io.err, "check", file + ": cannot be read: " + r.reason);
+        complain(io.err, "check", file + ": cannot be read: " + r.cause);
         t.accessError = true;
         return;
     }

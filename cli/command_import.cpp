@@ -117,8 +117,8 @@ bool readInput(const std::string& file, std::istream& in, std::string& text, std
         *why = "too large (more than " + std::to_string(kLimit >> 20) + " MiB)";
         return false;
     }
-    const kitconfig::os::FileRead r = kitconfig::os::readFile(file, kLimit, text);
-    if (!r) *why = r.reason;
+    const kitconfig::Outcome r = kitconfig::os::readFile(file, kLimit, text);
+    if (!r) *why = r.cause;
     return static_cast<bool>(r);
 }
 
@@ -494,9 +494,9 @@ int runImport(const Args& a, Io& io)
     }
 
     const std::string tmpl = templatePath();
-    std::string templateBytes, error;
-    if (!plans.empty() && !kitconfig::readTemplate(tmpl, templateBytes, &error)) {
-        complain(io.err, "import", error);
+    std::string templateBytes;
+    if (const kitconfig::Outcome o = plans.empty() ? kitconfig::Outcome::done() : kitconfig::readTemplate(tmpl, templateBytes); !o) {
+        complain(io.err, "import", kitconfig::templateProblem(tmpl, o));
         return kFailed;
     }
     // The kit's values as just read with the record's changes, as the new

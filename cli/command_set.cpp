@@ -47,9 +47,9 @@ int runSet(const Args& a, Io& io)
         return kUsage;
     }
     const std::string tmpl = templatePath();  // read once for every kit
-    std::string templateBytes, error;
-    if (!kitconfig::readTemplate(tmpl, templateBytes, &error)) {
-        complain(io.err, "set", error);
+    std::string templateBytes;
+    if (const kitconfig::Outcome o = kitconfig::readTemplate(tmpl, templateBytes); !o) {
+        complain(io.err, "set", kitconfig::templateProblem(tmpl, o));
         return kFailed;
     }
 

@@ -218,9 +218,10 @@ bool MainWindow::saveGroup()
 bool MainWindow::writeKits(const std::vector<kitconfig::GroupKit>& kits,
                            const std::function<std::vector<kitconfig::KeyValue>(const kitconfig::GroupKit&)>& valuesFor, const QString& what)
 {
-    std::string templateBytes, error;
-    if (!kitconfig::readTemplate(widgets::localPath(folders_.tempFolder + QStringLiteral("config.txt")), templateBytes, &error))
-        return refuseSave(QString::fromLocal8Bit(error.c_str()));
+    std::string templateBytes;
+    const std::string templatePath = widgets::localPath(folders_.tempFolder + QStringLiteral("config.txt"));
+    if (const kitconfig::Outcome o = kitconfig::readTemplate(templatePath, templateBytes); !o)
+        return refuseSave(QString::fromLocal8Bit(kitconfig::templateProblem(templatePath, o).c_str()));
     auto name = [&](const kitconfig::GroupKit& k) { return placeOf(QFile::decodeName(QByteArray::fromStdString(k.folder))); };
     // Every kit reached below the GDB folder (no link on the way) and read
     // as it is now, before anything is written.
@@ -232,9 +233,9 @@ bool MainWindow::writeKits(const std::vector<kitconfig::GroupKit>& kits,
         if (const kitconfig::Outcome o = openKitBelowGdb(QFile::decodeName(QByteArray::fromStdString(k.folder)), open[i]); !o)
             return refuseSave(name(k) + QStringLiteral(": ") + QString::fromLocal8Bit(o.cause.c_str()));
         std::string bytes;
-        const kitconfig::os::FileRead now = open[i].folder().read("config.txt", kitconfig::os::kTextFileLimit, bytes);
-        if (!now && now.status != kitconfig::os::FileRead::Missing)
-            return refuseSave(name(k) + QStringLiteral(": config.txt cannot be read: ") + QString::fromLocal8Bit(now.reason.c_str()));
+        const kitconfig::Outcome now = open[i].folder().read("config.txt", kitconfig::os::kTextFileLimit, bytes);
+        if (!now && now.code != kitconfig::Outcome::Missing)
+            return refuseSave(name(k) + QStringLiteral(": config.txt cannot be read: ") + QString::fromLocal8Bit(now.cause.c_str()));
         if (open[i].stamp() != k.stamp || bytes != k.configBytes) changedOnDisk << name(k);
     }
     if (!changedOnDisk.isEmpty()) {
@@ -329,9 +330,10 @@ bool MainWindow::pasteSettings(const QStringList& folders)
         reportEvent(QStringLiteral("Not pasted: no kit folder to paste into"));
         return false;
     }
-    std::string templateBytes, error;
-    if (!kitconfig::readTemplate(widgets::localPath(folders_.tempFolder + QStringLiteral("config.txt")), templateBytes, &error)) {
-        reportEvent(QStringLiteral("Not pasted: %1").arg(QString::fromLocal8Bit(error.c_str())));
+    std::string templateBytes;
+    const std::string templatePath = widgets::localPath(folders_.tempFolder + QStringLiteral("config.txt"));
+    if (const kitconfig::Outcome o = kitconfig::readTemplate(templatePath, templateBytes); !o) {
+        reportEvent(QStringLiteral("Not pasted: %1").arg(QString::fromLocal8Bit(kitconfig::templateProblem(templatePath, o).c_str())));
         return false;
     }
     const kitconfig::GroupKit source = *copied_;

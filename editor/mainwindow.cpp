@@ -515,9 +515,10 @@ bool MainWindow::saveChanged()
     if (groupMode_) return saveGroup();
     const QString folder = selectedFolder();
     if (folder.isEmpty()) return refuseSave(QStringLiteral("no folder is selected"));
-    std::string templateBytes, error;
-    if (!kitconfig::readTemplate(widgets::localPath(folders_.tempFolder + QStringLiteral("config.txt")), templateBytes, &error))
-        return refuseSave(QString::fromLocal8Bit(error.c_str()));
+    std::string templateBytes;
+    const std::string templatePath = widgets::localPath(folders_.tempFolder + QStringLiteral("config.txt"));
+    if (const kitconfig::Outcome o = kitconfig::readTemplate(templatePath, templateBytes); !o)
+        return refuseSave(QString::fromLocal8Bit(kitconfig::templateProblem(templatePath, o).c_str()));
     kitconfig::KitTransaction t;
     if (const kitconfig::Outcome o = openKitBelowGdb(folder, t); !o) return refuseSave(QString::fromLocal8Bit(o.cause.c_str()));
 
@@ -531,11 +532,11 @@ bool MainWindow::saveChanged()
     for (int round = 0;; ++round) {
         std::string bytes;
         const kitconfig::os::FileStamp now = t.stamp();
-        const kitconfig::os::FileRead current = t.folder().read("config.txt", kitconfig::os::kTextFileLimit, bytes);
+        const kitconfig::Outcome current = t.folder().read("config.txt", kitconfig::os::kTextFileLimit, bytes);
         // A config.txt that stands there but cannot be read is never written
         // over: the values shown are not its own.
-        if (!current && current.status != kitconfig::os::FileRead::Missing)
-            return refuseSave(QStringLiteral("config.txt cannot be read: %1").arg(QString::fromLocal8Bit(current.reason.c_str())));
+        if (!current && current.code != kitconfig::Outcome::Missing)
+            return refuseSave(QStringLiteral("config.txt cannot be read: %1").arg(QString::fromLocal8Bit(current.cause.c_str())));
         if (now != acceptedStamp || bytes != acceptedBytes) {
             if (round >= 5) return refuseSave(QStringLiteral("config.txt keeps changing on disk"));
             if (confirmOverwrite_ && !confirmOverwrite_(this, overwriteMessage(folder, acceptedBytes, bytes))) {

@@ -84,7 +84,7 @@ std::size_t appendFieldsAsLines(std::string_view data, std::string& out)
     return count;
 }
 
-os::FileRead readWholeFile(const std::string& path, std::string& out)
+Outcome readWholeFile(const std::string& path, std::string& out)
 {
     return os::readFile(path, os::kTextFileLimit, out);
 }

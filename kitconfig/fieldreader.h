@@ -38,6 +38,6 @@ std::size_t appendFieldsAsLines(std::string_view data, std::string& out);
 
 // Reads a whole text file (config.txt, the template, setting.ini) into
 // `out`: only a regular file of at most 1 MiB, opened without blocking.
-os::FileRead readWholeFile(const std::string& path, std::string& out);
+Outcome readWholeFile(const std::string& path, std::string& out);
 
 }  // namespace kitconfig

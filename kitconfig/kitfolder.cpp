@@ -47,7 +47,7 @@ namespace {
 
 // One selection, given what the folder lists and how reading its
 // config.txt went.
-KitFolderKind selectFrom(const std::vector<os::FolderEntry>& entries, const os::FileRead& read, bool folderNamedConfig,
+KitFolderKind selectFrom(const std::vector<os::FolderEntry>& entries, const Outcome& read, bool folderNamedConfig,
                          KitReaderState& state, KitFields& fields)
 {
     state.listing = ListKitFolder(entries);
@@ -61,7 +61,7 @@ KitFolderKind selectFrom(const std::vector<os::FolderEntry>& entries, const os::
         if (state.listing.find("config.txt") != std::string::npos) LoadConfigBytes(state.configBytes, state.configBuffer);
     } else {
         state.configBytes.clear();
-        if (read.status != os::FileRead::Missing && !folderNamedConfig) state.configProblem = read.reason;
+        if (read.code != Outcome::Missing && !folderNamedConfig) state.configProblem = read.cause;
     }
     ApplyConfigText(state.configBuffer, fields);
     const KitFolderKind kind = classifyListing(state.listing);
@@ -84,7 +84,7 @@ KitFolderKind SelectKitFolder(const os::Folder& folder, KitReaderState& state, K
     std::vector<os::FolderEntry> entries;
     folder.list(entries);
     state.configStamp = folder.stamp("config.txt");
-    const os::FileRead read = folder.read("config.txt", os::kTextFileLimit, state.configBytes, configMode);
+    const Outcome read = folder.read("config.txt", os::kTextFileLimit, state.configBytes, configMode);
     if (configRead) *configRead = static_cast<bool>(read);
     return selectFrom(entries, read, namedConfigFolder(entries), state, fields);
 }
@@ -99,7 +99,7 @@ KitFolderKind SelectKitFolder(const std::string& folder, KitReaderState& state, 
     os::listFolder(folder, entries);
     const std::string config = joinPath(folder, "config.txt");
     state.configStamp = os::stampOf(config);
-    const os::FileRead read = readWholeFile(config, state.configBytes);
+    const Outcome read = readWholeFile(config, state.configBytes);
     return selectFrom(entries, read, namedConfigFolder(entries), state, fields);
 }
 

@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "kitconfig/outcome.h"
+
 namespace kitconfig::os {
 
 // Files the program reads as text (config.txt, the template, setting.ini,
@@ -21,20 +23,11 @@ inline constexpr std::size_t kTextFileLimit = std::size_t(1) << 20;
 // Pictures are at most this large.
 inline constexpr std::size_t kPictureFileLimit = std::size_t(64) << 20;
 
-// The outcome of reading a file. `reason` names the real cause when the file
-// could not be read ("Permission denied", "not a regular file", ...).
-struct FileRead {
-    enum Status { Ok, Missing, NotRegular, TooLarge, Failed };
-    Status status = Ok;
-    std::string reason;
-    explicit operator bool() const { return status == Ok; }
-};
-
 // Reads a whole regular file of at most `limit` bytes into `out`. The file
 // is opened without blocking and read only when it is a regular file
 // (symbolic links are followed): a FIFO, socket or device never blocks the
 // caller, it is simply "not a regular file". On failure `out` is empty.
-FileRead readFile(const std::string& path, std::size_t limit, std::string& out);
+Outcome readFile(const std::string& path, std::size_t limit, std::string& out);
 
 // True when anything at all stands at `path`, a dangling link included.
 bool entryExists(const std::string& path);
@@ -142,7 +135,7 @@ public:
 
     // Reads the regular file `name` in the folder, as readFile does. With
     // `mode`, receives the file's permission bits.
-    FileRead read(std::string_view name, std::size_t limit, std::string& out, unsigned* mode = nullptr) const;
+    Outcome read(std::string_view name, std::size_t limit, std::string& out, unsigned* mode = nullptr) const;
     FileStamp stamp(std::string_view name) const;
     bool list(std::vector<FolderEntry>& entries, std::string* reason = nullptr) const;
 

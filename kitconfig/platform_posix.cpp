@@ -102,14 +102,14 @@ namespace {
 
 // Reads an opened descriptor whole, once it is known to be a regular file
 // within the bound.
-FileRead readOpened(int fd, std::size_t limit, std::string& out, unsigned* mode)
+Outcome readOpened(int fd, std::size_t limit, std::string& out, unsigned* mode)
 {
     struct stat st {};
-    if (::fstat(fd, &st) != 0) return {FileRead::Failed, errorText(errno)};
-    if (!S_ISREG(st.st_mode)) return {FileRead::NotRegular, "not a regular file"};
+    if (::fstat(fd, &st) != 0) return {Outcome::Failed, errorText(errno)};
+    if (!S_ISREG(st.st_mode)) return {Outcome::NotRegular, "not a regular file"};
     if (mode) *mode = static_cast<unsigned>(st.st_mode & 07777);
     if (st.st_size < 0 || static_cast<std::uint64_t>(st.st_size) > limit) {
-        return {FileRead::TooLarge, "too large (more than " + std::to_string(limit >> 10) + " KiB)"};
+        return {Outcome::TooLarge, "too large (more than " + std::to_string(limit >> 10) + " KiB)"};
     }
     out.reserve(static_cast<std::size_t>(st.st_size));
     char buf[1 << 16];
@@ -119,13 +119,13 @@ FileRead readOpened(int fd, std::size_t limit, std::string& out, unsigned* mode)
             if (errno == EINTR || errno == EAGAIN) continue;
             const int e = errno;
             out.clear();
-            return {FileRead::Failed, errorText(e)};
+            return {Outcome::Failed, errorText(e)};
         }
         if (got == 0) break;
         // A file that grows while it is read is still held to the bound.
         if (out.size() + static_cast<std::size_t>(got) > limit) {
             out.clear();
-            return {FileRead::TooLarge, "too large (more than " + std::to_string(limit >> 10) + " KiB)"};
+            return {Outcome::TooLarge, "too large (more than " + std::to_string(limit >> 10) + " KiB)"};
         }
         out.append(buf, static_cast<std::size_t>(got));
     }
@@ -133,7 +133,7 @@ FileRead readOpened(int fd, std::size_t limit, std::string& out, unsigned* mode)
 }
 
 // Opens `name` relative to `dir` for reading, without blocking.
-FileRead openForReading(int dir, const char* name, Fd& fd)
+Outcome openForReading(int dir, const char* name, Fd& fd)
 {
     // O_NONBLOCK: opening a FIFO for reading would otherwise wait for a
     // writer. What the descriptor is gets checked before anything is read.
@@ -142,19 +142,19 @@ FileRead openForReading(int dir, const char* name, Fd& fd)
     const int e = errno;
     if (e == ENOENT) {
         struct stat ls {};
-        if (::fstatat(dir, name, &ls, AT_SYMLINK_NOFOLLOW) == 0) return {FileRead::Failed, "broken symbolic link"};
-        return {FileRead::Missing, errorText(e)};
+        if (::fstatat(dir, name, &ls, AT_SYMLINK_NOFOLLOW) == 0) return {Outcome::Failed, "broken symbolic link"};
+        return {Outcome::Missing, errorText(e)};
     }
-    return {FileRead::Failed, errorText(e)};
+    return {Outcome::Failed, errorText(e)};
 }
 
 }  // namespace
 
-FileRead readFile(const std::string& path, std::size_t limit, std::string& out)
+Outcome readFile(const std::string& path, std::size_t limit, std::string& out)
 {
     out.clear();
     Fd fd;
-    if (FileRead r = openForReading(AT_FDCWD, path.c_str(), fd); !r) return r;
+    if (Outcome r = openForReading(AT_FDCWD, path.c_str(), fd); !r) return r;
     return readOpened(fd.get(), limit, out, nullptr);
 }
 
@@ -328,11 +328,11 @@ std::string Folder::realPath() const
     return absolutePath(path_);
 }
 
-FileRead Folder::read(std::string_view name, std::size_t limit, std::string& out, unsigned* mode) const
+Outcome Folder::read(std::string_view name, std::size_t limit, std::string& out, unsigned* mode) const
 {
     out.clear();
     Fd fd;
-    if (FileRead r = openForReading(static_cast<int>(handle_), std::string(name).c_str(), fd); !r) return r;
+    if (Outcome r = openForReading(static_cast<int>(handle_), std::string(name).c_str(), fd); !r) return r;
     return readOpened(fd.get(), limit, out, mode);
 }
 

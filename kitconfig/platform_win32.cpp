@@ -222,29 +222,29 @@ bool writeHandle(HANDLE h, std::string_view bytes, DWORD* err)
 
 std::string errorText(int code) { return lastErrorText(DWORD(code)); }
 
-FileRead readFile(const std::string& path, std::size_t limit, std::string& out)
+Outcome readFile(const std::string& path, std::size_t limit, std::string& out)
 {
     out.clear();
     const std::wstring w = systemPath(path);
     const DWORD attributes = ::GetFileAttributesW(w.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) {
         const DWORD e = ::GetLastError();
-        if (e == ERROR_FILE_NOT_FOUND || e == ERROR_PATH_NOT_FOUND) return {FileRead::Missing, lastErrorText(e)};
-        return {FileRead::Failed, lastErrorText(e)};
+        if (e == ERROR_FILE_NOT_FOUND || e == ERROR_PATH_NOT_FOUND) return {Outcome::Missing, lastErrorText(e)};
+        return {Outcome::Failed, lastErrorText(e)};
     }
     // Only plain files: folders, links and other reparse points are not read.
     if (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE))
-        return {FileRead::NotRegular, "not a regular file"};
+        return {Outcome::NotRegular, "not a regular file"};
     Handle h(::CreateFileW(w.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_SEQUENTIAL_SCAN,
                            nullptr));
-    if (!h.valid()) return {FileRead::Failed, lastErrorText(::GetLastError())};
+    if (!h.valid()) return {Outcome::Failed, lastErrorText(::GetLastError())};
     // Devices and pipes ("NUL", "CON", "\\.\pipe\...") are no disk files.
-    if (::GetFileType(h.get()) != FILE_TYPE_DISK) return {FileRead::NotRegular, "not a regular file"};
+    if (::GetFileType(h.get()) != FILE_TYPE_DISK) return {Outcome::NotRegular, "not a regular file"};
     LARGE_INTEGER size {};
-    if (!::GetFileSizeEx(h.get(), &size)) return {FileRead::Failed, lastErrorText(::GetLastError())};
+    if (!::GetFileSizeEx(h.get(), &size)) return {Outcome::Failed, lastErrorText(::GetLastError())};
     const std::string tooLarge = "too large (more than " + std::to_string(limit >> 10) + " KiB)";
-    if (size.QuadPart < 0 || std::uint64_t(size.QuadPart) > limit) return {FileRead::TooLarge, tooLarge};
+    if (size.QuadPart < 0 || std::uint64_t(size.QuadPart) > limit) return {Outcome::TooLarge, tooLarge};
     out.reserve(std::size_t(size.QuadPart));
     char buf[1 << 16];
     for (;;) {
@@ -252,12 +252,12 @@ FileRead readFile(const std::string& path, std::size_t limit, std::string& out)
         if (!::ReadFile(h.get(), buf, sizeof buf, &got, nullptr)) {
             const DWORD e = ::GetLastError();
             out.clear();
-            return {FileRead::Failed, lastErrorText(e)};
+            return {Outcome::Failed, lastErrorText(e)};
         }
         if (got == 0) break;
         if (out.size() + got > limit) {
             out.clear();
-            return {FileRead::TooLarge, tooLarge};
+            return {Outcome::TooLarge, tooLarge};
         }
         out.append(buf, got);
     }
@@ -518,10 +518,10 @@ bool Folder::openBelow(const Folder& root, std::string_view relative, const std:
 
 std::string Folder::realPath() const { return real_.empty() ? absolutePath(path_) : real_; }
 
-FileRead Folder::read(std::string_view name, std::size_t limit, std::string& out, unsigned* mode) const
+Outcome Folder::read(std::string_view name, std::size_t limit, std::string& out, unsigned* mode) const
 {
     const std::string file = joined(realPath(), name);
-    FileRead r = readFile(file, limit, out);
+    Outcome r = readFile(file, limit, out);
     if (r && mode) {
         const DWORD a = ::GetFileAttributesW(systemPath(file).c_str());
         *mode = (a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_READONLY)) ? 0444 : 0666;

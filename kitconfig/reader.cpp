@@ -16,13 +16,13 @@ bool LoadConfigBytes(std::string_view bytes, std::string& buffer)
     return true;
 }
 
-bool LoadConfigText(const std::string& configPath, std::string& buffer, os::FileRead* read, std::string* bytes)
+bool LoadConfigText(const std::string& configPath, std::string& buffer, Outcome* read, std::string* bytes)
 {
     // Read, not mapped: a file cut short by another program while it is
     // read must not bring the editor down.
     std::string own;
     std::string& b = bytes ? *bytes : own;
-    os::FileRead r = readWholeFile(configPath, b);
+    Outcome r = readWholeFile(configPath, b);
     const bool ok = static_cast<bool>(r);
     if (read) *read = std::move(r);
     if (!ok) return false;

@@ -21,7 +21,7 @@ namespace kitconfig {
 // not a regular file, larger than 1 MiB), or an empty one, leaves the
 // previous buffer. Returns true when the buffer was replaced. `read`, when
 // given, receives how reading the file went and `bytes` the file's bytes.
-bool LoadConfigText(const std::string& configPath, std::string& buffer, os::FileRead* read = nullptr,
+bool LoadConfigText(const std::string& configPath, std::string& buffer, Outcome* read = nullptr,
                     std::string* bytes = nullptr);
 
 // Builds the reader's buffer from file bytes already in memory. Returns false

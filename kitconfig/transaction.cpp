@@ -62,10 +62,10 @@ Outcome KitTransaction::read(KitReaderState& state, KitFields& fields, KitFolder
 Outcome KitTransaction::readConfig()
 {
     oldMode_ = 0;
-    const os::FileRead r = folder_.read(kConfig, os::kTextFileLimit, oldBytes_, &oldMode_);
+    const Outcome r = folder_.read(kConfig, os::kTextFileLimit, oldBytes_, &oldMode_);
     read_ = true;
     hadConfig_ = static_cast<bool>(r);
-    if (!r && r.status != os::FileRead::Missing) return Outcome::fail(Outcome::Refused, "cannot be read: " + r.reason);
+    if (!r && r.code != Outcome::Missing) return Outcome::fail(Outcome::Refused, "cannot be read: " + r.cause);
     return Outcome::done();
 }
 

@@ -16,22 +16,12 @@
 #include <string_view>
 
 #include "kitconfig/fields.h"
+#include "kitconfig/outcome.h"
 #include "kitconfig/history.h"
 #include "kitconfig/kitfolder.h"
 #include "kitconfig/platform.h"
 
 namespace kitconfig {
-
-// How an operation went: done, or why not. The cause never names the path:
-// the front end says which file it was, once.
-struct Outcome {
-    enum Code { Done, Missing, Busy, Refused, Failed };
-    Code code = Done;
-    std::string cause;
-    explicit operator bool() const { return code == Done; }
-    static Outcome done() { return {}; }
-    static Outcome fail(Code c, std::string why) { return {c, std::move(why)}; }
-};
 
 // Where a save keeps the version it replaces, and what to call the save.
 struct HistoryNote {

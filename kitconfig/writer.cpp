@@ -84,18 +84,17 @@ std::string savedValueText(KitFields& fields, const KeyInfo& key)
     return v;
 }
 
-bool readTemplate(const std::string& templatePath, std::string& bytes, std::string* error)
+Outcome readTemplate(const std::string& templatePath, std::string& bytes)
 {
-    const os::FileRead r = readWholeFile(templatePath, bytes);
-    if (!r) {
-        if (error) *error = "cannot read the template " + templatePath + ": " + r.reason;
-        return false;
-    }
-    if (placeholderCount(bytes) == 0) {
-        if (error) *error = "the template " + templatePath + " holds no placeholder";
-        return false;
-    }
-    return true;
+    if (Outcome r = readWholeFile(templatePath, bytes); !r) return r;
+    if (placeholderCount(bytes) == 0) return Outcome::fail(Outcome::Refused, "holds no placeholder");
+    return Outcome::done();
+}
+
+std::string templateProblem(const std::string& templatePath, const Outcome& outcome)
+{
+    if (outcome.code == Outcome::Refused) return "the template " + templatePath + " " + outcome.cause;
+    return "cannot read the template " + templatePath + ": " + outcome.cause;
 }
 
 std::string composeFromFields(std::string_view templateBytes, KitFields& fields)
@@ -109,30 +108,31 @@ void settleSavedLists(KitFields& fields)
         if (key.kind == ValueKind::List && fields.list(key).text().empty()) fields.list(key).setText("0");
 }
 
-SaveResult SaveKitConfig(const std::string& templatePath, const std::string& folder, KitFields& fields,
-                         std::string* saveBuffer, const SaveHistory* history)
+Outcome SaveKitConfig(const std::string& templatePath, const std::string& folder, KitFields& fields,
+                      std::string* saveBuffer, const SaveHistory* history, std::string* historyProblem)
 {
-    std::string templateBytes, error;
-    if (!readTemplate(templatePath, templateBytes, &error)) return {SaveStatus::TemplateUnreadable, error};
+    std::string templateBytes;
+    if (Outcome o = readTemplate(templatePath, templateBytes); !o) return o;
     std::string text = composeFromFields(templateBytes, fields);
 
     KitTransaction t;
-    if (Outcome o = t.open(folder); !o) return {SaveStatus::TargetUnwritable, folder + ": " + o.cause};
-    if (Outcome o = t.lock(kToolLockWaitMs); !o) return {SaveStatus::TargetUnwritable, folder + ": " + o.cause};
-    if (Outcome o = t.readConfig(); !o) return {SaveStatus::TargetUnwritable, t.configPath() + ": " + o.cause};
+    if (Outcome o = t.open(folder); !o) return o;
+    if (Outcome o = t.lock(kToolLockWaitMs); !o) return o;
+    if (Outcome o = t.readConfig(); !o) return o;
     const HistoryNote note{history ? history->store : std::string(), history ? history->source : std::string(), {}};
-    if (Outcome o = t.replace(text, note); !o) return {SaveStatus::TargetUnwritable, t.configPath() + ": " + o.cause};
+    if (Outcome o = t.replace(text, note); !o) return o;
     t.finish();
     settleSavedLists(fields);
-    SaveResult r;
-    r.note = t.historyProblem();
+    if (historyProblem) *historyProblem = t.historyProblem();
     if (saveBuffer) *saveBuffer = std::move(text);
-    return r;
+    return Outcome::done();
 }
 
-bool writeFileAtomically(const std::string& path, std::string_view bytes, std::string* error)
+Outcome writeFileAtomically(const std::string& path, std::string_view bytes)
 {
-    return os::replaceFile(path, bytes, error);
+    std::string why;
+    if (!os::replaceFile(path, bytes, &why)) return Outcome::fail(Outcome::Failed, why);
+    return Outcome::done();
 }
 
 }  // namespace kitconfig

@@ -26,8 +26,10 @@ std::size_t placeholderCount(std::string_view templateBytes);
 
 // Reads the template and checks that it can fill a config.txt: it must hold
 // at least one placeholder (an empty or foreign file would wipe every kit
-// saved with it). On failure `error` names the template and the cause.
-bool readTemplate(const std::string& templatePath, std::string& bytes, std::string* error);
+// saved with it): Refused when it holds none.
+Outcome readTemplate(const std::string& templatePath, std::string& bytes);
+// What a front end says when readTemplate failed, naming the template once.
+std::string templateProblem(const std::string& templatePath, const Outcome& outcome);
 
 // The value text a row is saved with: an empty list is saved as "0".
 std::string savedValueText(KitFields& fields, const KeyInfo& key);
@@ -36,15 +38,6 @@ std::string savedValueText(KitFields& fields, const KeyInfo& key);
 std::string composeFromFields(std::string_view templateBytes, KitFields& fields);
 // After a save: the empty lists are set to "0", which is what was written.
 void settleSavedLists(KitFields& fields);
-
-enum class SaveStatus { Saved, TemplateUnreadable, TargetUnwritable };
-
-struct SaveResult {
-    SaveStatus status = SaveStatus::Saved;
-    std::string message;  // empty when saved
-    std::string note = {};  // saved, but no earlier version was kept: why
-    explicit operator bool() const { return status == SaveStatus::Saved; }
-};
 
 // Where a save keeps the version it replaces, and what to call the save.
 struct SaveHistory {
@@ -58,14 +51,14 @@ struct SaveHistory {
 // lists are set to "0" and `saveBuffer`, if given, receives the text
 // written. On failure nothing is changed: neither the fields nor the old
 // file. With `history`, a config.txt whose bytes differ from the new ones is
-// kept in the history; when that fails the save still happens and the
-// result's note says that no history was kept.
-SaveResult SaveKitConfig(const std::string& templatePath, const std::string& folder, KitFields& fields,
-                         std::string* saveBuffer = nullptr, const SaveHistory* history = nullptr);
+// kept in the history; when that fails the save still happens and
+// `historyProblem` says why no history was kept.
+Outcome SaveKitConfig(const std::string& templatePath, const std::string& folder, KitFields& fields,
+                      std::string* saveBuffer = nullptr, const SaveHistory* history = nullptr,
+                      std::string* historyProblem = nullptr);
 
 // Replaces `path` by `bytes` in one step (os::replaceFile). On any failure
-// the old file stays as it was, no temporary file remains, and `error` says
-// why.
-bool writeFileAtomically(const std::string& path, std::string_view bytes, std::string* error = nullptr);
+// the old file stays as it was and no temporary file remains.
+Outcome writeFileAtomically(const std::string& path, std::string_view bytes);
 
 }  // namespace kitconfig

@@ -52,10 +52,12 @@ void GdbFolder::openGdb()
     // A file that cannot be written stays as it was, and so does the
     // settings text that matches it.
     QDir().mkpath(QFileInfo(settingsPath()).path());  // the per-user folder may not exist yet
-    if (writeSettingsText(QFile::encodeName(settingsPath()).toStdString(), text)) settingsText_ = text;
+    if (const kitconfig::Outcome o = writeSettingsText(QFile::encodeName(settingsPath()).toStdString(), text))
+        settingsText_ = text;
     else
-        window_->reportEvent(QStringLiteral("Showing %1; the choice was not kept: %2 cannot be written")
-                                 .arg(QDir::toNativeSeparators(path), QDir::toNativeSeparators(settingsPath())));
+        window_->reportEvent(QStringLiteral("Showing %1; the choice was not kept: %2 cannot be written (%3)")
+                                 .arg(QDir::toNativeSeparators(path), QDir::toNativeSeparators(settingsPath()),
+                                      QString::fromLocal8Bit(o.cause.c_str())));
 }
 
 }  // namespace shell

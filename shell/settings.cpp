@@ -60,9 +60,9 @@ std::string settingsTextWithFolder(const std::string& text, const std::string& f
     return out;
 }
 
-bool writeSettingsText(const std::string& path, const std::string& text, std::string* error)
+kitconfig::Outcome writeSettingsText(const std::string& path, const std::string& text)
 {
-    return kitconfig::writeFileAtomically(path, text + "\r\n", error);
+    return kitconfig::writeFileAtomically(path, text + "\r\n");
 }
 
 }  // namespace shell

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "kitconfig/outcome.h"
+
 namespace shell {
 
 // The settings text of the file at `path`; empty when it is missing or
@@ -30,6 +32,6 @@ bool isGdbFolderName(const std::string& path);
 std::string settingsTextWithFolder(const std::string& settingsText, const std::string& folder);
 
 // Writes the settings text and a final CR LF, replacing the file in one step.
-bool writeSettingsText(const std::string& path, const std::string& settingsText, std::string* error = nullptr);
+kitconfig::Outcome writeSettingsText(const std::string& path, const std::string& settingsText);
 
 }  // namespace shell

@@ -17,9 +17,9 @@ int main(int argc, char** argv)
         if (k.kind == kitconfig::ValueKind::List) fields.list(k).setText("1");
         if (k.kind == kitconfig::ValueKind::Colour) fields.colour(k).setText("ABCDEF");
     }
-    const kitconfig::SaveResult r = kitconfig::SaveKitConfig(argv[1], argv[2], fields);
+    const kitconfig::Outcome r = kitconfig::SaveKitConfig(argv[1], argv[2], fields);
     if (!r) {
-        std::fprintf(stderr, "%s\n", r.message.c_str());
+        std::fprintf(stderr, "%s: %s\n", argv[2], r.cause.c_str());
         return 1;
     }
     return 0;

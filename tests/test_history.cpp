@@ -17,12 +17,12 @@ using Run = ProgramRun;
 
 Run kits(const QStringList& args, const QString& dataHome) { return runWithDataHome(KITS_TOOL, args, dataHome); }
 
-SaveResult saveCollar(const std::string& folder, const char* collar, const std::string& store)
+Outcome saveCollar(const std::string& folder, const char* collar, const std::string& store, std::string* historyProblem = nullptr)
 {
     MemoryKit fields;
     fields.list(*findKey("collar")).setText(collar);
     const SaveHistory history{store, std::string("test save ") + collar};
-    return SaveKitConfig(shippedTemplate().toStdString(), folder, fields, nullptr, &history);
+    return SaveKitConfig(shippedTemplate().toStdString(), folder, fields, nullptr, &history, historyProblem);
 }
 
 }  // namespace
@@ -115,9 +115,9 @@ void HistoryTest::unwritableStoreStillSaves()
     TempTree tree;
     tree.write("GDB/k/config.txt", "collar = 1\r\n");
     tree.write("store", "a file where the store's folder should be");
-    const SaveResult r = saveCollar(tree.path("GDB/k"), "4", tree.path("store"));
-    QVERIFY(r);
-    QVERIFY2(r.note.find("no history was kept") != std::string::npos, r.note.c_str());
+    std::string note;
+    QVERIFY(saveCollar(tree.path("GDB/k"), "4", tree.path("store"), &note));
+    QVERIFY2(note.find("no history was kept") != std::string::npos, note.c_str());
     QVERIFY(tree.read("GDB/k/config.txt").contains("\r\ncollar = 4\r\n"));
 }
 

@@ -158,9 +158,9 @@ void WriterTest::readOnlyFileRefusedForEveryone()
     tree.write("kit/config.txt", kOldFile);
     QVERIFY(QFile::setPermissions(tree.qpath("kit/config.txt"), QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
     MemoryKit fields;
-    const SaveResult r = SaveKitConfig(shippedTemplate().toStdString(), tree.path("kit"), fields);
+    const Outcome r = SaveKitConfig(shippedTemplate().toStdString(), tree.path("kit"), fields);
     QVERIFY(!r);
-    QVERIFY2(r.message.find("Permission denied") != std::string::npos, r.message.c_str());
+    QVERIFY2(r.cause.find("Permission denied") != std::string::npos, r.cause.c_str());
     QCOMPARE(tree.read("kit/config.txt"), kOldFile);
     QFile::setPermissions(tree.qpath("kit/config.txt"), QFile::ReadOwner | QFile::WriteOwner);
 }
@@ -342,11 +342,11 @@ void WriterTest::failedSaveKeepsOldFile()
     }
     MemoryKit fields;
     std::string fil1 = "previous";
-    const SaveResult r = SaveKitConfig(templ.toStdString(), folder, fields, &fil1);
+    const Outcome r = SaveKitConfig(templ.toStdString(), folder, fields, &fil1);
     QVERIFY(!r);
-    QVERIFY(!r.message.empty());
-    if (failure == "removed") QVERIFY2(r.message.find("No such file or directory") != std::string::npos, r.message.c_str());
-    if (failure.endsWith(" template")) QVERIFY2(r.message.find("holds no placeholder") != std::string::npos, r.message.c_str());
+    QVERIFY(!r.cause.empty());
+    if (failure == "removed") QVERIFY2(r.cause.find("No such file or directory") != std::string::npos, r.cause.c_str());
+    if (failure.endsWith(" template")) QVERIFY2(r.cause.find("holds no placeholder") != std::string::npos, r.cause.c_str());
     QCOMPARE(tree.read("kit/config.txt"), kOldFile);
     QCOMPARE(tree.entries("kit"), QStringList{"config.txt"});
     QCOMPARE(fields.valueText(*findKey("collar")), std::string(""));  // the window stays as it was
