@@ -45,7 +45,7 @@ void checkKit(const KitFolder& k, Tally& t, Io& io)
     writeResult(io.out, text);
     const std::string file = kitconfig::joinPath(k.path, "config.txt");
     if (!kitconfig::os::entryExists(file)) return;            // only a longer name holds it
-    if (kitconfig::os::folderProblem(file).empty()) return;  // a folder called config.txt
+    if (kitconfig::os::checkFolder(file)) return;  // a folder called config.txt
     checkFile(file, t, io);
 }
 
@@ -58,10 +58,10 @@ int runCheck(const Args& a, Io& io)
     Tally t;
     std::vector<std::string> folders;
     for (const std::string& p : paths) {
-        const std::string problem = kitconfig::os::folderProblem(p);
-        if (problem.empty()) {
+        const kitconfig::Outcome folder = kitconfig::os::checkFolder(p);
+        if (folder) {
             folders.push_back(p);
-        } else if (problem == "not a folder") {
+        } else if (folder.code == kitconfig::Outcome::NotRegular) {
             // A file given by name: checked as a config.txt, whatever its name.
             if (!folders.empty()) {
                 t.accessError = !forEachKit("check", folders, a.quiet, [&](const KitFolder& k) { checkKit(k, t, io); }, io.err) || t.accessError;

@@ -38,7 +38,7 @@ int runHistory(const Args& a, Io& io)
         for (const kitconfig::history::KitHistory& h : kitconfig::history::allKits(store)) {
             text.append(timeText(h.newest.time)).append("  ").append(std::to_string(h.count));
             text.append(h.count == 1 ? " version   " : " versions  ").append(printable(h.newest.folder));
-            if (!kitconfig::os::folderProblem(h.newest.folder).empty()) text.append("  (missing)");
+            if (!kitconfig::os::checkFolder(h.newest.folder)) text.append("  (missing)");
             text.push_back('\n');
         }
         for (const kitconfig::history::Run& r : kitconfig::history::runs(store)) {

@@ -269,9 +269,9 @@ bool expandPaths(const std::vector<std::string>& operands, std::istream& in, boo
 
 bool folderReachable(const char* command, const std::string& dir, std::ostream& err)
 {
-    const std::string problem = kitconfig::os::folderProblem(dir);
-    if (!problem.empty()) complain(err, command, dir + ": " + problem);
-    return problem.empty();
+    const kitconfig::Outcome folder = kitconfig::os::checkFolder(dir);
+    if (!folder) complain(err, command, dir + ": " + folder.cause);
+    return static_cast<bool>(folder);
 }
 
 std::vector<std::string> pathOperands(const char* command, const Args& args, Io& io, bool* failed)

@@ -199,7 +199,7 @@ std::uint64_t pruneKit(os::Folder& kit, const Limits& limits)
 // meanwhile, so runs that end together count each other's bytes.
 void settleStore(os::Folder& store, const Limits& limits, std::uint64_t added, std::uint64_t dropped)
 {
-    if (store.lock(10000, nullptr) != os::FolderLock::Locked) return;
+    if (!store.lock(10000)) return;
     std::uint64_t total = 0;
     const bool known = readUsage(store, total);
     if (known) total = total + added - std::min(total + added, dropped);

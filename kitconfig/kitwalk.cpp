@@ -50,7 +50,7 @@ void walkKitFolders(const std::string& root, const std::function<void(const KitF
 std::size_t countKitFolders(const std::string& root)
 {
     std::size_t n = 0;
-    if (os::folderProblem(root).empty()) walk(root, ".", nullptr, nullptr, &n);
+    if (os::checkFolder(root)) walk(root, ".", nullptr, nullptr, &n);
     return n;
 }
 

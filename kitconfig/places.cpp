@@ -8,9 +8,9 @@ namespace kitconfig {
 std::string dataFolderOf(const std::string& programFolder)
 {
     const std::string beside = joinPath(programFolder, "Temp");
-    if (os::folderProblem(beside).empty()) return beside;
+    if (os::checkFolder(beside)) return beside;
     const std::string installed = joinPath(programFolder, "../share/ardelle-loomwright");
-    if (os::folderProblem(installed).empty()) return installed;
+    if (os::checkFolder(installed)) return installed;
     return {};
 }
 

@@ -32,10 +32,10 @@ Outcome readFile(const std::string& path, std::size_t limit, std::string& out);
 // True when anything at all stands at `path`, a dangling link included.
 bool entryExists(const std::string& path);
 
-// Empty when `path` is a folder that can be listed and entered; otherwise
-// the reason it cannot ("No such file or directory", "Permission denied",
-// "not a folder").
-std::string folderProblem(const std::string& path);
+// Done when `path` is a folder that can be listed and entered; otherwise
+// why it cannot: Missing, NotRegular ("not a folder") or Failed
+// ("Permission denied").
+Outcome checkFolder(const std::string& path);
 
 struct FolderEntry {
     enum Kind { File, Folder, Other };
@@ -80,17 +80,11 @@ bool replaceFile(const std::string& path, std::string_view bytes, std::string* e
 std::vector<std::string> strayTemporaries(const std::string& folder, std::string_view base);
 void removeStrayTemporaries(const std::string& folder, std::string_view base);
 
-// How taking a kit folder's lock went (Folder::lock): the lock is
-// exclusive and advisory, held from reading config.txt to replacing it, so
-// that two saves never lose each other's change.
-struct FolderLock {
-    enum Result { Locked, Busy, Failed };
-};
-
-// What each platform supplies for the lock (the waiting is shared): one
-// attempt to lock a target, waiting as long as it takes when `wait`.
+// What each platform supplies for the kit lock (the waiting is shared): one
+// attempt to lock a target, waiting as long as it takes when `wait`: done,
+// Busy or Failed.
 namespace detail {
-FolderLock::Result lockTarget(std::intptr_t target, bool wait, std::string* reason);
+Outcome lockTarget(std::intptr_t target, bool wait);
 // Gives up a target that was not locked (nothing to do on POSIX systems,
 // where the target is the folder's own descriptor).
 void dropLockTarget(std::intptr_t target);
@@ -139,10 +133,12 @@ public:
     FileStamp stamp(std::string_view name) const;
     bool list(std::vector<FolderEntry>& entries, std::string* reason = nullptr) const;
 
-    // Takes the kit lock on this folder: Locked, Busy (held elsewhere and
-    // not given up within `waitMs`), or Failed. `waiting` is called once
-    // when the wait has lasted a second.
-    FolderLock::Result lock(int waitMs, std::string* reason, const std::function<void()>& waiting = {});
+    // Takes the kit lock on this folder: exclusive and advisory, held from
+    // reading config.txt to replacing it, so that two saves never lose each
+    // other's change. Done, Busy (held elsewhere and not given up within
+    // `waitMs`) or Failed. `waiting` is called once when the wait has lasted
+    // a second.
+    Outcome lock(int waitMs, const std::function<void()>& waiting = {});
     void unlock();
 
     // Replaces `name` by `bytes` in one step as replaceFile does, relative

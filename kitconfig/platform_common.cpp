@@ -82,27 +82,24 @@ std::vector<std::string> Folder::strayTemporaries(std::string_view base) const
     return temporariesIn(entries, base);
 }
 
-FolderLock::Result Folder::lock(int waitMs, std::string* reason, const std::function<void()>& waiting)
+Outcome Folder::lock(int waitMs, const std::function<void()>& waiting)
 {
     unlock();
     std::string why;
     const std::intptr_t target = lockTarget(&why);
-    if (target == -1) {
-        if (reason) *reason = why;
-        return FolderLock::Failed;
-    }
+    if (target == -1) return Outcome::fail(Outcome::Failed, why);
     const auto start = std::chrono::steady_clock::now();
     bool told = false;
     for (;;) {
-        const FolderLock::Result r = detail::lockTarget(target, false, &why);
-        if (r == FolderLock::Locked) {
+        Outcome r = detail::lockTarget(target, false);
+        if (r) {
             lock_ = target;
             return r;
         }
         const auto waited = std::chrono::steady_clock::now() - start;
-        if (r == FolderLock::Failed || (waitMs >= 0 && waited >= std::chrono::milliseconds(waitMs))) {
+        if (r.code != Outcome::Busy || (waitMs >= 0 && waited >= std::chrono::milliseconds(waitMs))) {
             detail::dropLockTarget(target);
-            if (reason) *reason = r == FolderLock::Failed ? why : std::string("another program is saving this kit");
+            if (r.code == Outcome::Busy) r.cause = "busy: another program is saving this kit";
             return r;
         }
         if (!told && waited >= std::chrono::seconds(1)) {

@@ -164,13 +164,13 @@ bool entryExists(const std::string& path)
     return ::lstat(path.c_str(), &st) == 0;
 }
 
-std::string folderProblem(const std::string& path)
+Outcome checkFolder(const std::string& path)
 {
     struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) return errorText(errno);
-    if (!S_ISDIR(st.st_mode)) return "not a folder";
-    if (::access(path.c_str(), R_OK | X_OK) != 0) return errorText(errno);
-    return {};
+    if (::stat(path.c_str(), &st) != 0) return Outcome::fail(errno == ENOENT ? Outcome::Missing : Outcome::Failed, errorText(errno));
+    if (!S_ISDIR(st.st_mode)) return Outcome::fail(Outcome::NotRegular, "not a folder");
+    if (::access(path.c_str(), R_OK | X_OK) != 0) return Outcome::fail(Outcome::Failed, errorText(errno));
+    return Outcome::done();
 }
 
 namespace {
@@ -581,14 +581,13 @@ namespace detail {
 
 void dropLockTarget(std::intptr_t) {}  // the target is the folder's own descriptor
 
-FolderLock::Result lockTarget(std::intptr_t target, bool wait, std::string* reason)
+Outcome lockTarget(std::intptr_t target, bool wait)
 {
     for (;;) {
-        if (::flock(static_cast<int>(target), wait ? LOCK_EX : LOCK_EX | LOCK_NB) == 0) return FolderLock::Locked;
+        if (::flock(static_cast<int>(target), wait ? LOCK_EX : LOCK_EX | LOCK_NB) == 0) return Outcome::done();
         if (errno == EINTR) continue;
-        if (errno == EWOULDBLOCK) return FolderLock::Busy;
-        if (reason) *reason = errorText(errno);
-        return FolderLock::Failed;
+        if (errno == EWOULDBLOCK) return Outcome::fail(Outcome::Busy, "busy");
+        return Outcome::fail(Outcome::Failed, errorText(errno));
     }
 }
 
@@ -636,8 +635,8 @@ bool makeFolders(const std::string& path, std::string* reason, unsigned mode)
             return false;
         }
     }
-    if (!folderProblem(path).empty()) {
-        if (reason) *reason = path + ": " + folderProblem(path);
+    if (const Outcome o = checkFolder(path); !o) {
+        if (reason) *reason = path + ": " + o.cause;
         return false;
     }
     return true;

@@ -266,20 +266,24 @@ Outcome readFile(const std::string& path, std::size_t limit, std::string& out)
 
 bool entryExists(const std::string& path) { return ::GetFileAttributesW(systemPath(path).c_str()) != INVALID_FILE_ATTRIBUTES; }
 
-std::string folderProblem(const std::string& path)
+Outcome checkFolder(const std::string& path)
 {
     const DWORD attributes = ::GetFileAttributesW(systemPath(path).c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES) return lastErrorText(::GetLastError());
-    if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) return "not a folder";
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        const DWORD e = ::GetLastError();
+        return Outcome::fail(e == ERROR_FILE_NOT_FOUND || e == ERROR_PATH_NOT_FOUND ? Outcome::Missing : Outcome::Failed,
+                             lastErrorText(e));
+    }
+    if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) return Outcome::fail(Outcome::NotRegular, "not a folder");
     WIN32_FIND_DATAW data;
     HANDLE find = ::FindFirstFileExW(systemPath(joined(path, "*")).c_str(), FindExInfoBasic, &data, FindExSearchNameMatch,
                                      nullptr, 0);
     if (find == INVALID_HANDLE_VALUE) {
         const DWORD e = ::GetLastError();
-        return e == ERROR_FILE_NOT_FOUND ? std::string() : lastErrorText(e);
+        return e == ERROR_FILE_NOT_FOUND ? Outcome::done() : Outcome::fail(Outcome::Failed, lastErrorText(e));
     }
     ::FindClose(find);
-    return {};
+    return Outcome::done();
 }
 
 bool listFolder(const std::string& folder, std::vector<FolderEntry>& entries, std::string* reason, bool)
@@ -680,23 +684,20 @@ void raiseOpenFileLimit() {}
 
 namespace detail {
 
-FolderLock::Result lockTarget(std::intptr_t target, bool wait, std::string* reason)
+Outcome lockTarget(std::intptr_t target, bool wait)
 {
     HANDLE m = reinterpret_cast<HANDLE>(target);
     const DWORD r = ::WaitForSingleObject(m, wait ? INFINITE : 0);
-    if (r == WAIT_TIMEOUT) return FolderLock::Busy;
+    if (r == WAIT_TIMEOUT) return Outcome::fail(Outcome::Busy, "busy");
     // WAIT_ABANDONED: the holder ended without letting go; the lock is ours.
-    if (r != WAIT_OBJECT_0 && r != WAIT_ABANDONED) {
-        if (reason) *reason = lastErrorText(::GetLastError());
-        return FolderLock::Failed;
-    }
+    if (r != WAIT_OBJECT_0 && r != WAIT_ABANDONED) return Outcome::fail(Outcome::Failed, lastErrorText(::GetLastError()));
     LockNames& names = lockNames();
     std::lock_guard<std::mutex> guard(names.guard);
     if (!names.held.insert(names.open[m]).second) {
         ::ReleaseMutex(m);  // taken again by its own holder: busy
-        return FolderLock::Busy;
+        return Outcome::fail(Outcome::Busy, "busy");
     }
-    return FolderLock::Locked;
+    return Outcome::done();
 }
 
 void dropLockTarget(std::intptr_t target)
@@ -781,8 +782,8 @@ bool makeFolders(const std::string& path, std::string* reason, unsigned)
             return false;
         }
     }
-    if (!folderProblem(path).empty()) {
-        if (reason) *reason = path + ": " + folderProblem(path);
+    if (const Outcome o = checkFolder(path); !o) {
+        if (reason) *reason = path + ": " + o.cause;
         return false;
     }
     return true;

@@ -36,13 +36,7 @@ Outcome KitTransaction::openBelow(const os::Folder& gdb, std::string_view relati
 
 Outcome KitTransaction::lock(int waitMs, const std::function<void()>& waiting)
 {
-    std::string why;
-    switch (folder_.lock(waitMs, &why, waiting)) {
-    case os::FolderLock::Locked: return Outcome::done();
-    case os::FolderLock::Busy: return Outcome::fail(Outcome::Busy, "busy: another program is saving this kit");
-    case os::FolderLock::Failed: break;
-    }
-    return Outcome::fail(Outcome::Failed, why);
+    return folder_.lock(waitMs, waiting);
 }
 
 Outcome KitTransaction::read(KitReaderState& state, KitFields& fields, KitFolderKind* kind)

@@ -676,7 +676,7 @@ void WindowTest::busyKitIsNotSaved()
     QVERIFY(f.select(f.data.qpath("GDB/a")));
     kitconfig::os::Folder other;
     QVERIFY(other.open(f.data.path("GDB/a"), nullptr));
-    QCOMPARE(other.lock(0, nullptr), kitconfig::os::FolderLock::Locked);
+    QVERIFY(other.lock(0));
     QElapsedTimer clock;
     clock.start();
     QVERIFY(!f.window().saveChanged());

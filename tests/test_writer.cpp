@@ -476,8 +476,8 @@ void WriterTest::lockWaitsAsLongAsAsked_data()
     QTest::addColumn<int>("heldMs");
     QTest::addColumn<int>("waitMs");
     QTest::addColumn<int>("result");
-    QTest::newRow("given up within the wait") << 100 << 10000 << int(kitconfig::os::FolderLock::Locked);
-    QTest::newRow("held throughout") << -1 << 250 << int(kitconfig::os::FolderLock::Busy);
+    QTest::newRow("given up within the wait") << 100 << 10000 << int(kitconfig::Outcome::Done);
+    QTest::newRow("held throughout") << -1 << 250 << int(kitconfig::Outcome::Busy);
 }
 
 void WriterTest::lockWaitsAsLongAsAsked()
@@ -489,7 +489,7 @@ void WriterTest::lockWaitsAsLongAsAsked()
     tree.mkdir("kit");
     kitconfig::os::Folder holder, waiter;
     QVERIFY(holder.open(tree.path("kit"), nullptr) && waiter.open(tree.path("kit"), nullptr));
-    QCOMPARE(holder.lock(0, nullptr), kitconfig::os::FolderLock::Locked);
+    QVERIFY(holder.lock(0));
     std::promise<void> waiterDone;
     std::thread releaser([&, done = waiterDone.get_future()]() mutable {
         if (heldMs >= 0) std::this_thread::sleep_for(std::chrono::milliseconds(heldMs));
@@ -498,11 +498,11 @@ void WriterTest::lockWaitsAsLongAsAsked()
     });
     QElapsedTimer clock;
     clock.start();
-    const kitconfig::os::FolderLock::Result r = waiter.lock(waitMs, nullptr);
+    const kitconfig::Outcome r = waiter.lock(waitMs);
     const qint64 took = clock.elapsed();
     waiterDone.set_value();
     releaser.join();
-    QCOMPARE(int(r), result);
+    QCOMPARE(int(r.code), result);
     // Never sooner than the holder let go, or than the wait asked for.
     QVERIFY2(took >= (heldMs >= 0 ? heldMs - 10 : waitMs - 10), QByteArray::number(took).constData());
 }
