@@ -123,7 +123,7 @@ int main(int argc, char** argv)
     const std::string fullStore = full + "/Ardelle Loomwright/history";
     std::string config(900, 'x');
     for (int k = 0; k < 1000; ++k)
-        for (int v = 0; v < 50; ++v) kitconfig::history::keep(fullStore, dir + "/elsewhere/kit" + std::to_string(k), config, "bench", nullptr);
+        for (int v = 0; v < 50; ++v) kitconfig::history::keep(fullStore, dir + "/elsewhere/kit" + std::to_string(k), config, "bench");
     const std::string one = dir + "/small/team0/p0";
     std::vector<double> setFull, setEmpty;
     for (int i = 0; i < 15; ++i) {

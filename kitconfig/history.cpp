@@ -358,23 +358,19 @@ Pending& Pending::operator=(Pending&& other) noexcept
     return *this;
 }
 
-bool begin(const std::shared_ptr<Session>& session, const std::string& folderKey, const std::string* oldBytes,
-           std::string_view source, std::string_view run, Pending& pending, std::string* error)
+Outcome begin(const std::shared_ptr<Session>& session, const std::string& folderKey, const std::string* oldBytes,
+              std::string_view source, std::string_view run, Pending& pending)
 {
     abandon(pending);
-    if (!session || session->store().empty()) {
-        if (error) *error = "there is no folder for the history (no home folder)";
-        return false;
-    }
-    os::Folder* root = session->folder(true, error);
-    if (!root) return false;
+    if (!session || session->store().empty()) return Outcome::fail(Outcome::Missing, "there is no folder for the history (no home folder)");
+    std::string error;
+    os::Folder* root = session->folder(true, &error);
+    if (!root) return Outcome::fail(Outcome::Failed, error);
     os::Folder kit;
     const std::string kitName = hashName(folderKey);
     std::string why;
-    if (!root->openChild(kitName, true, kFolderMode, kit, &why)) {
-        if (error) *error = joinPath(session->store(), kitName) + ": " + why;
-        return false;
-    }
+    if (!root->openChild(kitName, true, kFolderMode, kit, &why))
+        return Outcome::fail(Outcome::Failed, joinPath(session->store(), kitName) + ": " + why);
     // The kit folder's lock is held, so a pending entry found here is one a
     // save that was killed left behind. It holds what the file was before
     // that save, which may or may not have happened: it is kept as a
@@ -392,10 +388,7 @@ bool begin(const std::shared_ptr<Session>& session, const std::string& folderKey
             ++versions;
         }
     }
-    if (last >= kMaxNumber) {
-        if (error) *error = joinPath(session->store(), kitName) + ": no free version number";
-        return false;
-    }
+    if (last >= kMaxNumber) return Outcome::fail(Outcome::Refused, joinPath(session->store(), kitName) + ": no free version number");
     Version v;
     v.time = static_cast<std::int64_t>(std::time(nullptr));
     v.folder = folderKey;
@@ -407,17 +400,15 @@ bool begin(const std::shared_ptr<Session>& session, const std::string& folderKey
     const std::string name = entryName(last + 1, kPendingSuffix);
     // Not forced to disk on its own: the kit's config.txt is, and a version
     // lost to a power cut in that moment is the only price.
-    if (!kit.create(name, entry, kEntryMode, &why, false)) {
-        if (error) *error = joinPath(joinPath(session->store(), kitName), name) + ": " + why;
-        return false;
-    }
+    if (!kit.create(name, entry, kEntryMode, &why, false))
+        return Outcome::fail(Outcome::Failed, joinPath(joinPath(session->store(), kitName), name) + ": " + why);
     pending.session_ = session;
     pending.kit_ = std::move(kit);
     pending.name_ = name;
     pending.number_ = last + 1;
     pending.size_ = entry.size();
     pending.versions_ = versions;
-    return true;
+    return Outcome::done();
 }
 
 void commit(Pending& pending)
@@ -442,14 +433,13 @@ void abandon(Pending& pending)
     pending.kit_.close();
 }
 
-bool keep(const std::string& store, const std::string& folder, std::string_view oldBytes, std::string_view source,
-          std::string* error)
+Outcome keep(const std::string& store, const std::string& folder, std::string_view oldBytes, std::string_view source)
 {
     Pending p;
     const std::string bytes(oldBytes);
-    if (!begin(std::make_shared<Session>(store), absoluteFolder(folder), &bytes, source, {}, p, error)) return false;
+    if (Outcome o = begin(std::make_shared<Session>(store), absoluteFolder(folder), &bytes, source, {}, p); !o) return o;
     commit(p);
-    return true;
+    return Outcome::done();
 }
 
 std::vector<Version> versionsOf(const std::string& store, const std::string& folder)

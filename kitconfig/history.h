@@ -17,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "kitconfig/outcome.h"
 #include "kitconfig/platform.h"
 
 namespace kitconfig::history {
@@ -93,8 +94,8 @@ public:
     bool active() const { return !name_.empty(); }
 
 private:
-    friend bool begin(const std::shared_ptr<Session>&, const std::string&, const std::string*, std::string_view,
-                      std::string_view, Pending&, std::string*);
+    friend Outcome begin(const std::shared_ptr<Session>&, const std::string&, const std::string*, std::string_view,
+                         std::string_view, Pending&);
     friend void commit(Pending&);
     friend void abandon(Pending&);
     std::shared_ptr<Session> session_;
@@ -107,10 +108,10 @@ private:
 
 // Writes `oldBytes` of the kit folder `folderKey` (its real path) as a
 // pending entry; `oldBytes` null records that the folder held no
-// config.txt. The caller holds the kit folder's lock. False with the cause
-// in `error`.
-bool begin(const std::shared_ptr<Session>& session, const std::string& folderKey, const std::string* oldBytes,
-           std::string_view source, std::string_view run, Pending& pending, std::string* error);
+// config.txt. The caller holds the kit folder's lock. The cause names the
+// store's file when it fails.
+Outcome begin(const std::shared_ptr<Session>& session, const std::string& folderKey, const std::string* oldBytes,
+              std::string_view source, std::string_view run, Pending& pending);
 // The save succeeded: the pending entry becomes the kit's newest version,
 // and the oldest versions beyond the bounds are dropped.
 void commit(Pending& pending);
@@ -118,8 +119,7 @@ void commit(Pending& pending);
 void abandon(Pending& pending);
 
 // Keeps `oldBytes` as a version at once (begin and commit).
-bool keep(const std::string& store, const std::string& folder, std::string_view oldBytes, std::string_view source,
-          std::string* error);
+Outcome keep(const std::string& store, const std::string& folder, std::string_view oldBytes, std::string_view source);
 
 // The versions kept for a kit folder, newest first.
 std::vector<Version> versionsOf(const std::string& store, const std::string& folder);

@@ -73,10 +73,9 @@ void KitTransaction::beginHistory(const HistoryNote& note, std::string_view newB
     // A save that writes the bytes already there adds nothing.
     if (!removing && hadConfig_ && oldBytes_ == newBytes) return;
     if (removing && !hadConfig_) return;
-    std::string error;
     if (!note.session || note.session->store() != note.store) note.session = std::make_shared<history::Session>(note.store);
-    if (!history::begin(note.session, historyKey(), hadConfig_ ? &oldBytes_ : nullptr, note.source, note.run, pending_, &error))
-        historyProblem_ = "no history was kept: " + error;
+    if (const Outcome o = history::begin(note.session, historyKey(), hadConfig_ ? &oldBytes_ : nullptr, note.source, note.run, pending_); !o)
+        historyProblem_ = "no history was kept: " + o.cause;
 }
 
 Outcome KitTransaction::replace(std::string_view bytes, const HistoryNote& note)

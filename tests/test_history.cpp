@@ -265,9 +265,8 @@ void HistoryTest::sourcesAndNumbersAreBounded()
     const std::string store = tree.path("store");
     // A source as long as a command line of thousands of assignments.
     const std::string source(60000, 'x');
-    std::string error;
-    QVERIFY(history::keep(store, tree.path("GDB/k"), "collar = 1\r\n", source, &error));
-    QVERIFY(history::keep(store, tree.path("GDB/k"), "collar = 2\r\n", "second", &error));
+    QVERIFY(history::keep(store, tree.path("GDB/k"), "collar = 1\r\n", source));
+    QVERIFY(history::keep(store, tree.path("GDB/k"), "collar = 2\r\n", "second"));
     auto versions = history::versionsOf(store, tree.path("GDB/k"));
     QCOMPARE(versions.size(), std::size_t(2));
     QVERIFY(versions[1].source.size() <= history::kSourceLimit);
@@ -275,7 +274,7 @@ void HistoryTest::sourcesAndNumbersAreBounded()
     // it neither stops the numbering nor shows as a version.
     const QString kitStore = QFileInfo(QString::fromStdString(versions[0].file)).path();
     QFile::copy(QString::fromStdString(versions[0].file), kitStore + "/9999999999999999999.version");
-    QVERIFY(history::keep(store, tree.path("GDB/k"), "collar = 3\r\n", "third", &error));
+    QVERIFY(history::keep(store, tree.path("GDB/k"), "collar = 3\r\n", "third"));
     versions = history::versionsOf(store, tree.path("GDB/k"));
     QCOMPARE(versions.size(), std::size_t(3));
     QCOMPARE(versions[0].number, std::uint64_t(3));

@@ -184,8 +184,7 @@ void TransactionTest::writersAgainstTrouble()
         t.write(target + "/config.txt", trouble == Trouble::LinkOnTheWay || trouble == Trouble::FolderLink ? kOutside : kInside);
     }
     if (writer == Writer::EditorRestore) {
-        std::string error;
-        QVERIFY(kitconfig::history::keep(store.toStdString(), t.path(target), toView(earlier), "earlier", &error));
+        QVERIFY(kitconfig::history::keep(store.toStdString(), t.path(target), toView(earlier), "earlier"));
         f.chosenVersion = kitconfig::history::versionsOf(store.toStdString(), t.path(target)).front().number;
     }
 
