@@ -30,7 +30,8 @@ protected:
         const std::size_t n = static_cast<std::size_t>(pptr() - pbase());
         setp(buf_, buf_ + sizeof buf_);
         if (n == 0 || failed_) return failed_ ? -1 : 0;
-        if (!kitconfig::os::writeAll(kitconfig::os::Stream::Out, std::string_view(buf_, n), &reason_)) {
+        if (const kitconfig::Outcome o = kitconfig::os::writeAll(kitconfig::os::Stream::Out, std::string_view(buf_, n)); !o) {
+            reason_ = o.cause;
             failed_ = true;
             return -1;
         }

@@ -120,7 +120,12 @@ bool openStore(const std::string& store, bool make, os::Folder& folder, std::str
 {
     std::string why;
     if (folder.open(store, &why)) return true;
-    if (make && !os::makeFolders(store, error, kFolderMode)) return false;
+    if (make) {
+        if (const Outcome made = os::makeFolders(store, kFolderMode); !made) {
+            if (error) *error = store + ": " + made.cause;
+            return false;
+        }
+    }
     if (!folder.open(store, &why)) {
         if (error) *error = store + ": " + why;
         return false;

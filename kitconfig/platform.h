@@ -71,9 +71,9 @@ FileStamp stampOf(const std::string& path);
 // be whole, and the file then takes the place of `path`. The old file's mode
 // is kept, and its owner and group when the program runs as root. A `path`
 // that is a symbolic link is replaced by a regular file, never written
-// through. On failure the old file stays as it was, no temporary file
-// remains, and `error` names the cause.
-bool replaceFile(const std::string& path, std::string_view bytes, std::string* error);
+// through. On failure the old file stays as it was and no temporary file
+// remains.
+Outcome replaceFile(const std::string& path, std::string_view bytes);
 
 // Temporary files a save to `folder`/`base` that was killed may have left
 // behind (".config.txt.XXXXXX").
@@ -197,7 +197,7 @@ bool isTerminal(Stream s);
 void useCallersConsole();
 // Writes all of `bytes` to the stream. False, with the cause in `reason`,
 // when the write failed (a full disk, a closed pipe).
-bool writeAll(Stream s, std::string_view bytes, std::string* reason = nullptr);
+Outcome writeAll(Stream s, std::string_view bytes);
 
 // The text of an error number of the system.
 std::string errorText(int code);
@@ -217,7 +217,7 @@ inline constexpr std::string_view kSeparators = "/";
 // path as given when it cannot be resolved).
 std::string absolutePath(const std::string& path);
 // Makes a folder and the folders above it as needed.
-bool makeFolders(const std::string& path, std::string* reason = nullptr, unsigned mode = 0755);
+Outcome makeFolders(const std::string& path, unsigned mode = 0755);
 bool removeFile(const std::string& path);
 
 // The per-user data folder (XDG_DATA_HOME, or ~/.local/share); empty when

@@ -235,21 +235,13 @@ FileStamp stampOf(const std::string& path)
     return s;
 }
 
-bool replaceFile(const std::string& path, std::string_view bytes, std::string* error)
+Outcome replaceFile(const std::string& path, std::string_view bytes)
 {
     Folder folder;
     std::string why;
-    const std::string dir = parentOf(path);
-    if (!folder.open(dir, &why)) {
-        if (error) *error = dir + ": " + why;
-        return false;
-    }
-    if (!folder.replace(baseOf(path), bytes, 0, &why)) {
-        if (error) *error = path + ": " + why;
-        return false;
-    }
-    if (error) error->clear();
-    return true;
+    if (!folder.open(parentOf(path), &why)) return Outcome::fail(Outcome::Failed, "its folder: " + why);
+    if (!folder.replace(baseOf(path), bytes, 0, &why)) return Outcome::fail(Outcome::Failed, why);
+    return Outcome::done();
 }
 
 // ---- Folder ----
@@ -606,12 +598,11 @@ std::string programFolder()
 bool isTerminal(Stream s) { return ::isatty(static_cast<int>(s)) == 1; }
 
 
-bool writeAll(Stream s, std::string_view bytes, std::string* reason)
+Outcome writeAll(Stream s, std::string_view bytes)
 {
     int e = 0;
-    if (writeEverything(static_cast<int>(s), bytes, &e)) return true;
-    if (reason) *reason = errorText(e);
-    return false;
+    if (writeEverything(static_cast<int>(s), bytes, &e)) return Outcome::done();
+    return Outcome::fail(Outcome::Failed, errorText(e));
 }
 
 std::string absolutePath(const std::string& path)
@@ -623,23 +614,17 @@ std::string absolutePath(const std::string& path)
     return s;
 }
 
-bool makeFolders(const std::string& path, std::string* reason, unsigned mode)
+Outcome makeFolders(const std::string& path, unsigned mode)
 {
     std::string at;
     for (std::size_t i = 0; i <= path.size(); ++i) {
         if (i < path.size() && path[i] != '/') continue;
         at = path.substr(0, i);
         if (at.empty()) continue;
-        if (::mkdir(at.c_str(), static_cast<mode_t>(mode)) != 0 && errno != EEXIST) {
-            if (reason) *reason = at + ": " + errorText(errno);
-            return false;
-        }
+        if (::mkdir(at.c_str(), static_cast<mode_t>(mode)) != 0 && errno != EEXIST)
+            return Outcome::fail(Outcome::Failed, (at == path ? std::string() : at + ": ") + errorText(errno));
     }
-    if (const Outcome o = checkFolder(path); !o) {
-        if (reason) *reason = path + ": " + o.cause;
-        return false;
-    }
-    return true;
+    return checkFolder(path);
 }
 
 bool removeFile(const std::string& path) { return ::unlink(path.c_str()) == 0; }

@@ -377,15 +377,11 @@ bool replaceFileIn(const std::string& dir, const std::string& path, std::string_
 
 }  // namespace
 
-bool replaceFile(const std::string& path, std::string_view bytes, std::string* error)
+Outcome replaceFile(const std::string& path, std::string_view bytes)
 {
     std::string why;
-    if (!replaceFileIn(parentOf(path), path, bytes, &why)) {
-        if (error) *error = path + ": " + why;
-        return false;
-    }
-    if (error) error->clear();
-    return true;
+    if (!replaceFileIn(parentOf(path), path, bytes, &why)) return Outcome::fail(Outcome::Failed, why);
+    return Outcome::done();
 }
 
 // ---- Folder ----
@@ -743,12 +739,11 @@ void useCallersConsole()
         (void)std::freopen("CONOUT$", "w", stderr);
 }
 
-bool writeAll(Stream s, std::string_view bytes, std::string* reason)
+Outcome writeAll(Stream s, std::string_view bytes)
 {
     DWORD e = 0;
-    if (writeHandle(::GetStdHandle(s == Stream::Out ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE), bytes, &e)) return true;
-    if (reason) *reason = lastErrorText(e);
-    return false;
+    if (writeHandle(::GetStdHandle(s == Stream::Out ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE), bytes, &e)) return Outcome::done();
+    return Outcome::fail(Outcome::Failed, lastErrorText(e));
 }
 
 std::string userDataFolder()
@@ -771,22 +766,18 @@ std::string absolutePath(const std::string& path)
     return shownPath(w);
 }
 
-bool makeFolders(const std::string& path, std::string* reason, unsigned)
+Outcome makeFolders(const std::string& path, unsigned)
 {
     for (std::size_t i = 0; i <= path.size(); ++i) {
         if (i < path.size() && !isSeparator(path[i])) continue;
         const std::string at = path.substr(0, i);
         if (at.empty() || (at.size() == 2 && at[1] == ':')) continue;
         if (!::CreateDirectoryW(systemPath(at).c_str(), nullptr) && ::GetLastError() != ERROR_ALREADY_EXISTS) {
-            if (reason) *reason = at + ": " + lastErrorText(::GetLastError());
-            return false;
+            const DWORD e = ::GetLastError();
+            return Outcome::fail(Outcome::Failed, (at == path ? std::string() : at + ": ") + lastErrorText(e));
         }
     }
-    if (const Outcome o = checkFolder(path); !o) {
-        if (reason) *reason = path + ": " + o.cause;
-        return false;
-    }
-    return true;
+    return checkFolder(path);
 }
 
 bool removeFile(const std::string& path) { return ::DeleteFileW(systemPath(path).c_str()) != 0; }

@@ -130,9 +130,7 @@ Outcome SaveKitConfig(const std::string& templatePath, const std::string& folder
 
 Outcome writeFileAtomically(const std::string& path, std::string_view bytes)
 {
-    std::string why;
-    if (!os::replaceFile(path, bytes, &why)) return Outcome::fail(Outcome::Failed, why);
-    return Outcome::done();
+    return os::replaceFile(path, bytes);
 }
 
 }  // namespace kitconfig
