@@ -195,8 +195,8 @@ bool isTerminal(Stream s);
 // (Windows gives it no console of its own): standard output and error go to
 // the caller's console. Nothing to do elsewhere.
 void useCallersConsole();
-// Writes all of `bytes` to the stream. False, with the cause in `reason`,
-// when the write failed (a full disk, a closed pipe).
+// Writes all of `bytes` to the stream; Failed when it could not (a full
+// disk, a closed pipe).
 Outcome writeAll(Stream s, std::string_view bytes);
 
 // The text of an error number of the system.
