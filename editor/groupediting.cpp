@@ -126,6 +126,8 @@ void MainWindow::leaveGroup()
 void MainWindow::kitsSelected(const QStringList& folders)
 {
     groupMode_ = true;
+    // Nothing counts as an edit while the rows are filled.
+    editable_ = modified_ = false;
     group_.clear();
     panel_->clearGroupMarks();
     int notKits = 0;
@@ -179,6 +181,7 @@ void MainWindow::kitsSelected(const QStringList& folders)
     editable_ = true;
     modified_ = false;
     readValues_ = valueSnapshot();
+    valuesEdited();  // no row changed yet
     if (!unreadable.isEmpty()) {
         save_->setEnabled(false);
         findings_ = unreadable;

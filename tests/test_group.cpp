@@ -130,6 +130,12 @@ void GroupTest::panelShowsWhatTheKitsShare()
     QVERIFY(!f.box(19)->isPartial());
     QVERIFY(!f.window().isModified());
     QVERIFY(f.window().statusText().contains("3 kits selected"));
+    // Another set of kits: nothing counts as changed.
+    team.click(team.kit("p1"), Qt::ControlModifier);
+    QCOMPARE(f.window().groupKits().size(), std::size_t(2));
+    QCOMPARE(f.list(8)->value(), QString("7"));
+    QVERIFY(!f.window().isModified());
+    for (const kitconfig::KeyInfo& key : kitconfig::keyTable()) QVERIFY2(!f.panel().isRowChanged(key), key.key.data());
 }
 
 void GroupTest::differingStatesAreDrawn()
