@@ -407,8 +407,8 @@ int runImport(const Args& a, Io& io)
     // Only the kits that change are kept, with their folders open.
     kitconfig::os::raiseOpenFileLimit();
     kitconfig::os::Folder gdbFolder;
-    if (std::string why2; !gdbFolder.open(gdb, &why2)) {
-        complain(io.err, "import", gdb + ": " + why2);
+    if (const kitconfig::Outcome opened = gdbFolder.open(gdb); !opened) {
+        complain(io.err, "import", gdb + ": " + opened.cause);
         return kFailed;
     }
     std::vector<Plan> plans;

@@ -505,8 +505,10 @@ kitconfig::Outcome MainWindow::openKitBelowGdb(const QString& folder, kitconfig:
     if (root.isEmpty() || relative.startsWith(QStringLiteral("..")) || QDir::isAbsolutePath(relative))
         return kitconfig::Outcome::fail(kitconfig::Outcome::Refused, "the folder is not below the GDB folder shown");
     kitconfig::os::Folder gdb;
-    std::string why;
-    if (!gdb.open(widgets::localPath(root), &why)) return kitconfig::Outcome::fail(kitconfig::Outcome::Failed, widgets::localPath(root) + ": " + why);
+    if (kitconfig::Outcome o = gdb.open(widgets::localPath(root)); !o) {
+        o.cause = widgets::localPath(root) + ": " + o.cause;
+        return o;
+    }
     return t.openBelow(gdb, relative == QStringLiteral(".") ? std::string() : widgets::localPath(relative), widgets::localPath(folder));
 }
 

@@ -119,15 +119,15 @@ std::string entryName(std::uint64_t number, std::string_view suffix)
 bool openStore(const std::string& store, bool make, os::Folder& folder, std::string* error)
 {
     std::string why;
-    if (folder.open(store, &why)) return true;
+    if (folder.open(store)) return true;
     if (make) {
         if (const Outcome made = os::makeFolders(store, kFolderMode); !made) {
             if (error) *error = store + ": " + made.cause;
             return false;
         }
     }
-    if (!folder.open(store, &why)) {
-        if (error) *error = store + ": " + why;
+    if (const Outcome o = folder.open(store); !o) {
+        if (error) *error = store + ": " + o.cause;
         return false;
     }
     return true;
@@ -151,7 +151,7 @@ std::vector<StoreEntry> scanStore(const os::Folder& store)
     for (const os::FolderEntry& k : kits) {
         if (k.kind != os::FolderEntry::Folder || k.link) continue;
         os::Folder kit;
-        if (!store.openChild(k.name, false, 0, kit, nullptr)) continue;
+        if (!store.openChild(k.name, false, 0, kit)) continue;
         std::vector<os::FolderEntry> entries;
         if (!kit.list(entries)) continue;
         for (const os::FolderEntry& e : entries) {
@@ -194,7 +194,7 @@ std::uint64_t pruneKit(os::Folder& kit, const Limits& limits)
     std::uint64_t dropped = 0;
     for (std::size_t i = 0; i + limits.versionsPerKit < versions.size(); ++i) {
         const std::uint64_t size = kit.stamp(versions[i].second).size;
-        if (kit.remove(versions[i].second, nullptr)) dropped += size;
+        if (kit.remove(versions[i].second)) dropped += size;
     }
     return dropped;
 }
@@ -223,7 +223,7 @@ void settleStore(os::Folder& store, const Limits& limits, std::uint64_t added, s
             for (const StoreEntry& e : all) {
                 if (total <= goal) break;
                 os::Folder k;
-                if (store.openChild(e.kit, false, 0, k, nullptr) && k.remove(e.name, nullptr)) total -= std::min(total, e.size);
+                if (store.openChild(e.kit, false, 0, k) && k.remove(e.name)) total -= std::min(total, e.size);
             }
         }
     }
@@ -374,8 +374,8 @@ Outcome begin(const std::shared_ptr<Session>& session, const std::string& folder
     os::Folder kit;
     const std::string kitName = hashName(folderKey);
     std::string why;
-    if (!root->openChild(kitName, true, kFolderMode, kit, &why))
-        return Outcome::fail(Outcome::Failed, joinPath(session->store(), kitName) + ": " + why);
+    if (const Outcome o = root->openChild(kitName, true, kFolderMode, kit); !o)
+        return Outcome::fail(o.code, joinPath(session->store(), kitName) + ": " + o.cause);
     // The kit folder's lock is held, so a pending entry found here is one a
     // save that was killed left behind. It holds what the file was before
     // that save, which may or may not have happened: it is kept as a
@@ -386,7 +386,7 @@ Outcome begin(const std::shared_ptr<Session>& session, const std::string& folder
     kit.list(entries);
     for (const os::FolderEntry& e : entries) {
         std::uint64_t n = numberOf(e.name, kSuffix);
-        if (const std::uint64_t p = numberOf(e.name, kPendingSuffix); p && kit.rename(e.name, entryName(p, kSuffix), nullptr, false))
+        if (const std::uint64_t p = numberOf(e.name, kPendingSuffix); p && kit.rename(e.name, entryName(p, kSuffix), false))
             n = p;
         if (n) {
             last = std::max(last, n);
@@ -405,8 +405,8 @@ Outcome begin(const std::shared_ptr<Session>& session, const std::string& folder
     const std::string name = entryName(last + 1, kPendingSuffix);
     // Not forced to disk on its own: the kit's config.txt is, and a version
     // lost to a power cut in that moment is the only price.
-    if (!kit.create(name, entry, kEntryMode, &why, false))
-        return Outcome::fail(Outcome::Failed, joinPath(joinPath(session->store(), kitName), name) + ": " + why);
+    if (const Outcome o = kit.create(name, entry, kEntryMode, false); !o)
+        return Outcome::fail(o.code, joinPath(joinPath(session->store(), kitName), name) + ": " + o.cause);
     pending.session_ = session;
     pending.kit_ = std::move(kit);
     pending.name_ = name;
@@ -420,8 +420,8 @@ void commit(Pending& pending)
 {
     if (!pending.active()) return;
     const std::string name = std::exchange(pending.name_, std::string());
-    if (!pending.kit_.rename(name, entryName(pending.number_, kSuffix), nullptr, false)) {
-        pending.kit_.remove(name, nullptr);
+    if (!pending.kit_.rename(name, entryName(pending.number_, kSuffix), false)) {
+        pending.kit_.remove(name);
         return;
     }
     Session& session = *pending.session_;
@@ -434,7 +434,7 @@ void abandon(Pending& pending)
 {
     if (!pending.active()) return;
     const std::string name = std::exchange(pending.name_, std::string());
-    pending.kit_.remove(name, nullptr);
+    pending.kit_.remove(name);
     pending.kit_.close();
 }
 

@@ -92,7 +92,7 @@ KitFolderKind SelectKitFolder(const os::Folder& folder, KitReaderState& state, K
 KitFolderKind SelectKitFolder(const std::string& folder, KitReaderState& state, KitFields& fields)
 {
     os::Folder f;
-    if (f.open(folder, nullptr)) return SelectKitFolder(f, state, fields);
+    if (f.open(folder)) return SelectKitFolder(f, state, fields);
     // A folder that cannot be opened lists nothing; its config.txt may
     // still be reachable by name.
     std::vector<os::FolderEntry> entries;

@@ -17,9 +17,8 @@ void walk(const std::string& dir, const std::string& relative, const std::functi
           const std::function<void(const std::string&, const std::string&)>& unreadable, std::size_t* count)
 {
     std::vector<FolderEntry> entries;
-    std::string why;
-    if (!os::listFolder(dir, entries, &why)) {
-        if (unreadable) unreadable(dir, why);
+    if (const Outcome listed = os::listFolder(dir, entries); !listed) {
+        if (unreadable) unreadable(dir, listed.cause);
         return;
     }
     std::string listing = ListKitFolder(entries);

@@ -48,12 +48,11 @@ struct FolderEntry {
     bool hidden = false;  // Windows: marked hidden or system
 };
 
-// The entries of a folder in enumeration order, "." and ".." left out.
-// False (and `reason` set) when the folder cannot be listed. With
+// The entries of a folder in enumeration order, "." and ".." left out;
+// Failed (or Missing) when the folder cannot be listed. With
 // `subFolderHints`, each folder's hasSubFolders is filled in from its link
 // count where the file system keeps one per sub-folder.
-bool listFolder(const std::string& folder, std::vector<FolderEntry>& entries, std::string* reason = nullptr,
-                bool subFolderHints = false);
+Outcome listFolder(const std::string& folder, std::vector<FolderEntry>& entries, bool subFolderHints = false);
 
 // What stands at a path, for the "has config.txt changed" question: whether
 // it exists, its size and its modification time in nanoseconds.
@@ -85,6 +84,8 @@ void removeStrayTemporaries(const std::string& folder, std::string_view base);
 // Busy or Failed.
 namespace detail {
 Outcome lockTarget(std::intptr_t target, bool wait);
+// The platform's listing, saying why in words (listFolder is made from it).
+bool listFolderImpl(const std::string& folder, std::vector<FolderEntry>& entries, std::string* reason, bool subFolderHints);
 // Gives up a target that was not locked (nothing to do on POSIX systems,
 // where the target is the folder's own descriptor).
 void dropLockTarget(std::intptr_t target);
@@ -108,17 +109,15 @@ public:
     Folder(const Folder&) = delete;
     Folder& operator=(const Folder&) = delete;
 
-    // Opens `path` as given: links on the way are followed, once. False with
-    // the cause in `reason` ("No such file or directory", "not a folder").
-    bool open(const std::string& path, std::string* reason);
+    // Opens `path` as given: links on the way are followed, once. Missing,
+    // or Failed with the cause ("not a folder", "Permission denied").
+    Outcome open(const std::string& path);
     // Opens `relative` (components separated by the platform's separators)
     // below `root`, refusing every component that is a symbolic link or
     // another reparse point: what lies below a GDB folder stays below it.
-    // `path` is the name the folder is shown by. `refused`, when given, is
-    // set when the path was refused (a link, or ".."), rather than missing
-    // or unreadable.
-    bool openBelow(const Folder& root, std::string_view relative, const std::string& path, std::string* reason,
-                   bool* refused = nullptr);
+    // `path` is the name the folder is shown by. Refused for a link or
+    // "..", Missing, or Failed.
+    Outcome openBelow(const Folder& root, std::string_view relative, const std::string& path);
 
     bool isOpen() const { return handle_ != -1; }
     void close();
@@ -131,7 +130,7 @@ public:
     // `mode`, receives the file's permission bits.
     Outcome read(std::string_view name, std::size_t limit, std::string& out, unsigned* mode = nullptr) const;
     FileStamp stamp(std::string_view name) const;
-    bool list(std::vector<FolderEntry>& entries, std::string* reason = nullptr) const;
+    Outcome list(std::vector<FolderEntry>& entries) const;
 
     // Takes the kit lock on this folder: exclusive and advisory, held from
     // reading config.txt to replacing it, so that two saves never lose each
@@ -145,19 +144,19 @@ public:
     // to the folder. A regular file keeps its mode; anything else (a link,
     // no file) is replaced by a regular file of `modeIfNew` (or the default
     // mode when that is 0). On failure the old file stays as it was.
-    bool replace(std::string_view name, std::string_view bytes, unsigned modeIfNew, std::string* error);
+    Outcome replace(std::string_view name, std::string_view bytes, unsigned modeIfNew);
     // Writes a new file `name` that must not exist yet, with `mode`; with
     // `flush`, forced to disk before it returns.
-    bool create(std::string_view name, std::string_view bytes, unsigned mode, std::string* error, bool flush = true);
+    Outcome create(std::string_view name, std::string_view bytes, unsigned mode, bool flush = true);
     // Overwrites `name` in place, not forced to disk: for hints that may be
     // lost or torn and are then worked out again.
     bool overwrite(std::string_view name, std::string_view bytes, unsigned mode);
     // Renames within the folder; with `flush`, the folder is forced to disk.
-    bool rename(std::string_view from, std::string_view to, std::string* error, bool flush = true);
-    bool remove(std::string_view name, std::string* error);
+    Outcome rename(std::string_view from, std::string_view to, bool flush = true);
+    Outcome remove(std::string_view name);
     // Opens (making it when `make`, with `mode`) the sub-folder `name`,
     // without following a link.
-    bool openChild(std::string_view name, bool make, unsigned mode, Folder& child, std::string* reason) const;
+    Outcome openChild(std::string_view name, bool make, unsigned mode, Folder& child) const;
 
     // Removes the temporary files of earlier saves of `base` that were
     // killed: only names this program gives them, only when older than a
@@ -166,6 +165,18 @@ public:
     std::vector<std::string> strayTemporaries(std::string_view base) const;
 
 private:
+    // Each platform's own calls, saying why in words; the Outcome forms
+    // above are made from them in one place (platform_common.cpp).
+    bool openImpl(const std::string& path, std::string* reason);
+    bool openBelowImpl(const Folder& root, std::string_view relative, const std::string& path, std::string* reason,
+                       bool* refused);
+    bool listImpl(std::vector<FolderEntry>& entries, std::string* reason) const;
+    bool replaceImpl(std::string_view name, std::string_view bytes, unsigned modeIfNew, std::string* error);
+    bool createImpl(std::string_view name, std::string_view bytes, unsigned mode, std::string* error, bool flush);
+    bool renameImpl(std::string_view from, std::string_view to, std::string* error, bool flush);
+    bool removeImpl(std::string_view name, std::string* error);
+    bool openChildImpl(std::string_view name, bool make, unsigned mode, Folder& child, std::string* reason) const;
+
     // What the lock is taken on (the folder's own descriptor on POSIX
     // systems, a named mutex on Windows); -1 with `reason` on failure.
     std::intptr_t lockTarget(std::string* reason);

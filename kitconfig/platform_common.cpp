@@ -113,7 +113,75 @@ Outcome Folder::lock(int waitMs, const std::function<void()>& waiting)
 void removeStrayTemporaries(const std::string& folder, std::string_view base)
 {
     Folder f;
-    if (f.open(folder, nullptr)) f.removeStrayTemporaries(base);
+    if (f.open(folder)) f.removeStrayTemporaries(base);
+}
+
+// ---- The Outcome forms of the platforms' own calls
+
+namespace {
+
+// A cause in words, with the code where callers act on it: nothing there.
+Outcome failedWith(const std::string& why)
+{
+    return Outcome::fail(why == "No such file or directory" ? Outcome::Missing : Outcome::Failed, why);
+}
+
+}  // namespace
+
+Outcome listFolder(const std::string& folder, std::vector<FolderEntry>& entries, bool subFolderHints)
+{
+    std::string why;
+    return detail::listFolderImpl(folder, entries, &why, subFolderHints) ? Outcome::done() : failedWith(why);
+}
+
+Outcome Folder::open(const std::string& path)
+{
+    std::string why;
+    return openImpl(path, &why) ? Outcome::done() : failedWith(why);
+}
+
+Outcome Folder::openBelow(const Folder& root, std::string_view relative, const std::string& path)
+{
+    std::string why;
+    bool refused = false;
+    if (openBelowImpl(root, relative, path, &why, &refused)) return Outcome::done();
+    return refused ? Outcome::fail(Outcome::Refused, why) : failedWith(why);
+}
+
+Outcome Folder::list(std::vector<FolderEntry>& entries) const
+{
+    std::string why;
+    return listImpl(entries, &why) ? Outcome::done() : failedWith(why);
+}
+
+Outcome Folder::replace(std::string_view name, std::string_view bytes, unsigned modeIfNew)
+{
+    std::string why;
+    return replaceImpl(name, bytes, modeIfNew, &why) ? Outcome::done() : failedWith(why);
+}
+
+Outcome Folder::create(std::string_view name, std::string_view bytes, unsigned mode, bool flush)
+{
+    std::string why;
+    return createImpl(name, bytes, mode, &why, flush) ? Outcome::done() : failedWith(why);
+}
+
+Outcome Folder::rename(std::string_view from, std::string_view to, bool flush)
+{
+    std::string why;
+    return renameImpl(from, to, &why, flush) ? Outcome::done() : failedWith(why);
+}
+
+Outcome Folder::remove(std::string_view name)
+{
+    std::string why;
+    return removeImpl(name, &why) ? Outcome::done() : failedWith(why);
+}
+
+Outcome Folder::openChild(std::string_view name, bool make, unsigned mode, Folder& child) const
+{
+    std::string why;
+    return openChildImpl(name, make, mode, child, &why) ? Outcome::done() : failedWith(why);
 }
 
 }  // namespace kitconfig::os

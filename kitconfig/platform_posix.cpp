@@ -212,7 +212,7 @@ void readEntries(DIR* dir, std::vector<FolderEntry>& entries, bool subFolderHint
 
 }  // namespace
 
-bool listFolder(const std::string& folder, std::vector<FolderEntry>& entries, std::string* reason, bool subFolderHints)
+bool detail::listFolderImpl(const std::string& folder, std::vector<FolderEntry>& entries, std::string* reason, bool subFolderHints)
 {
     entries.clear();
     DIR* dir = ::opendir(folder.c_str());
@@ -238,10 +238,8 @@ FileStamp stampOf(const std::string& path)
 Outcome replaceFile(const std::string& path, std::string_view bytes)
 {
     Folder folder;
-    std::string why;
-    if (!folder.open(parentOf(path), &why)) return Outcome::fail(Outcome::Failed, "its folder: " + why);
-    if (!folder.replace(baseOf(path), bytes, 0, &why)) return Outcome::fail(Outcome::Failed, why);
-    return Outcome::done();
+    if (const Outcome o = folder.open(parentOf(path)); !o) return Outcome::fail(o.code, "its folder: " + o.cause);
+    return folder.replace(baseOf(path), bytes, 0);
 }
 
 // ---- Folder ----
@@ -259,7 +257,7 @@ std::string openFailure(int e) { return e == ENOTDIR ? std::string("not a folder
 
 }  // namespace
 
-bool Folder::open(const std::string& path, std::string* reason)
+bool Folder::openImpl(const std::string& path, std::string* reason)
 {
     close();
     path_ = path;
@@ -272,7 +270,7 @@ bool Folder::open(const std::string& path, std::string* reason)
     return true;
 }
 
-bool Folder::openBelow(const Folder& root, std::string_view relative, const std::string& path, std::string* reason,
+bool Folder::openBelowImpl(const Folder& root, std::string_view relative, const std::string& path, std::string* reason,
                        bool* refused)
 {
     if (refused) *refused = false;
@@ -339,7 +337,7 @@ FileStamp Folder::stamp(std::string_view name) const
     return s;
 }
 
-bool Folder::list(std::vector<FolderEntry>& entries, std::string* reason) const
+bool Folder::listImpl(std::vector<FolderEntry>& entries, std::string* reason) const
 {
     entries.clear();
     // A description of its own, so the listing never moves another's offset.
@@ -367,7 +365,7 @@ void Folder::unlock()
     lock_ = -1;
 }
 
-bool Folder::replace(std::string_view nameView, std::string_view bytes, unsigned modeIfNew, std::string* error)
+bool Folder::replaceImpl(std::string_view nameView, std::string_view bytes, unsigned modeIfNew, std::string* error)
 {
     auto fail = [&](std::string why) {
         if (error) *error = std::move(why);
@@ -474,7 +472,7 @@ bool Folder::replace(std::string_view nameView, std::string_view bytes, unsigned
     return true;
 }
 
-bool Folder::create(std::string_view nameView, std::string_view bytes, unsigned mode, std::string* error, bool flush)
+bool Folder::createImpl(std::string_view nameView, std::string_view bytes, unsigned mode, std::string* error, bool flush)
 {
     const int dir = static_cast<int>(handle_);
     const std::string name(nameView);
@@ -497,7 +495,7 @@ bool Folder::create(std::string_view nameView, std::string_view bytes, unsigned 
     return true;
 }
 
-bool Folder::rename(std::string_view from, std::string_view to, std::string* error, bool flush)
+bool Folder::renameImpl(std::string_view from, std::string_view to, std::string* error, bool flush)
 {
     if (::renameat(static_cast<int>(handle_), std::string(from).c_str(), static_cast<int>(handle_), std::string(to).c_str()) != 0) {
         if (error) *error = errorText(errno);
@@ -515,7 +513,7 @@ bool Folder::overwrite(std::string_view name, std::string_view bytes, unsigned m
     return fd.valid() && writeEverything(fd.get(), bytes, &e);
 }
 
-bool Folder::remove(std::string_view name, std::string* error)
+bool Folder::removeImpl(std::string_view name, std::string* error)
 {
     if (::unlinkat(static_cast<int>(handle_), std::string(name).c_str(), 0) != 0) {
         if (error) *error = errorText(errno);
@@ -525,7 +523,7 @@ bool Folder::remove(std::string_view name, std::string* error)
     return true;
 }
 
-bool Folder::openChild(std::string_view nameView, bool make, unsigned mode, Folder& child, std::string* reason) const
+bool Folder::openChildImpl(std::string_view nameView, bool make, unsigned mode, Folder& child, std::string* reason) const
 {
     const std::string name(nameView);
     child.close();

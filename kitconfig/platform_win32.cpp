@@ -286,7 +286,7 @@ Outcome checkFolder(const std::string& path)
     return Outcome::done();
 }
 
-bool listFolder(const std::string& folder, std::vector<FolderEntry>& entries, std::string* reason, bool)
+bool detail::listFolderImpl(const std::string& folder, std::vector<FolderEntry>& entries, std::string* reason, bool)
 {
     entries.clear();
     WIN32_FIND_DATAW data;
@@ -437,7 +437,7 @@ void Folder::close()
     real_.clear();
 }
 
-bool Folder::open(const std::string& path, std::string* reason)
+bool Folder::openImpl(const std::string& path, std::string* reason)
 {
     close();
     path_ = path;
@@ -461,7 +461,7 @@ bool Folder::open(const std::string& path, std::string* reason)
     return true;
 }
 
-bool Folder::openBelow(const Folder& root, std::string_view relative, const std::string& path, std::string* reason,
+bool Folder::openBelowImpl(const Folder& root, std::string_view relative, const std::string& path, std::string* reason,
                        bool* refused)
 {
     if (refused) *refused = false;
@@ -531,9 +531,9 @@ Outcome Folder::read(std::string_view name, std::size_t limit, std::string& out,
 
 FileStamp Folder::stamp(std::string_view name) const { return stampOf(joined(realPath(), name)); }
 
-bool Folder::list(std::vector<FolderEntry>& entries, std::string* reason) const
+bool Folder::listImpl(std::vector<FolderEntry>& entries, std::string* reason) const
 {
-    return listFolder(realPath(), entries, reason, false);
+    return detail::listFolderImpl(realPath(), entries, reason, false);
 }
 
 // The kit lock is a named mutex of the session, named after the folder's
@@ -598,7 +598,7 @@ void Folder::unlock()
     lock_ = -1;
 }
 
-bool Folder::replace(std::string_view name, std::string_view bytes, unsigned, std::string* error)
+bool Folder::replaceImpl(std::string_view name, std::string_view bytes, unsigned, std::string* error)
 {
     const std::string target = joined(realPath(), name);
     std::string why;
@@ -609,7 +609,7 @@ bool Folder::replace(std::string_view name, std::string_view bytes, unsigned, st
     return true;
 }
 
-bool Folder::create(std::string_view name, std::string_view bytes, unsigned, std::string* error, bool flush)
+bool Folder::createImpl(std::string_view name, std::string_view bytes, unsigned, std::string* error, bool flush)
 {
     const std::string file = joined(realPath(), name);
     Handle h(::CreateFileW(systemPath(file).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
@@ -628,7 +628,7 @@ bool Folder::create(std::string_view name, std::string_view bytes, unsigned, std
     return true;
 }
 
-bool Folder::rename(std::string_view from, std::string_view to, std::string* error, bool flush)
+bool Folder::renameImpl(std::string_view from, std::string_view to, std::string* error, bool flush)
 {
     if (!::MoveFileExW(systemPath(joined(realPath(), from)).c_str(), systemPath(joined(realPath(), to)).c_str(),
                        MOVEFILE_REPLACE_EXISTING | (flush ? MOVEFILE_WRITE_THROUGH : 0))) {
@@ -645,7 +645,7 @@ bool Folder::overwrite(std::string_view name, std::string_view bytes, unsigned)
     return h.valid() && writeHandle(h.get(), bytes, &e);
 }
 
-bool Folder::remove(std::string_view name, std::string* error)
+bool Folder::removeImpl(std::string_view name, std::string* error)
 {
     if (!::DeleteFileW(systemPath(joined(realPath(), name)).c_str())) {
         if (error) *error = lastErrorText(::GetLastError());
@@ -654,14 +654,14 @@ bool Folder::remove(std::string_view name, std::string* error)
     return true;
 }
 
-bool Folder::openChild(std::string_view name, bool make, unsigned, Folder& child, std::string* reason) const
+bool Folder::openChildImpl(std::string_view name, bool make, unsigned, Folder& child, std::string* reason) const
 {
     const std::string at = joined(realPath(), name);
     if (make && !::CreateDirectoryW(systemPath(at).c_str(), nullptr) && ::GetLastError() != ERROR_ALREADY_EXISTS) {
         if (reason) *reason = lastErrorText(::GetLastError());
         return false;
     }
-    return child.openBelow(*this, name, joined(path_, name), reason);
+    return child.openBelowImpl(*this, name, joined(path_, name), reason, nullptr);
 }
 
 void Folder::removeStrayTemporaries(std::string_view base)

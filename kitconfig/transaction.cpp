@@ -14,24 +14,11 @@ constexpr std::string_view kConfig = "config.txt";
 
 KitTransaction::~KitTransaction() { history::abandon(pending_); }
 
-Outcome KitTransaction::open(const std::string& folder)
-{
-    std::string why;
-    if (!folder_.open(folder, &why)) {
-        return Outcome::fail(why == "No such file or directory" ? Outcome::Missing : Outcome::Failed, why);
-    }
-    return Outcome::done();
-}
+Outcome KitTransaction::open(const std::string& folder) { return folder_.open(folder); }
 
 Outcome KitTransaction::openBelow(const os::Folder& gdb, std::string_view relative, const std::string& shownAs)
 {
-    std::string why;
-    bool refused = false;
-    if (!folder_.openBelow(gdb, relative, shownAs, &why, &refused)) {
-        return Outcome::fail(refused ? Outcome::Refused : why == "No such file or directory" ? Outcome::Missing : Outcome::Failed,
-                             why);
-    }
-    return Outcome::done();
+    return folder_.openBelow(gdb, relative, shownAs);
 }
 
 Outcome KitTransaction::lock(int waitMs, const std::function<void()>& waiting)
@@ -85,12 +72,11 @@ Outcome KitTransaction::replace(std::string_view bytes, const HistoryNote& note)
     }
     beginHistory(note, bytes, false);
     folder_.removeStrayTemporaries(kConfig);
-    std::string why;
     // A config.txt that was a link to a private file does not become a
     // public one: the new file takes the mode of the file that was read.
-    if (!folder_.replace(kConfig, bytes, oldMode_, &why)) {
+    if (Outcome o = folder_.replace(kConfig, bytes, oldMode_); !o) {
         history::abandon(pending_);
-        return Outcome::fail(Outcome::Failed, why);
+        return o;
     }
     changed_ = true;
     return Outcome::done();
@@ -103,10 +89,9 @@ Outcome KitTransaction::removeConfig(const HistoryNote& note)
     }
     if (!hadConfig_) return Outcome::done();
     beginHistory(note, {}, true);
-    std::string why;
-    if (!folder_.remove(kConfig, &why)) {
+    if (Outcome o = folder_.remove(kConfig); !o) {
         history::abandon(pending_);
-        return Outcome::fail(Outcome::Failed, why);
+        return o;
     }
     changed_ = true;
     return Outcome::done();
@@ -122,9 +107,7 @@ Outcome KitTransaction::revert()
 {
     history::abandon(pending_);
     if (!changed_) return Outcome::done();
-    std::string why;
-    const bool ok = hadConfig_ ? folder_.replace(kConfig, oldBytes_, oldMode_, &why) : folder_.remove(kConfig, &why);
-    if (!ok) return Outcome::fail(Outcome::Failed, why);
+    if (Outcome o = hadConfig_ ? folder_.replace(kConfig, oldBytes_, oldMode_) : folder_.remove(kConfig); !o) return o;
     changed_ = false;
     return Outcome::done();
 }

@@ -55,7 +55,7 @@ class HeldLock {
 public:
     explicit HeldLock(const QString& folder)
     {
-        held_ = folder_.open(folder.toStdString(), nullptr) && folder_.lock(0);
+        held_ = folder_.open(folder.toStdString()) && folder_.lock(0);
     }
     void release() { folder_.close(); held_ = false; }
     bool held() const { return held_; }

@@ -675,7 +675,7 @@ void WindowTest::busyKitIsNotSaved()
     f.window().tree()->setRootFolderPath(f.data.qpath("GDB"));
     QVERIFY(f.select(f.data.qpath("GDB/a")));
     kitconfig::os::Folder other;
-    QVERIFY(other.open(f.data.path("GDB/a"), nullptr));
+    QVERIFY(other.open(f.data.path("GDB/a")));
     QVERIFY(other.lock(0));
     QElapsedTimer clock;
     clock.start();

@@ -488,7 +488,7 @@ void WriterTest::lockWaitsAsLongAsAsked()
     TempTree tree;
     tree.mkdir("kit");
     kitconfig::os::Folder holder, waiter;
-    QVERIFY(holder.open(tree.path("kit"), nullptr) && waiter.open(tree.path("kit"), nullptr));
+    QVERIFY(holder.open(tree.path("kit")) && waiter.open(tree.path("kit")));
     QVERIFY(holder.lock(0));
     std::promise<void> waiterDone;
     std::thread releaser([&, done = waiterDone.get_future()]() mutable {

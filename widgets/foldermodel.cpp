@@ -65,7 +65,7 @@ FolderModel::Listing FolderModel::listSubFolders(const QString& path, bool withH
     };
     const std::string dir = QFile::encodeName(path).toStdString();
     std::vector<kitconfig::os::FolderEntry> listed;
-    kitconfig::os::listFolder(dir, listed, nullptr, withHints);
+    kitconfig::os::listFolder(dir, listed, withHints);
     std::vector<Entry> entries;
     for (kitconfig::os::FolderEntry& e : listed) {
         // A tree that shows another root by now needs none of this.
