@@ -115,22 +115,15 @@ std::string entryName(std::uint64_t number, std::string_view suffix)
     return n + std::string(suffix);
 }
 
-// Opens the store, making it (only the user may enter it) when asked.
-bool openStore(const std::string& store, bool make, os::Folder& folder, std::string* error)
+// Opens the store, making it (only the user may enter it) when asked. The
+// cause names the store.
+Outcome openStore(const std::string& store, bool make, os::Folder& folder)
 {
-    std::string why;
-    if (folder.open(store)) return true;
-    if (make) {
-        if (const Outcome made = os::makeFolders(store, kFolderMode); !made) {
-            if (error) *error = store + ": " + made.cause;
-            return false;
-        }
-    }
-    if (const Outcome o = folder.open(store); !o) {
-        if (error) *error = store + ": " + o.cause;
-        return false;
-    }
-    return true;
+    if (folder.open(store)) return Outcome::done();
+    Outcome o = make ? os::makeFolders(store, kFolderMode) : Outcome::done();
+    if (o) o = folder.open(store);
+    if (!o) o.cause = store + ": " + o.cause;
+    return o;
 }
 
 struct StoreEntry {
@@ -324,11 +317,10 @@ std::optional<Version> parseEntry(std::string_view bytes)
     return v;
 }
 
-os::Folder* Session::folder(bool make, std::string* error)
+Outcome Session::openFolder(bool make)
 {
-    if (folder_.isOpen()) return &folder_;
-    if (!openStore(store_, make, folder_, error)) return nullptr;
-    return &folder_;
+    if (folder_.isOpen()) return Outcome::done();
+    return openStore(store_, make, folder_);
 }
 
 Session::~Session() { flush(); }
@@ -336,7 +328,7 @@ Session::~Session() { flush(); }
 void Session::flush()
 {
     if (added_ == 0 && dropped_ == 0) return;
-    if (os::Folder* store = folder(false, nullptr)) settleStore(*store, limits(), added_, dropped_);
+    if (openFolder(false)) settleStore(folder_, limits(), added_, dropped_);
     added_ = dropped_ = 0;
 }
 
@@ -368,9 +360,8 @@ Outcome begin(const std::shared_ptr<Session>& session, const std::string& folder
 {
     abandon(pending);
     if (!session || session->store().empty()) return Outcome::fail(Outcome::Missing, "there is no folder for the history (no home folder)");
-    std::string error;
-    os::Folder* root = session->folder(true, &error);
-    if (!root) return Outcome::fail(Outcome::Failed, error);
+    if (Outcome o = session->openFolder(true); !o) return o;
+    os::Folder* root = &session->folder();
     os::Folder kit;
     const std::string kitName = hashName(folderKey);
     std::string why;

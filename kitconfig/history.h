@@ -64,8 +64,10 @@ public:
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
     const std::string& store() const { return store_; }
-    // The store's folder, made (only the user may enter it) when asked.
-    os::Folder* folder(bool make, std::string* error);
+    // Opens the store's folder once, making it (only the user may enter it)
+    // when asked; the cause names the store.
+    Outcome openFolder(bool make);
+    os::Folder& folder() { return folder_; }
     const Limits& limits();
     // Versions written and dropped by this run, counted once when it ends.
     void added(std::uint64_t bytes) { added_ += bytes; }
