@@ -109,10 +109,7 @@ int undoRun(const Args& a, Io& io)
     sayWhereHistoryGoes("undo", store, io.err);
     const kitconfig::GroupOutcome done = kitconfig::applyRunUndo(undo, history);
     if (!done) {
-        complain(io.err, "undo", kits[done.failed].configPath() + ": not written: " + done.outcome.cause);
-        for (std::size_t i = 0; i < done.stuck.size(); ++i)
-            complain(io.err, "undo", kits[done.stuck[i]].configPath() + ": written, and could not be put back: " + done.stuckCauses[i]);
-        complain(io.err, "undo", done.stuck.empty() ? "nothing was changed" : "some kits were changed and could not be put back: see above");
+        complainGroupFailed("undo", done, [&](std::size_t i) { return kits[i].configPath(); }, "nothing was changed", io.err);
         return kFailed;
     }
     for (const kitconfig::KitTransaction& k : kits)

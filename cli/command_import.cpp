@@ -554,13 +554,8 @@ int runImport(const Args& a, Io& io)
     for (Plan& plan : plans) kits.push_back(&plan.kit);
     const kitconfig::GroupOutcome written = kitconfig::replaceTogether(kits, texts, history, [&] { progress.step(); });
     if (!written) {
-        complain(io.err, "import", plans[written.failed].kit.configPath() + ": not written: " + written.outcome.cause);
-        for (std::size_t i = 0; i < written.stuck.size(); ++i)
-            complain(io.err, "import", plans[written.stuck[i]].kit.configPath() + ": written, and could not be put back: " +
-                                           written.stuckCauses[i]);
-        complain(io.err, "import", written.stuck.empty() ? "nothing was changed (1 of " + std::to_string(changed) +
-                                                               " kits to change could not be written)"
-                                                         : "some kits were changed and could not be put back: see above");
+        complainGroupFailed("import", written, [&](std::size_t i) { return plans[i].kit.configPath(); },
+                            "nothing was changed (1 of " + std::to_string(changed) + " kits to change could not be written)", io.err);
         return kFailed;
     }
     for (const Plan& plan : plans)

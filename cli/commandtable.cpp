@@ -203,8 +203,9 @@ const std::vector<CommandSpec> kCommands{
 
 const std::string kProgram = "loomwright-kits";
 
-// The option's words: "csv|json" -> {"csv", "json"}.
-std::vector<std::string> choices(const OptionSpec& o)
+}  // namespace
+
+std::vector<std::string> optionChoices(const OptionSpec& o)
 {
     std::vector<std::string> words;
     std::size_t start = 0;
@@ -216,6 +217,8 @@ std::vector<std::string> choices(const OptionSpec& o)
     }
     return words;
 }
+
+namespace {
 
 std::string synopsis(const CommandSpec& c)
 {
@@ -353,7 +356,7 @@ std::string bashCompletion()
             case OptionValue::None: continue;
             case OptionValue::Choice: {
                 std::string list;
-                for (const std::string& w : choices(o)) list.append(list.empty() ? "" : " ").append(w);
+                for (const std::string& w : optionChoices(o)) list.append(list.empty() ? "" : " ").append(w);
                 given = "COMPREPLY=($(compgen -P " + std::string(o.name) + "= -W \"" + list + "\" -- \"${cur#" + std::string(o.name) + "=}\"))";
                 after = "COMPREPLY=($(compgen -W \"" + list + "\" -- \"$cur\"))";
                 break;

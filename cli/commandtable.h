@@ -63,6 +63,8 @@ struct CommandSpec {
 };
 
 const std::vector<CommandSpec>& commandTable();
+// The words a Choice option takes: "csv|json" -> {"csv", "json"}.
+std::vector<std::string> optionChoices(const OptionSpec& option);
 const CommandSpec* findCommand(std::string_view name);
 
 // "Usage: loomwright-kits COMMAND [ARGS]" with every command's summary.

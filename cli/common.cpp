@@ -72,20 +72,11 @@ bool parseArgs(const CommandSpec& command, const std::vector<std::string>& args,
         }
         switch (option->kind) {
         case OptionValue::Choice: {
-            const std::string_view words = option->value;
-            bool known = false;
-            std::size_t start = 0;
-            while (start <= words.size()) {
-                std::size_t bar = words.find('|', start);
-                if (bar == std::string_view::npos) bar = words.size();
-                known = known || words.substr(start, bar - start) == value;
-                start = bar + 1;
-            }
-            if (!known) {
-                std::string list(words);
-                std::replace(list.begin(), list.end(), '|', ' ');
-                const std::size_t last = list.rfind(' ');
-                if (last != std::string::npos) list.replace(last, 1, " or ");
+            const std::vector<std::string> words = optionChoices(*option);
+            if (std::find(words.begin(), words.end(), value) == words.end()) {
+                std::string list;
+                for (std::size_t w = 0; w < words.size(); ++w)
+                    list.append(w == 0 ? "" : w + 1 == words.size() ? " or " : ", ").append(words[w]);
                 complain(err, name, "unknown " + optName.substr(2) + " '" + value + "' (" + list + ")");
                 return false;
             }
@@ -265,6 +256,16 @@ bool expandPaths(const std::vector<std::string>& operands, std::istream& in, boo
         }
     }
     return true;
+}
+
+void complainGroupFailed(const char* command, const kitconfig::GroupOutcome& failed,
+                         const std::function<std::string(std::size_t)>& configPathOf, const std::string& nothingChanged,
+                         std::ostream& err)
+{
+    complain(err, command, configPathOf(failed.failed) + ": not written: " + failed.outcome.cause);
+    for (std::size_t i = 0; i < failed.stuck.size(); ++i)
+        complain(err, command, configPathOf(failed.stuck[i]) + ": written, and could not be put back: " + failed.stuckCauses[i]);
+    complain(err, command, failed.stuck.empty() ? nothingChanged : "some kits were changed and could not be put back: see above");
 }
 
 bool folderReachable(const char* command, const std::string& dir, std::ostream& err)

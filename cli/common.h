@@ -91,6 +91,13 @@ void sayWhereHistoryGoes(const char* command, const std::string& store, std::ost
 // holds none) to a fresh window.
 void applyFileSwitches(const std::string& configBytes, kitconfig::MemoryKit& window);
 
+// Says on err why kits replaced together were not: the kit that could not
+// be written, each kit written that could not be put back, and then
+// `nothingChanged` or that some kits stay changed.
+void complainGroupFailed(const char* command, const kitconfig::GroupOutcome& failed,
+                         const std::function<std::string(std::size_t)>& configPathOf, const std::string& nothingChanged,
+                         std::ostream& err);
+
 // True when `dir` is a folder that can be listed and entered; otherwise
 // says why on err.
 bool folderReachable(const char* command, const std::string& dir, std::ostream& err);

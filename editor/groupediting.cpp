@@ -36,6 +36,9 @@ std::size_t indexOf(const kitconfig::KeyInfo& key) { return std::size_t(&key - k
 
 QString fromBytes(const std::string& s) { return QString::fromLatin1(kitconfig::printable(s).c_str()); }
 
+// A folder path the core gives, as the tree names it.
+QString folderOf(const std::string& path) { return QFile::decodeName(QByteArray::fromStdString(path)); }
+
 // "1 kit", "6 kits"; "1 folder", ...
 QString counted(std::size_t n, const char* one, const char* many)
 {
@@ -150,11 +153,8 @@ void MainWindow::kitsSelected(const QStringList& folders)
         return;
     }
     // Each row: the value every kit holds, or "—" where they differ.
-    std::vector<kitconfig::GroupKit> readable;
-    for (const kitconfig::GroupKit& k : group_)
-        if (k.problem.empty()) readable.push_back(k);
     for (const kitconfig::KeyInfo& key : kitconfig::keyTable()) {
-        const kitconfig::SharedValue shared = kitconfig::sharedValue(readable, key);
+        const kitconfig::SharedValue shared = kitconfig::sharedValue(group_, key);
         const std::size_t i = indexOf(key);
         if (shared.shared) {
             groupShown_[i] = shared.value;
@@ -175,7 +175,7 @@ void MainWindow::kitsSelected(const QStringList& folders)
     const kitconfig::GroupKit* shown = &group_.front();
     for (const kitconfig::GroupKit& k : group_)
         if (k.folder == widgets::localPath(current) && k.isKit()) shown = &k;
-    showKitPreview(shown->kind, QFile::decodeName(QByteArray::fromStdString(shown->folder)));
+    showKitPreview(shown->kind, folderOf(shown->folder));
     if (!groupShown_[indexOf(*kitconfig::findKey("back.number.y"))] || !groupShown_[indexOf(*kitconfig::findKey("back.number.size"))])
         glyph_->setOpacity(0);  // the kits' back numbers differ: no one place to show
     editable_ = true;
@@ -206,12 +206,14 @@ bool MainWindow::saveGroup()
         reportEvent(QStringLiteral("No row changed: nothing to save"));
         return false;
     }
+    std::string templateBytes;
+    if (const QString problem = readSaveTemplate(templateBytes); !problem.isEmpty()) return refuseSave(problem);
     std::vector<kitconfig::GroupKit> kits = group_;
-    if (!writeKits(kits, [&](const kitconfig::GroupKit&) { return values; }, QStringLiteral("editor save"))) return false;
+    if (!writeKits(kits, [&](const kitconfig::GroupKit&) { return values; }, QStringLiteral("editor save"), templateBytes)) return false;
     const QString saved = event_;
     kitsSelected(tree_->selectedFolderPaths().size() > 1 ? tree_->selectedFolderPaths() : [&] {
         QStringList folders;
-        for (const kitconfig::GroupKit& k : kits) folders << QFile::decodeName(QByteArray::fromStdString(k.folder));
+        for (const kitconfig::GroupKit& k : kits) folders << folderOf(k.folder);
         return folders;
     }());
     reportEvent(saved);
@@ -219,13 +221,10 @@ bool MainWindow::saveGroup()
 }
 
 bool MainWindow::writeKits(const std::vector<kitconfig::GroupKit>& kits,
-                           const std::function<std::vector<kitconfig::KeyValue>(const kitconfig::GroupKit&)>& valuesFor, const QString& what)
+                           const std::function<std::vector<kitconfig::KeyValue>(const kitconfig::GroupKit&)>& valuesFor, const QString& what,
+                           const std::string& templateBytes)
 {
-    std::string templateBytes;
-    const std::string templatePath = widgets::localPath(folders_.tempFolder + QStringLiteral("config.txt"));
-    if (const kitconfig::Outcome o = kitconfig::readTemplate(templatePath, templateBytes); !o)
-        return refuseSave(QString::fromLocal8Bit(kitconfig::templateProblem(templatePath, o).c_str()));
-    auto name = [&](const kitconfig::GroupKit& k) { return placeOf(QFile::decodeName(QByteArray::fromStdString(k.folder))); };
+    auto name = [&](const kitconfig::GroupKit& k) { return placeOf(folderOf(k.folder)); };
     // Every kit reached below the GDB folder (no link on the way) and read
     // as it is now, before anything is written.
     std::vector<kitconfig::KitTransaction> open(kits.size());
@@ -233,7 +232,7 @@ bool MainWindow::writeKits(const std::vector<kitconfig::GroupKit>& kits,
     for (std::size_t i = 0; i < kits.size(); ++i) {
         const kitconfig::GroupKit& k = kits[i];
         if (!k.problem.empty()) return refuseSave(name(k) + QStringLiteral(": config.txt cannot be read: ") + QString::fromLocal8Bit(k.problem.c_str()));
-        if (const kitconfig::Outcome o = openKitBelowGdb(QFile::decodeName(QByteArray::fromStdString(k.folder)), open[i]); !o)
+        if (const kitconfig::Outcome o = openKitBelowGdb(folderOf(k.folder), open[i]); !o)
             return refuseSave(name(k) + QStringLiteral(": ") + QString::fromLocal8Bit(o.cause.c_str()));
         std::string bytes;
         const kitconfig::Outcome now = open[i].folder().read("config.txt", kitconfig::os::kTextFileLimit, bytes);
@@ -292,7 +291,7 @@ bool MainWindow::selectKitsBelow(const QString& folder)
 {
     QStringList kits;
     kitconfig::walkKitFolders(widgets::localPath(folder), [&](const kitconfig::KitFolder& k) {
-        if (kitconfig::classifyListing(k.listing) != kitconfig::KitFolderKind::NoKit) kits << QFile::decodeName(QByteArray::fromStdString(k.path));
+        if (kitconfig::classifyListing(k.listing) != kitconfig::KitFolderKind::NoKit) kits << folderOf(k.path);
     }, {});
     if (kits.isEmpty()) {
         reportEvent(QStringLiteral("No kit folders below %1").arg(placeOf(folder)));
@@ -334,14 +333,13 @@ bool MainWindow::pasteSettings(const QStringList& folders)
         return false;
     }
     std::string templateBytes;
-    const std::string templatePath = widgets::localPath(folders_.tempFolder + QStringLiteral("config.txt"));
-    if (const kitconfig::Outcome o = kitconfig::readTemplate(templatePath, templateBytes); !o) {
-        reportEvent(QStringLiteral("Not pasted: %1").arg(QString::fromLocal8Bit(kitconfig::templateProblem(templatePath, o).c_str())));
+    if (const QString problem = readSaveTemplate(templateBytes); !problem.isEmpty()) {
+        reportEvent(QStringLiteral("Not pasted: %1").arg(problem));
         return false;
     }
     const kitconfig::GroupKit source = *copied_;
     PasteOffer offer;
-    offer.source = placeOf(QFile::decodeName(QByteArray::fromStdString(source.folder)));
+    offer.source = placeOf(folderOf(source.folder));
     offer.targets = int(targets.size());
     // The same difference a dry run of the tool prints, kit by kit.
     offer.preview = [&](const std::vector<kitconfig::SettingsGroup>& groups) {
@@ -354,7 +352,7 @@ bool MainWindow::pasteSettings(const QStringList& folders)
             if (!open.open(t.folder) || !open.read(state, window)) continue;
             const std::string after = kitconfig::composeWithValues(templateBytes, state.configBytes, window, values);
             const std::string diff = kitconfig::unifiedDiff(open.configPath(), state.configBytes, after, false);
-            text += diff.empty() ? placeOf(QFile::decodeName(QByteArray::fromStdString(t.folder))) + QStringLiteral(": no change\n")
+            text += diff.empty() ? placeOf(folderOf(t.folder)) + QStringLiteral(": no change\n")
                                  : QString::fromLatin1(diff.c_str());
         }
         return text;
@@ -366,7 +364,8 @@ bool MainWindow::pasteSettings(const QStringList& folders)
         return false;
     }
     const std::vector<kitconfig::KeyValue> values = kitconfig::valuesOfGroups(source, *groups);
-    if (!writeKits(targets, [&](const kitconfig::GroupKit&) { return values; }, QStringLiteral("paste of settings"))) return false;
+    if (!writeKits(targets, [&](const kitconfig::GroupKit&) { return values; }, QStringLiteral("paste of settings"), templateBytes))
+        return false;
     const QString saved = event_;
     // The kits shown are read again when they were written.
     if (groupMode_) kitsSelected(tree_->selectedFolderPaths().size() > 1 ? tree_->selectedFolderPaths() : folders);
@@ -385,7 +384,7 @@ bool MainWindow::restoreRun(const std::string& id)
     }
     QStringList folders, names;
     for (const kitconfig::history::Version& v : versions) {
-        folders << QFile::decodeName(QByteArray::fromStdString(v.folder));
+        folders << folderOf(v.folder);
         names << placeOf(folders.back());
     }
     const QString message = QStringLiteral("Put back the %1 this save changed, as they were before it?\n\n").arg(counted(versions.size(), "kit", "kits")) +
@@ -394,7 +393,7 @@ bool MainWindow::restoreRun(const std::string& id)
     kitconfig::RunUndo undo;
     if (const kitconfig::Outcome o = kitconfig::prepareRunUndo(store, id, kitconfig::kEditorLockWaitMs, true, undo); !o) {
         reportEvent(QStringLiteral("Not restored: %1: %2")
-                        .arg(placeOf(QFile::decodeName(QByteArray::fromStdString(undo.failedFolder))),
+                        .arg(placeOf(folderOf(undo.failedFolder)),
                              o.code == kitconfig::Outcome::Busy ? QStringLiteral("busy: another program is saving it") : QString::fromLocal8Bit(o.cause.c_str())));
         return false;
     }
@@ -402,7 +401,7 @@ bool MainWindow::restoreRun(const std::string& id)
     const kitconfig::GroupOutcome done = kitconfig::applyRunUndo(undo, history);
     if (!done) {
         reportEvent(QStringLiteral("Not restored: %1: %2; %3")
-                        .arg(placeOf(QFile::decodeName(QByteArray::fromStdString(undo.versions[done.failed].folder))),
+                        .arg(placeOf(folderOf(undo.versions[done.failed].folder)),
                              QString::fromLocal8Bit(done.outcome.cause.c_str()),
                              done.stuck.empty() ? QStringLiteral("no kit was changed") : QStringLiteral("some kits could not be put back")));
         return false;

@@ -518,9 +518,7 @@ bool MainWindow::saveChanged()
     const QString folder = selectedFolder();
     if (folder.isEmpty()) return refuseSave(QStringLiteral("no folder is selected"));
     std::string templateBytes;
-    const std::string templatePath = widgets::localPath(folders_.tempFolder + QStringLiteral("config.txt"));
-    if (const kitconfig::Outcome o = kitconfig::readTemplate(templatePath, templateBytes); !o)
-        return refuseSave(QString::fromLocal8Bit(kitconfig::templateProblem(templatePath, o).c_str()));
+    if (const QString problem = readSaveTemplate(templateBytes); !problem.isEmpty()) return refuseSave(problem);
     kitconfig::KitTransaction t;
     if (const kitconfig::Outcome o = openKitBelowGdb(folder, t); !o) return refuseSave(QString::fromLocal8Bit(o.cause.c_str()));
 
@@ -574,6 +572,14 @@ bool MainWindow::saveChanged()
     if (!t.historyProblem().empty()) saved += QStringLiteral(" · ") + QString::fromLocal8Bit(t.historyProblem().c_str());
     reportEvent(saved);
     return true;
+}
+
+QString MainWindow::readSaveTemplate(std::string& bytes) const
+{
+    const std::string path = widgets::localPath(folders_.tempFolder + QStringLiteral("config.txt"));
+    if (const kitconfig::Outcome o = kitconfig::readTemplate(path, bytes); !o)
+        return QString::fromLocal8Bit(kitconfig::templateProblem(path, o).c_str());
+    return QString();
 }
 
 QString MainWindow::overwriteMessage(const QString& folder, const std::string& before, const std::string& now) const

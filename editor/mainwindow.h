@@ -184,8 +184,13 @@ private:
     // as one run: asked about kits changed on disk, refused for kits that
     // cannot be reached, read or locked, all or nothing. `what` names the
     // save in the history and the status strip.
+    // `templateBytes` is the template the texts are written from.
     bool writeKits(const std::vector<kitconfig::GroupKit>& kits,
-                   const std::function<std::vector<kitconfig::KeyValue>(const kitconfig::GroupKit&)>& valuesFor, const QString& what);
+                   const std::function<std::vector<kitconfig::KeyValue>(const kitconfig::GroupKit&)>& valuesFor, const QString& what,
+                   const std::string& templateBytes);
+    // Reads the template saves are written from: empty, or what is wrong
+    // with it, naming it.
+    QString readSaveTemplate(std::string& bytes) const;
     std::vector<kitconfig::KeyValue> changedGroupValues();
 
     ProgramFolders folders_;

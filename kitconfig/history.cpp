@@ -455,11 +455,14 @@ std::vector<Version> versionsOf(const std::string& store, const std::string& fol
     return out;
 }
 
-std::vector<KitHistory> allKits(const std::string& store)
+namespace {
+
+// Every version of every kit in the store, with its bytes when asked for.
+template <typename Each>
+void forEachVersion(const std::string& store, bool withBytes, Each each)
 {
-    std::map<std::string, KitHistory> byFolder;
     std::vector<os::FolderEntry> kits;
-    if (store.empty() || !os::listFolder(store, kits)) return {};
+    if (store.empty() || !os::listFolder(store, kits)) return;
     for (const os::FolderEntry& k : kits) {
         if (k.kind != os::FolderEntry::Folder) continue;
         const std::string dir = joinPath(store, k.name);
@@ -467,12 +470,22 @@ std::vector<KitHistory> allKits(const std::string& store)
             auto v = readEntry(joinPath(dir, f));
             if (!v) continue;
             v->number = numberOf(f, kSuffix);
-            v->bytes.clear();
-            KitHistory& h = byFolder[v->folder];
-            ++h.count;
-            if (h.count == 1 || v->number > h.newest.number) h.newest = std::move(*v);
+            if (!withBytes) v->bytes.clear();
+            each(std::move(*v));
         }
     }
+}
+
+}  // namespace
+
+std::vector<KitHistory> allKits(const std::string& store)
+{
+    std::map<std::string, KitHistory> byFolder;
+    forEachVersion(store, false, [&](Version v) {
+        KitHistory& h = byFolder[v.folder];
+        ++h.count;
+        if (h.count == 1 || v.number > h.newest.number) h.newest = std::move(v);
+    });
     std::vector<KitHistory> out;
     for (auto& [folder, h] : byFolder) out.push_back(std::move(h));
     std::sort(out.begin(), out.end(), [](const KitHistory& a, const KitHistory& b) {
@@ -492,34 +505,11 @@ std::string newRunId()
     return std::string(stamp) + "-" + tail;
 }
 
-namespace {
-
-// Every version of every kit in the store that belongs to a run, with its
-// bytes when asked for.
-template <typename Each>
-void forEachRunVersion(const std::string& store, bool withBytes, Each each)
-{
-    std::vector<os::FolderEntry> kits;
-    if (store.empty() || !os::listFolder(store, kits)) return;
-    for (const os::FolderEntry& k : kits) {
-        if (k.kind != os::FolderEntry::Folder) continue;
-        const std::string dir = joinPath(store, k.name);
-        for (const std::string& f : entryFiles(dir)) {
-            auto v = readEntry(joinPath(dir, f));
-            if (!v || v->run.empty()) continue;
-            v->number = numberOf(f, kSuffix);
-            if (!withBytes) v->bytes.clear();
-            each(std::move(*v));
-        }
-    }
-}
-
-}  // namespace
-
 std::vector<Run> runs(const std::string& store)
 {
     std::map<std::string, Run> byId;
-    forEachRunVersion(store, false, [&](Version v) {
+    forEachVersion(store, false, [&](Version v) {
+        if (v.run.empty()) return;
         Run& r = byId[v.run];
         r.id = v.run;
         if (v.time >= r.time) {
@@ -541,7 +531,7 @@ std::vector<Version> versionsOfRun(const std::string& store, std::string_view id
 {
     std::vector<Version> out;
     if (id.empty()) return out;
-    forEachRunVersion(store, true, [&](Version v) {
+    forEachVersion(store, true, [&](Version v) {
         if (v.run == id) out.push_back(std::move(v));
     });
     // A kit saved twice in one run (never by our writers) keeps the first.

@@ -38,7 +38,8 @@ SharedValue sharedValue(const std::vector<GroupKit>& kits, const KeyInfo& key)
     const std::size_t i = static_cast<std::size_t>(&key - keyTable().data());
     SharedValue result;
     std::map<std::string, std::size_t> counts;
-    for (const GroupKit& k : kits) ++counts[k.values[i]];
+    for (const GroupKit& k : kits)
+        if (k.problem.empty()) ++counts[k.values[i]];
     if (counts.size() == 1) {
         result.value = counts.begin()->first;
         result.counts.assign(counts.begin(), counts.end());

@@ -31,7 +31,8 @@ struct GroupKit {
 GroupKit readGroupKit(const std::string& folder);
 
 // What several kits hold for one key: one value they all share, or the
-// different values with how many kits hold each, most first.
+// different values with how many kits hold each, most first. Kits whose
+// config.txt could not be read hold nothing to share and are left out.
 struct SharedValue {
     bool shared = true;
     std::string value;  // when shared
