@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 #include <QTime>
 #include <QFile>
+#include <QFontDatabase>
 #include <QFutureWatcher>
 #include <QImageReader>
 #include <QLabel>
@@ -40,6 +41,7 @@ namespace editor {
 namespace {
 
 const char* const kCaption = "Ardelle Loomwright by Quellor";
+const char* const kLogo = ":/art/logo.png";
 
 // A separator line, painted as one flat colour.
 class Line : public QWidget {
@@ -131,30 +133,56 @@ MainWindow::MainWindow(ProgramFolders folders, WindowServices services, QWidget*
 void MainWindow::startLogo()
 {
     // The 1024 x 1024 start-up logo takes longer to decode than the whole
-    // window takes to build and show, so it is decoded and scaled on another
-    // core and appears a moment after the window.
-    using Logo = std::pair<QImage, QImage>;
+    // window takes to build and show, so it is decoded on another core and
+    // appears a moment after the window. It is decoded straight at the size
+    // it is shown at, a row at a time, never whole (4 MiB): its see-through
+    // corners carry the colour of its edge, so averaging rows of straight
+    // colour leaves no dark rim. The whole picture is decoded only if the
+    // preview is drawn at another size.
     const QSize shown = (QSizeF(widgets::twipsToPixels(6000), widgets::twipsToPixels(6000)) * qApp->devicePixelRatio()).toSize();
-    auto* logo = new QFutureWatcher<Logo>(this);
-    connect(logo, &QFutureWatcher<Logo>::finished, this, [this, logo] {
-        const auto [image, scaled] = logo->result();
+    auto* logo = new QFutureWatcher<QImage>(this);
+    connect(logo, &QFutureWatcher<QImage>::finished, this, [this, logo] {
+        const QImage scaled = logo->result();
         logo->deleteLater();
         if (previewTaken_) return;  // a kit is shown already
-        preview_->setPicture(image, scaled);
+        preview_->loadPictureLater(QString::fromLatin1(kLogo), scaled);
         emit logoShown();
     });
     logo->setFuture(QtConcurrent::run([shown] {
-        QImageReader reader(QStringLiteral(":/art/logo.png"));
-        const QImage image = reader.read().convertToFormat(QImage::Format_ARGB32_Premultiplied);
-        return Logo(image, image.scaled(shown, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+        QImageReader reader(QString::fromLatin1(kLogo), "png");
+        reader.setAutoDetectImageFormat(false);  // our own PNG: no other reader is tried
+        reader.setScaledSize(shown);
+        return reader.read().convertToFormat(QImage::Format_ARGB32_Premultiplied);
     }));
 }
 
 MainWindow::~MainWindow() = default;
 
+QString captionFamily()
+{
+    // Registered once, from the program's resources; empty when it cannot be
+    // (the captions then come from whatever system font has their glyphs).
+    static const QString family =
+        QFontDatabase::applicationFontFamilies(QFontDatabase::addApplicationFont(QStringLiteral(":/fonts/captions.ttf")))
+            .value(0);
+    return family;
+}
+
 void MainWindow::buildMenus()
 {
+    // The menu bar's captions are drawn with the program's own font of their
+    // glyphs alone, so no system font is searched or loaded for them. The
+    // menus' items draw their Latin letters in the window's font and their
+    // Chinese ones in that font.
+    QFont bar = QApplication::font(menuBar());
+    QFont items = QApplication::font("QMenu");
+    if (const QString captions = captionFamily(); !captions.isEmpty()) {
+        bar.setFamilies({captions});
+        items.setFamilies(items.families() << captions);
+        menuBar()->setFont(bar);
+    }
     QMenu* file = menuBar()->addMenu(QStringLiteral("文件"));
+    file->setFont(items);
     file->setObjectName("File");
     open_ = file->addAction(QStringLiteral("打开 GDB"));
     open_->setObjectName("Open");
@@ -165,6 +193,7 @@ void MainWindow::buildMenus()
     connect(exit_, &QAction::triggered, this, [] { QCoreApplication::quit(); });
 
     QMenu* help = menuBar()->addMenu(QStringLiteral("帮助"));
+    help->setFont(items);
     help->setObjectName("Help");
     update_ = help->addAction(QStringLiteral("检查更新"));
     update_->setObjectName("Update");

@@ -37,6 +37,10 @@ struct ProgramFolders {
     QString historyFolder; // earlier versions of saved config.txt files; empty: none kept
 };
 
+// The family of the program's own font of the Chinese menu captions'
+// glyphs, registered on first use; empty if it could not be.
+QString captionFamily();
+
 // One kept version, as the restore dialog lists it.
 struct VersionChoice {
     quint64 number;

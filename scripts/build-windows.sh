@@ -17,7 +17,7 @@ out="${WINDOWS_BUILD_DIR:-$here/build-windows}"
 tool_only=0
 [ "${1:-}" = "--tool-only" ] && tool_only=1
 
-"$here/scripts/install-deps.sh" g++-mingw-w64-x86-64-posix wine64 cmake make ninja-build icoutils qt6-base-dev-tools dpkg-dev xz-utils patch perl unzip xvfb
+"$here/scripts/install-deps.sh" g++-mingw-w64-x86-64-posix wine64 cmake make ninja-build icoutils qt6-base-dev-tools fonts-wqy-microhei python3-fonttools dpkg-dev xz-utils patch perl unzip xvfb
 
 if [ $tool_only = 1 ]; then
   cmake -S "$here" -B "$out" -DCMAKE_TOOLCHAIN_FILE="$here/cmake/mingw-w64.cmake" -DLOOMWRIGHT_CORE_ONLY=ON \

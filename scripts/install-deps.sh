@@ -13,7 +13,7 @@ packages=("$@")
   util-linux                 # setpriv, for the permission tests under root
   xvfb xauth                 # screenshots of the real window
   fonts-liberation           # Liberation Sans: metric-compatible with Arial
-  fonts-wqy-microhei         # glyphs for the Chinese menu captions
+  fonts-wqy-microhei python3-fonttools  # the menu captions' glyphs, cut into a font of their own
   fonts-dejavu-core          # the Windows tests draw with it under Wine
   help2man                   # man pages from --help
   desktop-file-utils appstream  # checks of the installed desktop entry and metadata

@@ -21,7 +21,14 @@ for f in "$here"/Temp/*; do
   [ "$(basename "$f")" = CMakeLists.txt ] || cp "$f" "$stage/Temp/"
 done
 # Text files with CR LF, as Notepad shows them.
-sed 's/$/\r/' "$here/LICENSE" > "$stage/LICENSE.txt"
+{
+  cat "$here/LICENSE"
+  printf '\nThe editor draws its Chinese menu captions with glyphs taken unchanged from\n'
+  printf 'WenQuanYi Micro Hei (c) 2008-2009 The WenQuanYi Project Board of Trustees,\n'
+  printf 'based on Droid Sans Fallback (c) 2006-2008 Google Corporation, and built\n'
+  printf 'into it as the font "Loomwright Captions", under the Apache License 2.0:\n\n'
+  cat /usr/share/common-licenses/Apache-2.0
+} | sed 's/$/\r/' > "$stage/LICENSE.txt"
 sed -e "s/@VERSION@/$version/" -e 's/$/\r/' "$here/packaging/windows/README.txt.in" > "$stage/README.txt"
 (cd "$dest" && rm -f "$name.zip" && zip -qrX "$name.zip" "$name")
 

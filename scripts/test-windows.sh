@@ -211,8 +211,7 @@ chmod 644 "$fixtures/GDB/unreadable/config.txt" 2>/dev/null || true
 # Offscreen, Qt draws with the fonts of QT_QPA_FONTDIR only.
 fonts="$work/fonts"
 mkdir -p "$fonts"
-cp /usr/share/fonts/truetype/liberation/LiberationSans-*.ttf /usr/share/fonts/truetype/wqy/wqy-microhei.ttc \
-   /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf "$fonts/"
+cp /usr/share/fonts/truetype/liberation/LiberationSans-*.ttf /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf "$fonts/"
 export WINEQT_QPA_FONTDIR="$("$wine" winepath -w "$fonts" 2>/dev/null)" WINEQT_FORCE_STDERR_LOGGING=1
 # Under Wine a Qt program now and then never ends after its last line: its
 # main thread waits in the system for ever, every thread of its own gone.

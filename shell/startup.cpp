@@ -5,13 +5,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QFontMetrics>
 #include <QMessageBox>
 #include <QStandardPaths>
 
 #include <cstdio>
 #include <string_view>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include "kitconfig/history.h"
 #include "kitconfig/places.h"
@@ -89,11 +87,6 @@ std::unique_ptr<Editor> startEditor(const editor::ProgramFolders& folders, Edito
     QFont font(QStringLiteral("Arial"));
     font.setPointSizeF(11.25);
     QApplication::setFont(font);
-    // Finding a font with Chinese glyphs for the menu captions takes several
-    // milliseconds; another core looks it up while the widgets are made.
-    (void)QtConcurrent::run([font] {
-        QFontMetrics(font).horizontalAdvance(QStringLiteral("文件 帮助 打开 关闭 检查更新 关于"));
-    });
     applySkin(folders.tempFolder);
     auto editor = std::make_unique<Editor>(folders, std::move(services));
     editor->window.load();

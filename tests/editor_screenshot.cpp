@@ -9,6 +9,8 @@
 #include <QComboBox>
 #include <QFile>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QScreen>
 #include <QTimer>
 
@@ -51,7 +53,8 @@ int main(int argc, char** argv)
     if (argc != 4 && argc != 5) {
         qWarning("usage: editor_screenshot PROGRAM_FOLDER KIT_FOLDER[\\nKIT_FOLDER...] OUTPUT.png [REPORT.txt]\n"
                  "(several kit folders, one per line, are selected together; SCREENSHOT_PICK=ComboBoxN=VALUE then\n"
-                 "picks a value in a list)");
+                 "picks a value in a list; KIT_FOLDER \"-\" selects none, for the start-up logo;\n"
+                 "SCREENSHOT_MENU=File or Help opens that menu)");
         return 2;
     }
     QFont font(QStringLiteral("Arial"));
@@ -68,7 +71,7 @@ int main(int argc, char** argv)
     QTimer::singleShot(400, [&] {
         widgets::FolderTree* tree = editor->window.tree();
         for (QModelIndex i = tree->folderModel()->indexOf(kit); i.isValid(); i = i.parent()) tree->expand(i);
-        if (!tree->selectFolder(kit)) qWarning("cannot select %s", qPrintable(kit));
+        if (kit != u"-" && !tree->selectFolder(kit)) qWarning("cannot select %s", qPrintable(kit));
         // The others as Ctrl+click adds them.
         for (const QString& other : kits.mid(1)) {
             const QModelIndex i = tree->folderModel()->indexOf(other);
@@ -78,6 +81,10 @@ int main(int argc, char** argv)
         if (const QString pick = qEnvironmentVariable("SCREENSHOT_PICK"); pick.contains(u'=')) {
             if (auto* list = editor->window.findChild<QComboBox*>(pick.section(u'=', 0, 0)))
                 list->setCurrentIndex(list->findText(pick.section(u'=', 1)));
+        }
+        if (auto* menu = editor->window.findChild<QMenu*>(qEnvironmentVariable("SCREENSHOT_MENU"))) {
+            if (!qEnvironmentVariable("SCREENSHOT_MENU").isEmpty())
+                menu->popup(editor->window.menuBar()->mapToGlobal(editor->window.menuBar()->actionGeometry(menu->menuAction()).bottomLeft()));
         }
         QTimer::singleShot(800, [&] {
             const QPixmap shot = editor->window.screen()->grabWindow(0);

@@ -11,6 +11,8 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QRawFont>
+#include <QTextLayout>
 
 #include "tests/editorfixture.h"
 #include "widgets/foldermodel.h"
@@ -50,6 +52,9 @@ class WindowTest : public QObject {
     Q_OBJECT
 private slots:
     void startState();
+    void menuCaptionsDrawnWithTheirOwnFont_data();
+    void menuCaptionsDrawnWithTheirOwnFont();
+    void logoDecodedAtItsSizeLooksLikeTheWhole();
     void listsHoldTheirEntries_data();
     void listsHoldTheirEntries();
     void layoutInTwips();
@@ -276,6 +281,72 @@ void WindowTest::emptyConfigAfterKitRefills()
     QCOMPARE(f.list(8)->value(), QString("12"));
     QVERIFY(QByteArray::fromStdString(f.window().configText()).contains("collar = 12"));
     QCOMPARE(QByteArray::fromStdString(f.window().folderListing()), QByteArray("config.txt"));
+}
+
+void WindowTest::menuCaptionsDrawnWithTheirOwnFont_data()
+{
+    QTest::addColumn<QString>("menu");    // a menu's object name
+    QTest::addColumn<QString>("action");  // one of its items; empty: its title in the bar
+    QTest::newRow("File in the bar") << "File" << "";
+    QTest::newRow("Help in the bar") << "Help" << "";
+    QTest::newRow("Open") << "File" << "Open";
+    QTest::newRow("Exit") << "File" << "Exit";
+    QTest::newRow("Update") << "Help" << "Update";
+    QTest::newRow("About") << "Help" << "About";
+}
+
+void WindowTest::menuCaptionsDrawnWithTheirOwnFont()
+{
+    // Every Chinese character of the captions is drawn from the program's
+    // own font, whatever fonts the system has; Latin letters keep the
+    // window's font.
+    QFETCH(QString, menu);
+    QFETCH(QString, action);
+    EditorFixture f;
+    QVERIFY(!editor::captionFamily().isEmpty());
+    auto* m = f.child<QMenu>(menu.toLatin1());
+    QVERIFY(m);
+    const QString text = action.isEmpty() ? m->title() : f.child<QAction>(action.toLatin1())->text();
+    const QFont font = action.isEmpty() ? f.window().menuBar()->font() : m->font();
+    for (const QChar c : text) {
+        if (c.isSpace()) continue;
+        QTextLayout layout(QString(c), font);
+        layout.beginLayout();
+        layout.createLine();
+        layout.endLayout();
+        const QList<QGlyphRun> runs = layout.glyphRuns();
+        QCOMPARE(runs.size(), 1);
+        const bool chinese = c.script() == QChar::Script_Han;
+        QCOMPARE(runs[0].rawFont().familyName() == editor::captionFamily(), chinese);
+        QVERIFY2(runs[0].glyphIndexes().value(0) != 0, qPrintable(QString(c)));  // a glyph, not a box
+    }
+}
+
+void WindowTest::logoDecodedAtItsSizeLooksLikeTheWhole()
+{
+    // The start-up logo is decoded straight at the size it is shown at; it
+    // must look as the whole picture scaled does, without a dark rim where
+    // its rounded corners let the background through.
+    EditorFixture f;
+    QSignalSpy logo(&f.window(), &editor::MainWindow::logoShown);
+    f.window().show();
+    QVERIFY(logo.wait());
+    const QImage shown = f.window().preview()->grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    QCOMPARE(f.window().preview()->picture().size(), QSize(1024, 1024));  // the whole picture, once asked for
+    QImage expected(shown.size(), QImage::Format_ARGB32_Premultiplied);
+    expected.setDevicePixelRatio(shown.devicePixelRatio());
+    expected.fill(Qt::transparent);
+    f.window().preview()->render(&expected);  // now drawn from the whole picture
+    int worst = 0;
+    QPoint at;
+    for (int y = 0; y < shown.height(); ++y)
+        for (int x = 0; x < shown.width(); ++x) {
+            const QRgb a = shown.pixel(x, y), b = expected.pixel(x, y);
+            const int d = std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                                    std::abs(qBlue(a) - qBlue(b)), std::abs(qAlpha(a) - qAlpha(b))});
+            if (d > worst) worst = d, at = QPoint(x, y);
+        }
+    QVERIFY2(worst <= 8, qPrintable(QStringLiteral("differs by %1 at %2,%3").arg(worst).arg(at.x()).arg(at.y())));
 }
 
 void WindowTest::unreadablePictureKeepsPrevious()

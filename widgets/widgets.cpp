@@ -216,7 +216,14 @@ bool AlphaImage::loadPicture(const QString& path)
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
-    reader.setDecideFormatFromContent(true);  // placeholders are PNGs with another ending
+    if (path.startsWith(QLatin1Char(':'))) {
+        // The program's own pictures are PNGs: no other reader is tried
+        // (which would load every image plugin Qt has).
+        reader.setFormat("png");
+        reader.setAutoDetectImageFormat(false);
+    } else {
+        reader.setDecideFormatFromContent(true);  // placeholders are PNGs with another ending
+    }
     QImage image;
     if (!reader.read(&image) || image.isNull()) return false;
     path_ = path;
@@ -224,9 +231,11 @@ bool AlphaImage::loadPicture(const QString& path)
     return true;
 }
 
-void AlphaImage::loadPictureLater(const QString& resource)
+void AlphaImage::loadPictureLater(const QString& resource, const QImage& scaled)
 {
     pending_ = resource;
+    image_ = QImage();
+    scaled_ = scaled.isNull() ? QPixmap() : QPixmap::fromImage(scaled);
     update();
 }
 
@@ -283,13 +292,14 @@ void AlphaImage::applyGeometry()
 
 void AlphaImage::paintEvent(QPaintEvent*)
 {
-    if (opacity_ != 0) loadPending();
-    if (opacity_ == 0 || image_.isNull() || width() <= 0 || height() <= 0) return;
+    if (opacity_ == 0 || width() <= 0 || height() <= 0) return;
     const qreal dpr = devicePixelRatioF();
     const QSize target = (QSizeF(size()) * dpr).toSize();
-    if (scaled_.isNull() || scaled_.size() != target || scaled_.devicePixelRatio() != dpr) {
+    if (scaled_.isNull() || scaled_.size() != target) {
         // Scaled once per size, at the screen's pixel density, so the
         // picture stays sharp on high-DPI screens.
+        loadPending();
+        if (image_.isNull()) return;
         scaled_ = QPixmap::fromImage(image_.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
     }
     scaled_.setDevicePixelRatio(dpr);

@@ -121,8 +121,10 @@ public:
     // loaded keeps the previous picture and returns false.
     bool loadPicture(const QString& path);
     // The same for one of the program's own pictures, decoded when it is
-    // first needed (drawn or asked for).
-    void loadPictureLater(const QString& resource);
+    // first needed (drawn or asked for). `scaled`, when given, is the
+    // picture already decoded at the size it is drawn at (device pixels):
+    // while it is drawn at that size, the picture itself is never decoded.
+    void loadPictureLater(const QString& resource, const QImage& scaled = QImage());
     // `scaled`, when given, is the picture already scaled to the size it
     // will be drawn at (in device pixels), made where time was cheaper.
     void setPicture(const QImage& image, const QImage& scaled = QImage());

@@ -10,6 +10,9 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <utility>
+#include <vector>
+
 namespace {
 
 QPainterPath shirtPath(const QRectF& r)
@@ -73,6 +76,37 @@ QImage logo(int size)
     p.setFont(f);
     p.drawText(QRectF(0, size * 0.70, size, size * 0.1), Qt::AlignCenter, "Ardelle");
     p.drawText(QRectF(0, size * 0.80, size, size * 0.1), Qt::AlignCenter, "Loomwright");
+    return img;
+}
+
+// Gives every pixel that is less than half opaque the colour of its nearest
+// pixel that is more, keeping its opacity. The editor decodes the start-up
+// logo straight at the size it shows it at, averaging colour and opacity
+// apart (Qt's scaled PNG read): unbled, the see-through corners' black would
+// darken the rounded edges.
+QImage bleedEdges(const QImage& picture)
+{
+    QImage img = picture.convertToFormat(QImage::Format_ARGB32);
+    const int w = img.width(), h = img.height();
+    std::vector<int> queue;
+    std::vector<char> done(size_t(w) * h, 0);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            if (qAlpha(img.pixel(x, y)) >= 128) {
+                done[size_t(y) * w + x] = 1;
+                queue.push_back(y * w + x);
+            }
+    for (size_t i = 0; i < queue.size(); ++i) {
+        const int x = queue[i] % w, y = queue[i] / w;
+        const QRgb from = img.pixel(x, y);
+        for (auto [dx, dy] : {std::pair{1, 0}, {-1, 0}, {0, 1}, {0, -1}}) {
+            const int nx = x + dx, ny = y + dy;
+            if (nx < 0 || ny < 0 || nx >= w || ny >= h || done[size_t(ny) * w + nx]) continue;
+            done[size_t(ny) * w + nx] = 1;
+            img.setPixel(nx, ny, qRgba(qRed(from), qGreen(from), qBlue(from), qAlpha(img.pixel(nx, ny))));
+            queue.push_back(ny * w + nx);
+        }
+    }
     return img;
 }
 
@@ -152,7 +186,7 @@ int main(int argc, char** argv)
     if (argc < 2) qFatal("usage: makeart SOURCE_DIR");
     const QString src = QString::fromLocal8Bit(argv[1]);
 
-    save(logo(1024), src + "/editor/art/logo.png");
+    save(bleedEdges(logo(1024)), src + "/editor/art/logo.png");
     save(digit(128, 208, '5', Qt::black), src + "/editor/art/digit5.png");
     save(logo(256), src + "/editor/art/icon.png");
     {
