@@ -98,15 +98,25 @@ bool bareAtomicWrite(const QString& path, const std::string& bytes)
 
 // Child modes for the start-up benchmark: a whole process that starts,
 // shows its window, prints the monotonic clock once the window has been
-// painted, and ends.
-int showAndQuit(QApplication& app, QWidget& window)
+// painted, then again once whatever it finishes after its first paint
+// (`settled`) is done, and ends: its peak memory covers the whole start.
+long long monotonicNs()
+{
+    timespec now {};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec;
+}
+
+int showAndQuit(QApplication& app, QWidget& window, const std::function<bool()>& settled = [] { return true; })
 {
     window.show();
     QTimer::singleShot(0, &app, [&] {
         waitShown(&window);
-        timespec now {};
-        ::clock_gettime(CLOCK_MONOTONIC, &now);
-        std::printf("%lld\n", static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec);
+        const long long shown = monotonicNs();
+        QElapsedTimer limit;
+        limit.start();
+        while (!settled() && limit.elapsed() < 10000) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        std::printf("%lld\n%lld\n", shown, monotonicNs());
         std::fflush(stdout);
         // BENCH_HOLD_MS keeps the process a while, to look at its memory.
         if (const int hold = qEnvironmentVariableIntValue("BENCH_HOLD_MS")) QThread::msleep(hold);
@@ -136,7 +146,10 @@ int main(int argc, char** argv)
         font.setPointSizeF(11.25);
         QApplication::setFont(font);
         auto e = shell::startEditor(shell::programFolders(QString::fromLocal8Bit(argv[2])));
-        return showAndQuit(app, e->window);
+        // Settled once the panel's rows and the start-up logo are shown.
+        bool logo = false;
+        QObject::connect(&e->window, &editor::MainWindow::logoShown, [&logo] { logo = true; });
+        return showAndQuit(app, e->window, [&] { return logo && e->window.panel()->rowsMade(); });
     }
     QTemporaryDir dir;
     const QString buildDir = QStringLiteral(LOOMWRIGHT_BUILD_DIR);
@@ -146,19 +159,22 @@ int main(int argc, char** argv)
 
     // Start-up of a whole process until the window is shown, against a
     // process that shows a bare window of the same size.
+    // The medians of the time until the window is painted and until it has
+    // settled, from just before the process is started.
     auto untilShown = [&](const QStringList& args) {
-        std::vector<double> t;
+        std::vector<double> shown, settled;
         for (int i = 0; i < 9; ++i) {
             QProcess p;
-            timespec before {};
-            ::clock_gettime(CLOCK_MONOTONIC, &before);
+            const long long before = monotonicNs();
             p.start(QCoreApplication::applicationFilePath(), args);
             p.waitForFinished(60000);
-            const long long shown = p.readAllStandardOutput().trimmed().toLongLong();
-            t.push_back((shown - (static_cast<long long>(before.tv_sec) * 1000000000LL + before.tv_nsec)) / 1e6);
+            const QList<QByteArray> times = p.readAllStandardOutput().trimmed().split('\n');
+            shown.push_back((times.value(0).toLongLong() - before) / 1e6);
+            settled.push_back((times.value(1).toLongLong() - before) / 1e6);
         }
-        std::sort(t.begin(), t.end());
-        return t[t.size() / 2];
+        std::sort(shown.begin(), shown.end());
+        std::sort(settled.begin(), settled.end());
+        return std::pair(shown[shown.size() / 2], settled[settled.size() / 2]);
     };
     // Peak memory of the processes waited for so far: the largest child's.
     auto peakMiB = [] {
@@ -166,14 +182,15 @@ int main(int argc, char** argv)
         ::getrusage(RUSAGE_CHILDREN, &u);
         return u.ru_maxrss / 1024.0;
     };
-    const double bare = untilShown({"--bare-window"});
+    const double bare = untilShown({"--bare-window"}).first;
     const double bareMiB = peakMiB();
-    const double empty = untilShown({"--empty-window"});
-    const double start = untilShown({"--editor-window", folders.appFolder});
+    const double empty = untilShown({"--empty-window"}).first;
+    const auto [start, settled] = untilShown({"--editor-window", folders.appFolder});
     const double editorMiB = peakMiB();
-    char startNote[160];
-    std::snprintf(startNote, sizeof startNote, " (a window without any text: %.2f ms; peak memory %.1f MiB, bare window %.1f MiB; platform %s)",
-                  empty, editorMiB, bareMiB, qPrintable(QGuiApplication::platformName()));
+    char startNote[256];
+    std::snprintf(startNote, sizeof startNote,
+                  " (rows and logo shown at %.2f ms; a window without any text: %.2f ms; peak memory %.1f MiB, bare window %.1f MiB, ratio %.2f; platform %s)",
+                  settled, empty, editorMiB, bareMiB, bareMiB > 0 ? editorMiB / bareMiB : 0.0, qPrintable(QGuiApplication::platformName()));
     report("startup", start, bare, startNote);
     if (mode == "--startup-only") return 0;
 

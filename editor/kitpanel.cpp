@@ -46,7 +46,7 @@ private:
 };
 
 KitPanel::KitPanel(widgets::ColourChooser chooser, QWidget* parent)
-    : QGroupBox(parent), rows_(new QGroupBox(this)), scrollBar_(new QScrollBar(Qt::Vertical, this))
+    : QGroupBox(parent), rows_(new QGroupBox(this)), scrollBar_(new QScrollBar(Qt::Vertical, this)), chooser_(std::move(chooser))
 {
     setObjectName("GroupBox1");
     rows_->setObjectName("GroupBox2");
@@ -57,7 +57,17 @@ KitPanel::KitPanel(widgets::ColourChooser chooser, QWidget* parent)
     scrollBar_->setSingleStep(1);
     scrollBar_->setPageStep(40);
     connect(scrollBar_, &QScrollBar::valueChanged, this, &KitPanel::scrollRows);
+    // The rows are shown once the window has been painted the first time.
+    rows_->hide();
+    // The wheel scrolls the panel wherever over it the pointer stands.
+    installEventFilter(this);
+    for (QWidget* w : findChildren<QWidget*>()) w->installEventFilter(this);
+}
 
+void KitPanel::makeRows()
+{
+    if (rowsMade_) return;
+    rowsMade_ = true;
     // The keyboard order is the order the fields are made in: top to
     // bottom, each row's list or colour field, then its picker or switch.
     // (Setting it with setTabOrder instead costs several milliseconds at
@@ -91,7 +101,7 @@ KitPanel::KitPanel(widgets::ColourChooser chooser, QWidget* parent)
             auto* field = new QLineEdit(rows_);
             field->setObjectName(QString::fromStdString(key->fieldName()));
             widgets::placeTwips(field, 2760, top, 1815, 375);
-            auto* picker = new widgets::ColourPicker(chooser, rows_);
+            auto* picker = new widgets::ColourPicker(chooser_, rows_);
             picker->setObjectName(QStringLiteral("ColorPicker%1").arg(key->fieldNumber));
             widgets::placeTwips(picker, 4740, top, 975, 375);
             textAdapters_[i] = std::make_unique<TextAdapter>(field);
@@ -118,13 +128,17 @@ KitPanel::KitPanel(widgets::ColourChooser chooser, QWidget* parent)
         if (now && rows_->isAncestorOf(now) && now->property("windowRow").isValid())
             scrollToRow(now->property("windowRow").toInt());
     });
-    // The rows are shown once the window has been painted the first time:
-    // polishing and painting the 26 rows is most of what the window costs
-    // to show, and it need not hold up the window's first appearance.
-    rows_->hide();
-    // The wheel scrolls the panel wherever over it the pointer stands.
-    installEventFilter(this);
-    for (QWidget* w : findChildren<QWidget*>()) w->installEventFilter(this);
+    for (QWidget* w : rows_->findChildren<QWidget*>()) w->installEventFilter(this);
+
+    for (const KeyInfo& key : kitconfig::keyTable()) {
+        if (key.kind != ValueKind::List) continue;
+        QStringList items;
+        for (const std::string& e : key.entries()) items << QString::fromStdString(e);
+        widgets::DropDownList* l = listOf(key);
+        l->addItems(items);
+        l->setValue(QString());
+    }
+    emit rowsReady();
 }
 
 KitPanel::~KitPanel() = default;
@@ -134,41 +148,58 @@ std::size_t KitPanel::indexOf(const KeyInfo& key)
     return static_cast<std::size_t>(&key - kitconfig::keyTable().data());
 }
 
-void KitPanel::fillLists()
-{
-    for (const KeyInfo& key : kitconfig::keyTable()) {
-        if (key.kind != ValueKind::List) continue;
-        widgets::DropDownList* l = listOf(key);
-        QStringList items;
-        for (const std::string& e : key.entries()) items << QString::fromStdString(e);
-        l->addItems(items);
-    }
-    for (const KeyInfo& key : kitconfig::keyTable())
-        if (key.kind == ValueKind::List) listOf(key)->setValue(QString());
-}
-
 widgets::DropDownList* KitPanel::listOf(const KeyInfo& key) const
 {
+    ensureRows();
     return key.kind == ValueKind::List ? listsByNumber_[static_cast<std::size_t>(key.fieldNumber)] : nullptr;
 }
 
 
 widgets::SwitchBox* KitPanel::box(int number) const
 {
+    ensureRows();
     return number > 0 && number < int(boxesByNumber_.size()) ? boxesByNumber_[std::size_t(number)] : nullptr;
 }
 
 widgets::DropDownList* KitPanel::list(int number) const
 {
+    ensureRows();
     return number > 0 && number < int(listsByNumber_.size()) ? listsByNumber_[std::size_t(number)] : nullptr;
 }
 
-kitconfig::ListField& KitPanel::list(const KeyInfo& key) { return *listAdapters_[indexOf(key)]; }
-kitconfig::TextField& KitPanel::colour(const KeyInfo& key) { return *textAdapters_[indexOf(key)]; }
-const kitconfig::SwitchField& KitPanel::enableSwitch(const KeyInfo& key) const { return *switchAdapters_[indexOf(key)]; }
+QLabel* KitPanel::labelOf(const KeyInfo& key) const
+{
+    ensureRows();
+    return labels_[indexOf(key)];
+}
+
+QLineEdit* KitPanel::colourField(const KeyInfo& key) const
+{
+    ensureRows();
+    return colourFields_[indexOf(key)];
+}
+
+kitconfig::ListField& KitPanel::list(const KeyInfo& key)
+{
+    ensureRows();
+    return *listAdapters_[indexOf(key)];
+}
+
+kitconfig::TextField& KitPanel::colour(const KeyInfo& key)
+{
+    ensureRows();
+    return *textAdapters_[indexOf(key)];
+}
+
+const kitconfig::SwitchField& KitPanel::enableSwitch(const KeyInfo& key) const
+{
+    ensureRows();
+    return *switchAdapters_[indexOf(key)];
+}
 
 void KitPanel::setDiffering(const KeyInfo& key, const QString& values)
 {
+    ensureRows();
     const std::size_t i = indexOf(key);
     differing_[i] = true;
     const QString tip = QStringLiteral("The kits differ here:\n") + values;
@@ -199,6 +230,7 @@ QLabel* KitPanel::rowLabel(const KeyInfo& key) const
 void KitPanel::setRowChanged(const KeyInfo& key, bool changed)
 {
     if (changed_[indexOf(key)] == changed) return;
+    ensureRows();
     changed_[indexOf(key)] = changed;
     QLabel* label = rowLabel(key);
     if (!label) return;
@@ -212,6 +244,7 @@ void KitPanel::setRowChanged(const KeyInfo& key, bool changed)
 
 void KitPanel::clearGroupMarks()
 {
+    if (!rowsMade_) return;  // nothing can be marked yet
     for (const KeyInfo& key : kitconfig::keyTable()) {
         const std::size_t i = indexOf(key);
         setRowChanged(key, false);
@@ -252,7 +285,10 @@ void KitPanel::paintEvent(QPaintEvent* event)
     QGroupBox::paintEvent(event);
     if (!rowsShown_) {
         rowsShown_ = true;
-        QTimer::singleShot(0, rows_, [this] { rows_->show(); });
+        QTimer::singleShot(0, rows_, [this] {
+            makeRows();
+            rows_->show();
+        });
     }
 }
 

@@ -24,8 +24,12 @@ public:
     KitPanel(widgets::ColourChooser chooser, QWidget* parent = nullptr);
     ~KitPanel() override;
 
-    // The value lists are filled once, here, and left showing nothing.
-    void fillLists();
+    // The rows are made once, with their lists filled and showing nothing:
+    // just after the panel is first painted, or sooner when anything asks
+    // for a row. (Making and polishing the 26 rows is most of what the
+    // window costs to build; the window shows without waiting for them.)
+    void makeRows();
+    bool rowsMade() const { return rowsMade_; }
 
     widgets::DropDownList* listOf(const kitconfig::KeyInfo& key) const;
     // The check box with the given number (1, 2, 8..19, 21, 23..33).
@@ -44,14 +48,18 @@ public:
     bool isRowChanged(const kitconfig::KeyInfo& key) const { return changed_[indexOf(key)]; }
     // Back to one kit: nothing differing, nothing marked.
     void clearGroupMarks();
-    QLabel* labelOf(const kitconfig::KeyInfo& key) const { return labels_[indexOf(key)]; }
-    QLineEdit* colourField(const kitconfig::KeyInfo& key) const { return colourFields_[indexOf(key)]; }
+    QLabel* labelOf(const kitconfig::KeyInfo& key) const;
+    QLineEdit* colourField(const kitconfig::KeyInfo& key) const;
 
     // kitconfig::KitFields
     kitconfig::ListField& list(const kitconfig::KeyInfo& key) override;
     kitconfig::TextField& colour(const kitconfig::KeyInfo& key) override;
     const kitconfig::SwitchField& enableSwitch(const kitconfig::KeyInfo& key) const override;
 
+
+signals:
+    // The rows now exist (see makeRows).
+    void rowsReady();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -64,6 +72,7 @@ private:
     void scrollRows(int value);
     void scrollToRow(int row);
     static std::size_t indexOf(const kitconfig::KeyInfo& key);
+    void ensureRows() const { if (!rowsMade_) const_cast<KitPanel*>(this)->makeRows(); }
     QLabel* rowLabel(const kitconfig::KeyInfo& key) const;
 
     QGroupBox* rows_;
@@ -77,7 +86,9 @@ private:
     std::array<std::unique_ptr<kitconfig::ListField>, kitconfig::kKeyCount> listAdapters_;
     std::array<std::unique_ptr<kitconfig::TextField>, kitconfig::kKeyCount> textAdapters_;
     std::array<std::unique_ptr<kitconfig::SwitchField>, kitconfig::kKeyCount> switchAdapters_;
+    widgets::ColourChooser chooser_;
     int wheelRemainder_ = 0;
+    bool rowsMade_ = false;
     bool rowsShown_ = false;
 };
 

@@ -142,17 +142,19 @@ void MainWindow::startLogo()
     const QSize shown = (QSizeF(widgets::twipsToPixels(6000), widgets::twipsToPixels(6000)) * qApp->devicePixelRatio()).toSize();
     auto* logo = new QFutureWatcher<QImage>(this);
     connect(logo, &QFutureWatcher<QImage>::finished, this, [this, logo] {
-        const QImage scaled = logo->result();
+        QImage scaled = logo->future().takeResult();
         logo->deleteLater();
         if (previewTaken_) return;  // a kit is shown already
-        preview_->loadPictureLater(QString::fromLatin1(kLogo), scaled);
+        preview_->loadPictureLater(QString::fromLatin1(kLogo), std::move(scaled));
         emit logoShown();
     });
     logo->setFuture(QtConcurrent::run([shown] {
         QImageReader reader(QString::fromLatin1(kLogo), "png");
         reader.setAutoDetectImageFormat(false);  // our own PNG: no other reader is tried
         reader.setScaledSize(shown);
-        return reader.read().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        QImage scaled = reader.read();
+        scaled.convertTo(QImage::Format_ARGB32_Premultiplied);  // in place
+        return scaled;
     }));
 }
 
@@ -261,12 +263,14 @@ void MainWindow::buildClientArea(const WindowServices& services)
     widgets::placeTwips(panel_, 4200, 6500, 6255, 2715);
     switches_ = new EnableSwitches(panel_);
     // Keyboard order follows the order the widgets are made in: the tree,
-    // Save Changed, then the panel's rows top to bottom.
-    // Any edit may make the values differ from what was read or saved.
-    for (auto* l : panel_->findChildren<widgets::DropDownList*>()) connect(l, &QComboBox::currentTextChanged, this, &MainWindow::valuesEdited);
-    for (auto* e : panel_->findChildren<QLineEdit*>()) connect(e, &QLineEdit::textChanged, this, &MainWindow::valuesEdited);
-    for (auto* b : panel_->findChildren<widgets::SwitchBox*>()) connect(b, &widgets::SwitchBox::toggled, this, &MainWindow::valuesEdited);
-    glyphSteps_ = new BackNumberGlyph(glyph_, panel_->list(12), panel_->list(13), this);
+    // Save Changed, then the panel's rows top to bottom (made last of all).
+    connect(panel_, &KitPanel::rowsReady, this, [this] {
+        // Any edit may make the values differ from what was read or saved.
+        for (auto* l : panel_->findChildren<widgets::DropDownList*>()) connect(l, &QComboBox::currentTextChanged, this, &MainWindow::valuesEdited);
+        for (auto* e : panel_->findChildren<QLineEdit*>()) connect(e, &QLineEdit::textChanged, this, &MainWindow::valuesEdited);
+        for (auto* b : panel_->findChildren<widgets::SwitchBox*>()) connect(b, &widgets::SwitchBox::toggled, this, &MainWindow::valuesEdited);
+        glyphSteps_ = new BackNumberGlyph(glyph_, panel_->list(12), panel_->list(13), this);
+    });
 
     auto* version = new QLabel(QStringLiteral("v0.4"), client_);
     version->setObjectName("Label1");
@@ -319,9 +323,7 @@ void MainWindow::showEvent(QShowEvent* event)
 
 void MainWindow::load()
 {
-    panel_->fillLists();
     timer_->start();
-    switches_->applyStartState();
     glyph_->setOpacity(0);
     panel_->setEnabled(false);
     save_->setEnabled(false);
@@ -508,6 +510,7 @@ void MainWindow::showKitPreview(kitconfig::KitFolderKind kind, const QString& fo
     save_->setEnabled(kitFolder);
     switch (kind) {
     case kitconfig::KitFolderKind::KitPicture:
+        panel_->makeRows();  // the glyph follows the rows' number lists
         glyphSteps_->followKit();
         glyph_->setOpacity(100);
         // A picture that cannot be loaded keeps the one shown before.

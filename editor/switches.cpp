@@ -23,11 +23,17 @@ constexpr int kAllBoxes[] = {1, 2, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19,
 
 EnableSwitches::EnableSwitches(KitPanel* panel) : QObject(panel), panel_(panel)
 {
-    for (int n : kSingles) connect(panel_->box(n), &widgets::SwitchBox::switched, this, [this, n] { singleClicked(n); });
-    for (const SwitchGroup& g : kGroups) {
-        for (int n : g.members)
-            connect(panel_->box(n), &widgets::SwitchBox::switched, this, [this, &g, n] { groupClicked(g, n); });
-    }
+    // The boxes come with the panel's rows, in their start state.
+    auto attach = [this] {
+        for (int n : kSingles) connect(panel_->box(n), &widgets::SwitchBox::switched, this, [this, n] { singleClicked(n); });
+        for (const SwitchGroup& g : kGroups) {
+            for (int n : g.members)
+                connect(panel_->box(n), &widgets::SwitchBox::switched, this, [this, &g, n] { groupClicked(g, n); });
+        }
+        applyStartState();
+    };
+    if (panel_->rowsMade()) attach();
+    else connect(panel_, &KitPanel::rowsReady, this, attach);
 }
 
 void EnableSwitches::applyStartState()

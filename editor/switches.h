@@ -22,8 +22,8 @@ class EnableSwitches : public QObject {
 public:
     explicit EnableSwitches(KitPanel* panel);
 
-    // The boxes' enabled states as the window starts: group members
-    // enabled, every other box disabled for good.
+    // The boxes' enabled states as the window starts (and as the rows are
+    // made): group members enabled, every other box disabled for good.
     void applyStartState();
     // Several kits that differ on the switch whose first box is `box`:
     // every box of its group shows a partial state, its lists stay open.

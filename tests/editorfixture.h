@@ -84,7 +84,13 @@ public:
 
     editor::MainWindow& window() { return editor->window; }
     editor::KitPanel& panel() { return *editor->window.panel(); }
-    template <typename T> T* child(const QString& name) { return editor->window.findChild<T*>(name); }
+    // A widget by its name; the panel's rows are made first, as anything
+    // asking the panel for a row makes them.
+    template <typename T> T* child(const QString& name)
+    {
+        editor->window.panel()->makeRows();
+        return editor->window.findChild<T*>(name);
+    }
     widgets::DropDownList* list(int n) { return child<widgets::DropDownList>(QStringLiteral("ComboBox%1").arg(n)); }
     widgets::SwitchBox* box(int n) { return child<widgets::SwitchBox>(QStringLiteral("CheckBox%1").arg(n)); }
     QLineEdit* colourField(int n) { return child<QLineEdit>(QStringLiteral("FlatEdit%1").arg(n)); }

@@ -231,11 +231,11 @@ bool AlphaImage::loadPicture(const QString& path)
     return true;
 }
 
-void AlphaImage::loadPictureLater(const QString& resource, const QImage& scaled)
+void AlphaImage::loadPictureLater(const QString& resource, QImage scaled)
 {
     pending_ = resource;
     image_ = QImage();
-    scaled_ = scaled.isNull() ? QPixmap() : QPixmap::fromImage(scaled);
+    scaled_ = scaled.isNull() ? QPixmap() : QPixmap::fromImage(std::move(scaled));  // no copy
     update();
 }
 

@@ -124,7 +124,7 @@ public:
     // first needed (drawn or asked for). `scaled`, when given, is the
     // picture already decoded at the size it is drawn at (device pixels):
     // while it is drawn at that size, the picture itself is never decoded.
-    void loadPictureLater(const QString& resource, const QImage& scaled = QImage());
+    void loadPictureLater(const QString& resource, QImage scaled = QImage());
     // `scaled`, when given, is the picture already scaled to the size it
     // will be drawn at (in device pixels), made where time was cheaper.
     void setPicture(const QImage& image, const QImage& scaled = QImage());
