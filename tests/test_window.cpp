@@ -55,6 +55,7 @@ private slots:
     void menuCaptionsDrawnWithTheirOwnFont_data();
     void menuCaptionsDrawnWithTheirOwnFont();
     void logoDecodedAtItsSizeLooksLikeTheWhole();
+    void rowsComeAfterTheFirstPaint();
     void listsHoldTheirEntries_data();
     void listsHoldTheirEntries();
     void layoutInTwips();
@@ -347,6 +348,32 @@ void WindowTest::logoDecodedAtItsSizeLooksLikeTheWhole()
             if (d > worst) worst = d, at = QPoint(x, y);
         }
     QVERIFY2(worst <= 8, qPrintable(QStringLiteral("differs by %1 at %2,%3").arg(worst).arg(at.x()).arg(at.y())));
+}
+
+void WindowTest::rowsComeAfterTheFirstPaint()
+{
+    // The window shows before the panel's rows are made; they follow at
+    // once, filled, in their start state and taking edits.
+    EditorFixture f;
+    editor::MainWindow& w = f.window();
+    QVERIFY(!w.panel()->rowsMade());
+    QVERIFY(!w.findChild<QComboBox*>("ComboBox12"));
+    w.show();
+    QTRY_VERIFY(w.panel()->rowsMade());
+    auto* list = w.findChild<widgets::DropDownList*>("ComboBox12");
+    QVERIFY(list);
+    QTRY_VERIFY(list->isVisible());
+    QCOMPARE(list->count(), int(kitconfig::findKey("back.number.y")->entries().size()));
+    QCOMPARE(list->currentIndex(), -1);
+    QVERIFY(w.findChild<widgets::SwitchBox*>("CheckBox9")->isEnabledTo(w.panel()));
+    QVERIFY(!w.findChild<widgets::SwitchBox*>("CheckBox1")->isEnabledTo(w.panel()));
+
+    f.data.write("GDB/a/config.txt", kKitConfig);
+    w.tree()->setRootFolderPath(f.data.qpath("GDB"));
+    f.select(f.data.qpath("GDB/a"));
+    QVERIFY(!w.isModified());
+    list->setValue(QStringLiteral("3"));
+    QVERIFY(w.isModified());
 }
 
 void WindowTest::unreadablePictureKeepsPrevious()
