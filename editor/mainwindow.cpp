@@ -128,6 +128,8 @@ MainWindow::MainWindow(ProgramFolders folders, WindowServices services, QWidget*
     timer_->setObjectName("Timer1");
     timer_->setInterval(10);
     timer_->setSingleShot(true);
+    // The captions' font is in place before anything lays out their text.
+    registerCaptionFont();
 }
 
 void MainWindow::startLogo()
@@ -160,14 +162,12 @@ void MainWindow::startLogo()
 
 MainWindow::~MainWindow() = default;
 
-QString captionFamily()
+bool registerCaptionFont()
 {
-    // Registered once, from the program's resources; empty when it cannot be
-    // (the captions then come from whatever system font has their glyphs).
-    static const QString family =
+    static const bool registered =
         QFontDatabase::applicationFontFamilies(QFontDatabase::addApplicationFont(QStringLiteral(":/fonts/captions.ttf")))
-            .value(0);
-    return family;
+            .contains(QString::fromLatin1(kCaptionFamily));
+    return registered;
 }
 
 void MainWindow::buildMenus()
@@ -178,11 +178,9 @@ void MainWindow::buildMenus()
     // Chinese ones in that font.
     QFont bar = QApplication::font(menuBar());
     QFont items = QApplication::font("QMenu");
-    if (const QString captions = captionFamily(); !captions.isEmpty()) {
-        bar.setFamilies({captions});
-        items.setFamilies(items.families() << captions);
-        menuBar()->setFont(bar);
-    }
+    bar.setFamilies({QString::fromLatin1(kCaptionFamily)});
+    items.setFamilies(items.families() << QString::fromLatin1(kCaptionFamily));
+    menuBar()->setFont(bar);
     QMenu* file = menuBar()->addMenu(QStringLiteral("文件"));
     file->setFont(items);
     file->setObjectName("File");

@@ -37,9 +37,12 @@ struct ProgramFolders {
     QString historyFolder; // earlier versions of saved config.txt files; empty: none kept
 };
 
-// The family of the program's own font of the Chinese menu captions'
-// glyphs, registered on first use; empty if it could not be.
-QString captionFamily();
+// The program's own font of the Chinese menu captions' glyphs.
+inline constexpr char kCaptionFamily[] = "Loomwright Captions";
+// Registers that font from the program's resources, once; false if it
+// could not be (the captions then come from whatever system font has their
+// glyphs).
+bool registerCaptionFont();
 
 // One kept version, as the restore dialog lists it.
 struct VersionChoice {

@@ -80,6 +80,10 @@ std::unique_ptr<Editor> startEditor(const editor::ProgramFolders& folders, Edito
     // costs about what decoding its picture costs.
     mallopt(M_MMAP_THRESHOLD, 64 << 20);
     mallopt(M_TRIM_THRESHOLD, 128 << 20);
+    // One heap for every thread: the few threads that decode pictures beside
+    // the window reuse the same free memory instead of each holding a heap
+    // of its own.
+    mallopt(M_ARENA_MAX, 1);
 #endif
     // The window's font and skin are in place before the widgets exist, so
     // each widget takes its look once as it is made instead of being

@@ -304,7 +304,7 @@ void WindowTest::menuCaptionsDrawnWithTheirOwnFont()
     QFETCH(QString, menu);
     QFETCH(QString, action);
     EditorFixture f;
-    QVERIFY(!editor::captionFamily().isEmpty());
+    QVERIFY(editor::registerCaptionFont());
     auto* m = f.child<QMenu>(menu.toLatin1());
     QVERIFY(m);
     const QString text = action.isEmpty() ? m->title() : f.child<QAction>(action.toLatin1())->text();
@@ -318,7 +318,7 @@ void WindowTest::menuCaptionsDrawnWithTheirOwnFont()
         const QList<QGlyphRun> runs = layout.glyphRuns();
         QCOMPARE(runs.size(), 1);
         const bool chinese = c.script() == QChar::Script_Han;
-        QCOMPARE(runs[0].rawFont().familyName() == editor::captionFamily(), chinese);
+        QCOMPARE(runs[0].rawFont().familyName() == QString(editor::kCaptionFamily), chinese);
         QVERIFY2(runs[0].glyphIndexes().value(0) != 0, qPrintable(QString(c)));  // a glyph, not a box
     }
 }
