@@ -187,11 +187,13 @@ int main(int argc, char** argv)
     const double empty = untilShown({"--empty-window"}).first;
     const auto [start, settled] = untilShown({"--editor-window", folders.appFolder});
     const double editorMiB = peakMiB();
-    char startNote[256];
-    std::snprintf(startNote, sizeof startNote,
-                  " (rows and logo shown at %.2f ms; a window without any text: %.2f ms; peak memory %.1f MiB, bare window %.1f MiB, ratio %.2f; platform %s)",
-                  settled, empty, editorMiB, bareMiB, bareMiB > 0 ? editorMiB / bareMiB : 0.0, qPrintable(QGuiApplication::platformName()));
+    char startNote[160];
+    std::snprintf(startNote, sizeof startNote, " (goal 1.30; rows and logo shown at %.2f ms; a window without any text: %.2f ms; platform %s)",
+                  settled, empty, qPrintable(QGuiApplication::platformName()));
     report("startup", start, bare, startNote);
+    std::printf("startup memory: %.1f MiB, floor %.1f MiB, ratio %.2f (goal 1.30; peak of the whole start, against the bare window's)\n",
+                editorMiB, bareMiB, bareMiB > 0 ? editorMiB / bareMiB : 0.0);
+    std::fflush(stdout);
     if (mode == "--startup-only") return 0;
 
     // Selecting a kit whose kit.png is 1024 x 1024, against decoding it.
@@ -307,8 +309,8 @@ int main(int argc, char** argv)
         }
         tree->repaint();
     });
-    char note[96];
-    std::snprintf(note, sizeof note, " (bare directory read %.2f ms, longest stall %.0f ms)", rawRead, longestStall);
+    char note[128];
+    std::snprintf(note, sizeof note, " (goal 1.50, no stall over 16 ms; bare directory read %.2f ms, longest stall %.0f ms)", rawRead, longestStall);
     report("big GDB", open, list, note);
     return 0;
 }

@@ -11,7 +11,7 @@ if command -v Xvfb >/dev/null; then
   Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
   xvfb=$!
   sleep 1
-  DISPLAY="$display" QT_QPA_PLATFORM=xcb "$build/bench/bench_editor" --startup-only 2>/dev/null | sed 's/^startup:/startup on Xvfb:/'
+  DISPLAY="$display" QT_QPA_PLATFORM=xcb "$build/bench/bench_editor" --startup-only 2>/dev/null | sed -e 's/^startup:/startup on Xvfb:/' -e 's/^startup memory:/startup memory on Xvfb:/'
   kill "$xvfb" 2>/dev/null || true
 fi
 [ -x "$build/bench/bench_kits" ] && "$build/bench/bench_kits" "$build/loomwright-kits"
