@@ -63,6 +63,13 @@ bool applySkin(const QString& tempFolder)
     return true;
 }
 
+HeapReturn::~HeapReturn()
+{
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
+}
+
 Editor::Editor(const editor::ProgramFolders& folders, EditorServices services)
     : window(folders, services.window),
       gdb(&window, services.chooseFolder),

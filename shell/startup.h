@@ -23,9 +23,21 @@ struct EditorServices {
     help::HelpAddresses addresses = help::HelpAddresses::fromBuild();
 };
 
+// Gives the heap's free memory back to the system when destroyed. The
+// editor keeps freed memory for reuse while it runs (see startEditor);
+// given back once the window is gone, the code the libraries run as the
+// process ends no longer adds to its peak memory.
+struct HeapReturn {
+    HeapReturn() = default;
+    HeapReturn(const HeapReturn&) = delete;
+    HeapReturn& operator=(const HeapReturn&) = delete;
+    ~HeapReturn();
+};
+
 // The whole editor: the window and what its menus drive.
 struct Editor {
     Editor(const editor::ProgramFolders& folders, EditorServices services);
+    HeapReturn heapReturn;  // first: destroyed after everything else
     editor::MainWindow window;
     shell::GdbFolder gdb;
     help::HelpMenu help;
