@@ -57,8 +57,11 @@ KitPanel::KitPanel(widgets::ColourChooser chooser, QWidget* parent)
     scrollBar_->setSingleStep(1);
     scrollBar_->setPageStep(40);
     connect(scrollBar_, &QScrollBar::valueChanged, this, &KitPanel::scrollRows);
-    // The rows are shown once the window has been painted the first time.
+    // The rows and their scroll bar are shown once the window has been
+    // painted the first time (the scroll bar's arrows are pictures of the
+    // skin: reading them first loads Qt's image readers).
     rows_->hide();
+    scrollBar_->hide();
     // The wheel scrolls the panel wherever over it the pointer stands.
     installEventFilter(this);
     for (QWidget* w : findChildren<QWidget*>()) w->installEventFilter(this);
@@ -288,6 +291,7 @@ void KitPanel::paintEvent(QPaintEvent* event)
         QTimer::singleShot(0, rows_, [this] {
             makeRows();
             rows_->show();
+            scrollBar_->show();
         });
     }
 }

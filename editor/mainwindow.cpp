@@ -304,15 +304,15 @@ void MainWindow::buildClientArea(const WindowServices& services)
     glyph_->raise();
 }
 
-void MainWindow::showEvent(QShowEvent* event)
+void MainWindow::paintEvent(QPaintEvent* event)
 {
-    QMainWindow::showEvent(event);
-    if (shownOnce_) return;
-    shownOnce_ = true;
-    // Once the window is on the screen: the start-up logo is decoded on
-    // another core and the window's icon set (decoding it takes several
-    // milliseconds), so neither holds up the window's first appearance nor
-    // competes with building it.
+    QMainWindow::paintEvent(event);
+    if (paintedOnce_) return;
+    paintedOnce_ = true;
+    // Once the window has been painted: the start-up logo is decoded on
+    // another core and the window's icon set (decoding it, and Qt's loading
+    // of its image readers, takes several milliseconds), so neither holds
+    // up the window's first appearance nor competes with building it.
     QTimer::singleShot(0, this, [this] {
         startLogo();
         setWindowIcon(QIcon(QStringLiteral(":/art/icon.png")));

@@ -162,7 +162,7 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
-    void showEvent(QShowEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     void startLogo();
@@ -237,8 +237,8 @@ private:
     bool modified_ = false;
     bool editable_ = false;
     QTimer* timer_ = nullptr;  // Timer1: restores the GDB folder once, 10 ms after the start
-    bool previewTaken_ = false;
-    bool shownOnce_ = false;  // a folder selection has replaced the start-up logo
+    bool previewTaken_ = false;  // a folder selection has replaced the start-up logo
+    bool paintedOnce_ = false;
     kitconfig::KitReaderState reader_;
     std::string saveText_;
 };

@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "kitconfig/history.h"
+#include "widgets/widgets.h"
 #include "kitconfig/places.h"
 #include "kitconfig/platform.h"
 
@@ -95,6 +96,7 @@ std::unique_ptr<Editor> startEditor(const editor::ProgramFolders& folders, Edito
     // The window's font and skin are in place before the widgets exist, so
     // each widget takes its look once as it is made instead of being
     // restyled afterwards.
+    QApplication::setStyle(widgets::programStyle());
     QFont font(QStringLiteral("Arial"));
     font.setPointSizeF(11.25);
     QApplication::setFont(font);

@@ -353,13 +353,18 @@ void WindowTest::logoDecodedAtItsSizeLooksLikeTheWhole()
 void WindowTest::rowsComeAfterTheFirstPaint()
 {
     // The window shows before the panel's rows are made; they follow at
-    // once, filled, in their start state and taking edits.
+    // once with their scroll bar, filled, in their start state and taking
+    // edits.
     EditorFixture f;
     editor::MainWindow& w = f.window();
     QVERIFY(!w.panel()->rowsMade());
     QVERIFY(!w.findChild<QComboBox*>("ComboBox12"));
+    auto* scrollBar = w.findChild<QScrollBar*>("ScrollBar1");
+    QVERIFY(scrollBar);
     w.show();
     QTRY_VERIFY(w.panel()->rowsMade());
+    QTRY_VERIFY(scrollBar->isVisible());  // with the rows
+    QTRY_VERIFY(!w.windowIcon().isNull());
     auto* list = w.findChild<widgets::DropDownList*>("ComboBox12");
     QVERIFY(list);
     QTRY_VERIFY(list->isVisible());

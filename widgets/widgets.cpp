@@ -18,11 +18,39 @@
 #include <QHeaderView>
 #include <QImageReader>
 #include <QPainter>
+#include <QProxyStyle>
 #include <QStyledItemDelegate>
 
 #include "widgets/foldermodel.h"
 
 namespace widgets {
+
+namespace {
+
+class ProgramStyle : public QProxyStyle {
+public:
+    QIcon standardIcon(StandardPixmap which, const QStyleOption* option, const QWidget* widget) const override
+    {
+        if (which != SP_ToolBarHorizontalExtensionButton) return QProxyStyle::standardIcon(which, option, widget);
+        // Two chevrons, ">>".
+        QImage arrow(16, 16, QImage::Format_ARGB32_Premultiplied);
+        arrow.fill(Qt::transparent);
+        QPainter p(&arrow);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(QColor(0xf1, 0xfa, 0xee), 1.5));
+        p.drawPolyline(QPolygonF({QPointF(4, 4), QPointF(8, 8), QPointF(4, 12)}));
+        p.drawPolyline(QPolygonF({QPointF(8, 4), QPointF(12, 8), QPointF(8, 12)}));
+        p.end();
+        return QIcon(QPixmap::fromImage(arrow));
+    }
+};
+
+}  // namespace
+
+QStyle* programStyle()
+{
+    return new ProgramStyle;
+}
 
 void placeTwips(QWidget* w, double left, double top, double width, double height)
 {

@@ -27,6 +27,12 @@ inline int twipsToPixels(double twips) { return qRound(twips / kTwipsPerPixel); 
 // Places a widget by its left, top, width and height in twips.
 void placeTwips(QWidget* w, double left, double top, double width, double height);
 
+// The program's style: the platform's own, with the menu bar's overflow
+// arrow drawn in code. Qt's own arrow is a picture file, and reading the
+// first picture file loads all of Qt's image readers while the window is
+// being built.
+QStyle* programStyle();
+
 // File bytes and widget texts: 8-bit text maps one to one onto Latin-1.
 QString textFromBytes(std::string_view bytes);
 std::string bytesFromText(const QString& text);
