@@ -15,7 +15,6 @@
 #include <QFile>
 #include <QFontDatabase>
 #include <QFutureWatcher>
-#include <QImageReader>
 #include <QLabel>
 #include <QLayout>
 #include <QMenuBar>
@@ -151,10 +150,7 @@ void MainWindow::startLogo()
         emit logoShown();
     });
     logo->setFuture(QtConcurrent::run([shown] {
-        QImageReader reader(QString::fromLatin1(kLogo), "png");
-        reader.setAutoDetectImageFormat(false);  // our own PNG: no other reader is tried
-        reader.setScaledSize(shown);
-        QImage scaled = reader.read();
+        QImage scaled = widgets::readOwnPicture(QString::fromLatin1(kLogo), shown);
         scaled.convertTo(QImage::Format_ARGB32_Premultiplied);  // in place
         return scaled;
     }));

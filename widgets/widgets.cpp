@@ -226,34 +226,35 @@ AlphaImage::AlphaImage(QWidget* parent) : QWidget(parent)
     setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 
+QImage readOwnPicture(const QString& resource, QSize scaledTo)
+{
+    // The program's own pictures are PNGs: no other reader is tried (which
+    // would load every image plugin Qt has).
+    QImageReader reader(resource, "png");
+    reader.setAutoDetectImageFormat(false);
+    if (scaledTo.isValid()) reader.setScaledSize(scaledTo);
+    return reader.read();
+}
+
 bool AlphaImage::loadPicture(const QString& path)
 {
     // Files on disk are read through the same safe path as config.txt (only
     // a regular file, opened without blocking, at most 64 MiB) and decoded
     // from memory; the program's own pictures come from its resources.
-    QByteArray bytes;
-    std::string data;
-    if (path.startsWith(QLatin1Char(':'))) {
-        QFile resource(path);
-        if (!resource.open(QIODevice::ReadOnly)) return false;
-        bytes = resource.readAll();
-    } else {
-        if (!kitconfig::os::readFile(QFile::encodeName(path).toStdString(), kitconfig::os::kPictureFileLimit, data)) return false;
-        bytes = QByteArray::fromRawData(data.data(), qsizetype(data.size()));  // decoded while `data` lives
-    }
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    if (path.startsWith(QLatin1Char(':'))) {
-        // The program's own pictures are PNGs: no other reader is tried
-        // (which would load every image plugin Qt has).
-        reader.setFormat("png");
-        reader.setAutoDetectImageFormat(false);
-    } else {
-        reader.setDecideFormatFromContent(true);  // placeholders are PNGs with another ending
-    }
     QImage image;
-    if (!reader.read(&image) || image.isNull()) return false;
+    if (path.startsWith(QLatin1Char(':'))) {
+        image = readOwnPicture(path);
+    } else {
+        std::string data;
+        if (!kitconfig::os::readFile(QFile::encodeName(path).toStdString(), kitconfig::os::kPictureFileLimit, data)) return false;
+        QByteArray bytes = QByteArray::fromRawData(data.data(), qsizetype(data.size()));  // decoded while `data` lives
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::ReadOnly);
+        QImageReader reader(&buffer);
+        reader.setDecideFormatFromContent(true);  // placeholders are PNGs with another ending
+        reader.read(&image);
+    }
+    if (image.isNull()) return false;
     path_ = path;
     setPicture(image);
     return true;

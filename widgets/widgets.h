@@ -118,6 +118,11 @@ void addColourSwatch(QLineEdit* field);
 // A picture drawn scaled into its area with an opacity from 0 (not drawn)
 // to 100. Its place is kept in twips as single-precision values, so a chain
 // of moves does not collect rounding to whole pixels.
+// One of the program's own pictures (a PNG in its resources), decoded at
+// `scaledTo` a row at a time when given, else whole; null if it cannot be.
+// Safe on any thread.
+QImage readOwnPicture(const QString& resource, QSize scaledTo = QSize());
+
 class AlphaImage : public QWidget {
     Q_OBJECT
 public:
