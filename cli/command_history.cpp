@@ -29,6 +29,7 @@ int runHistory(const Args& a, Io& io)
 {
     const std::string store = kitconfig::history::defaultStore();
     const std::vector<std::string> dirs = a.operands();
+    recoverInterrupted("history", io.err);
     if (a.all) {
         if (!dirs.empty()) {
             complain(io.err, "history", "--all takes no folder (see 'loomwright-kits history --help')");
@@ -44,7 +45,11 @@ int runHistory(const Args& a, Io& io)
         for (const kitconfig::history::Run& r : kitconfig::history::runs(store)) {
             text.append("run ").append(printable(r.id)).append("  ").append(timeText(r.time)).append("  ");
             text.append(std::to_string(r.versions.size())).append(r.versions.size() == 1 ? " kit   " : " kits  ");
-            text.append(printable(r.source)).push_back('\n');
+            text.append(printable(r.source));
+            if (!r.ended.empty() && r.ended != kitconfig::history::kCommitted) text.append("  (").append(printable(r.ended)).append(")");
+            if (!r.missing.empty())
+                text.append("  (").append(std::to_string(r.missing.size())).append(r.missing.size() == 1 ? " kit" : " kits").append(" pruned)");
+            text.push_back('\n');
         }
         writeResult(io.out, text);
         return kDone;
@@ -87,13 +92,20 @@ int undoRun(const Args& a, Io& io)
         return kFailed;
     }
     const std::string store = kitconfig::history::defaultStore();
+    if (!a.dryRun) recoverInterrupted("undo", io.err);
     // Every kit opened, locked and read before anything is written.
     kitconfig::RunUndo undo;
-    if (const kitconfig::Outcome o = kitconfig::prepareRunUndo(store, a.run, a.waitMs, !a.dryRun, undo); !o) {
-        if (o.code == kitconfig::Outcome::Missing && undo.versions.empty())
+    if (const kitconfig::Outcome o = kitconfig::prepareRunUndo(store, a.run, a.waitMs, !a.dryRun, undo, a.partial); !o) {
+        if (o.code == kitconfig::Outcome::Missing && undo.versions.empty() && undo.missing.empty()) {
             complain(io.err, "undo", o.cause + " (see 'loomwright-kits history --all')");
-        else
+        } else if (undo.failedFolder.empty() && !undo.missing.empty()) {
+            for (const std::string& folder : undo.missing) complain(io.err, "undo", folder + ": its version was pruned; it cannot be restored");
+            complain(io.err, "undo", "run " + a.run + ": " + o.cause +
+                                         (undo.versions.empty() ? "; nothing was changed"
+                                                                : "; nothing was changed (--partial restores the others)"));
+        } else {
             complain(io.err, "undo", undo.failedFolder + ": " + o.cause + "; nothing was changed");
+        }
         return kUsage;
     }
     const std::vector<kitconfig::history::Version>& versions = undo.versions;
@@ -105,17 +117,17 @@ int undoRun(const Args& a, Io& io)
                                             versions[i].absent ? std::string_view() : std::string_view(versions[i].bytes), escape));
         return kDone;
     }
-    const kitconfig::HistoryNote history{store, "undo of run " + a.run, kitconfig::history::newRunId()};
+    const kitconfig::HistoryNote history{store, "undo of run " + a.run, kitconfig::history::newRunId(), a.noHistory};
     sayWhereHistoryGoes("undo", store, io.err);
     const kitconfig::GroupOutcome done = kitconfig::applyRunUndo(undo, history);
     if (!done) {
         complainGroupFailed("undo", done, [&](std::size_t i) { return kits[i].configPath(); }, "nothing was changed", io.err);
-        return kFailed;
+        return failedWriteStatus(done.outcome);
     }
-    for (const kitconfig::KitTransaction& k : kits)
-        if (!k.historyProblem().empty()) complain(io.err, "undo", k.configPath() + ": " + k.historyProblem());
+    for (const std::string& folder : undo.missing) complain(io.err, "undo", folder + ": its version was pruned; left as it is");
     writeResult(io.out, "restored " + std::to_string(versions.size()) + (versions.size() == 1 ? " kit" : " kits") +
-                            " of run " + printable(a.run) + "\n");
+                            " of run " + printable(a.run) +
+                            (undo.missing.empty() ? std::string() : " (" + std::to_string(undo.missing.size()) + " left as they are)") + "\n");
     return kDone;
 }
 
@@ -143,8 +155,9 @@ int runUndo(const Args& a, Io& io)
         complain(io.err, "undo", dir + ": " + o.cause);
         return kFailed;
     }
-    if (!a.dryRun && !lockKit("undo", t, a, io.err)) return kFailed;
     const std::string store = kitconfig::history::defaultStore();
+    if (!a.dryRun) recoverInterrupted("undo", io.err);
+    if (!a.dryRun && !lockKit("undo", t, a, io.err)) return kFailed;
     const auto versions = kitconfig::history::versionsOf(store, t.historyKey());
     const kitconfig::history::Version* v = nullptr;
     for (const auto& candidate : versions)
@@ -163,15 +176,13 @@ int runUndo(const Args& a, Io& io)
                                         kitconfig::os::isTerminal(kitconfig::os::Stream::Out)));
         return kDone;
     }
-    const kitconfig::HistoryNote history{store, "undo to version " + std::to_string(v->number), {}};
+    const kitconfig::HistoryNote history{store, "undo to version " + std::to_string(v->number), {}, a.noHistory};
     sayWhereHistoryGoes("undo", store, io.err);
     const kitconfig::Outcome saved = v->absent ? t.removeConfig(history) : t.replace(v->bytes, history);
     if (!saved) {
-        complain(io.err, "undo", file + ": not written: " + saved.cause);
-        return kFailed;
+        complainNotWritten("undo", saved, file, io.err);
+        return failedWriteStatus(saved);
     }
-    t.finish();
-    if (!t.historyProblem().empty()) complain(io.err, "undo", file + ": " + t.historyProblem());
     writeResult(io.out, v->absent ? "removed " + printable(file) + " (version " + std::to_string(v->number) +
                                         ": the folder had no config.txt)\n"
                                   : "restored version " + std::to_string(v->number) + " of " + printable(file) + "\n");

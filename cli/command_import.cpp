@@ -328,6 +328,8 @@ int runImport(const Args& a, Io& io)
     const std::string& file = files.front();
     const std::string& gdb = a.into;
     if (!folderReachable("import", gdb, io.err)) return kFailed;
+    // A write killed earlier is rolled back before any kit is read.
+    if (!a.dryRun) recoverInterrupted("import", io.err);
     std::string format = a.format;
     if (format.empty()) {
         const bool json = file.size() > 5 && (file.compare(file.size() - 5, 5, ".json") == 0 || file.compare(file.size() - 5, 5, ".JSON") == 0);
@@ -363,6 +365,17 @@ int runImport(const Args& a, Io& io)
     if (!source.checkHeader(refuse, &parseError)) {
         complain(io.err, "import", where + parseError);
         return kFailed;
+    }
+    // One folder reached by two paths (a bind mount) is one kit: written
+    // once, so two records cannot both change it.
+    {
+        std::vector<kitconfig::KitTransaction*> kits;
+        for (Plan& plan : plans) kits.push_back(&plan.kit);
+        const std::vector<std::size_t> first = kitconfig::firstOfSameFolder(kits);
+        for (std::size_t i = 0; i < plans.size(); ++i)
+            if (first[i] != i)
+                refuse(plans[i].line, plans[i].folder + ": the same folder as " + plans[first[i]].folder + " (line " +
+                                          std::to_string(plans[first[i]].line) + ")");
     }
     if (refused) {
         complain(io.err, "import", "nothing was written");
@@ -485,6 +498,8 @@ int runImport(const Args& a, Io& io)
             if (!sameValue(*c.key, held, normalised)) plan.changed.push_back({c.key, normalised});
         }
         // A kit that stays as it is needs nothing more: its folder closes.
+        // One that changes holds no folder open until it is written.
+        plan.kit.park();
         if (!cellRefused && !plan.changed.empty() && !refused) plans.push_back(std::move(plan));
         return true;
     }, &parseError);
@@ -514,7 +529,10 @@ int runImport(const Args& a, Io& io)
         for (Plan& plan : plans) {
             kitconfig::MemoryKit window;
             kitconfig::KitReaderState state;
-            if (const kitconfig::Outcome read = plan.kit.read(state, window); !read) {
+            kitconfig::Outcome read = plan.kit.resume();
+            if (read) read = plan.kit.read(state, window);
+            plan.kit.park();
+            if (!read) {
                 complain(io.err, "import", plan.kit.configPath() + ": " + read.cause);
                 return kFailed;
             }
@@ -530,7 +548,11 @@ int runImport(const Args& a, Io& io)
     Progress progress("import", Progress::wanted(a.quiet) ? changed * 2 : 0, a.quiet);
     std::vector<std::string> failures;
     std::vector<std::optional<std::string>> texts(plans.size());
-    for (std::size_t i = 0; i < plans.size(); ++i) {
+    std::vector<kitconfig::KitTransaction*> kits;
+    for (Plan& plan : plans) kits.push_back(&plan.kit);
+    // Locked in one order; a large import keeps none open until its write.
+    const bool holdOpen = plans.size() <= kitconfig::kKitsHeldOpen;
+    for (const std::size_t i : kitconfig::lockOrder(kits)) {
         Plan& plan = plans[i];
         progress.step();
         kitconfig::MemoryKit window;
@@ -540,6 +562,7 @@ int runImport(const Args& a, Io& io)
             break;
         }
         texts[i] = applied(plan, state, window);
+        if (!holdOpen) plan.kit.park();
     }
     if (!failures.empty()) {
         complain(io.err, "import", "nothing was changed (" + std::to_string(failures.size()) +
@@ -548,19 +571,15 @@ int runImport(const Args& a, Io& io)
     }
     // The kits changed together are one run in the history: 'undo --run'
     // puts them all back.
-    const kitconfig::HistoryNote history{kitconfig::history::defaultStore(), "import " + where, kitconfig::history::newRunId()};
+    const kitconfig::HistoryNote history{kitconfig::history::defaultStore(), "import " + where, kitconfig::history::newRunId(),
+                                         a.noHistory};
     sayWhereHistoryGoes("import", history.store, io.err);
-    std::vector<kitconfig::KitTransaction*> kits;
-    for (Plan& plan : plans) kits.push_back(&plan.kit);
     const kitconfig::GroupOutcome written = kitconfig::replaceTogether(kits, texts, history, [&] { progress.step(); });
     if (!written) {
         complainGroupFailed("import", written, [&](std::size_t i) { return plans[i].kit.configPath(); },
                             "nothing was changed (1 of " + std::to_string(changed) + " kits to change could not be written)", io.err);
-        return kFailed;
+        return failedWriteStatus(written.outcome);
     }
-    for (const Plan& plan : plans)
-        if (!plan.kit.historyProblem().empty())
-            complain(io.err, "import", plan.kit.configPath() + ": written, but " + plan.kit.historyProblem());
     summary(" changed, ");
     return kDone;
 }

@@ -53,58 +53,106 @@ int runSet(const Args& a, Io& io)
         return kFailed;
     }
 
-    // Every replaced file is kept in the history, named after this run.
+    // Every replaced file is kept in the history; several folders are one
+    // run, all or nothing.
     std::string source = "set";
     for (const std::string& text : a.before) source.append(" ").append(text);
-    const kitconfig::HistoryNote history{kitconfig::history::defaultStore(), source, {}};
-    if (!a.dryRun) sayWhereHistoryGoes("set", history.store, io.err);
+    const std::string store = kitconfig::history::defaultStore();
+    const kitconfig::HistoryNote history{store, source, dirs.size() > 1 ? kitconfig::history::newRunId() : std::string(),
+                                         a.noHistory};
+    if (!a.dryRun) {
+        recoverInterrupted("set", io.err);
+        sayWhereHistoryGoes("set", store, io.err);
+    }
 
     int status = kDone;
     const bool escape = kitconfig::os::isTerminal(kitconfig::os::Stream::Out);
-    Progress progress("set", Progress::wanted(a.quiet) ? dirs.size() : 0, a.quiet);
-    for (const std::string& dir : dirs) {
-        progress.step();
-        // The folder is opened once, as typed, and everything after goes
-        // through that handle.
-        kitconfig::KitTransaction t;
-        if (const kitconfig::Outcome o = t.open(dir); !o) {
-            complain(io.err, "set", dir + ": " + o.cause);
+    Progress progress("set", Progress::wanted(a.quiet) ? dirs.size() * (a.dryRun ? 1 : 2) : 0, a.quiet);
+    // Every folder opened once, as typed (resolved once); after that it is
+    // reached only by its handle, or (many folders, parked) again by its
+    // real path with no link followed.
+    const bool holdOpen = dirs.size() <= kitconfig::kKitsHeldOpen;
+    std::vector<kitconfig::KitTransaction> kits(dirs.size());
+    std::vector<bool> opened(dirs.size());
+    for (std::size_t i = 0; i < dirs.size(); ++i) {
+        if (const kitconfig::Outcome o = kits[i].open(dirs[i]); !o) {
+            complain(io.err, "set", dirs[i] + ": " + o.cause);
             status = kFailed;
             continue;
         }
+        opened[i] = true;
+        if (!holdOpen) kits[i].park();
+    }
+    if (status != kDone && !a.dryRun) {
+        if (dirs.size() > 1) complain(io.err, "set", "nothing was changed");
+        return status;
+    }
+    // A folder reached by two paths is one kit, written once.
+    std::vector<kitconfig::KitTransaction*> pointers;
+    for (kitconfig::KitTransaction& t : kits) pointers.push_back(&t);
+    const std::vector<std::size_t> first = kitconfig::firstOfSameFolder(pointers);
+    std::vector<kitconfig::KitTransaction*> unique;
+    for (std::size_t i = 0; i < kits.size(); ++i)
+        if (first[i] == i || !opened[i]) unique.push_back(&kits[i]);
+    // Locked in one order, each read under its lock.
+    std::vector<std::optional<std::string>> texts(dirs.size());
+    for (std::size_t n : a.dryRun ? std::vector<std::size_t>() : kitconfig::lockOrder(unique)) {
+        progress.step();
+        const std::size_t i = std::size_t(unique[n] - kits.data());
+        kitconfig::KitTransaction& t = kits[i];
         kitconfig::MemoryKit window;
         kitconfig::KitReaderState state;
         kitconfig::KitFolderKind kind{};
-        if (a.dryRun) {
-            if (const kitconfig::Outcome o = t.read(state, window, &kind); !o) {
-                complain(io.err, "set", t.configPath() + ": " + o.cause);
-                status = kFailed;
-                continue;
-            }
-            applyFileSwitches(state.configBytes, window);
-        } else if (!beginKitWrite("set", t, a, state, window, io.err, &kind)) {
+        if (!beginKitWrite("set", t, a, state, window, io.err, &kind)) {
+            status = kFailed;
+            break;
+        }
+        if (kind == kitconfig::KitFolderKind::NoKit) {
+            complain(io.err, "set", dirs[i] + ": not a kit folder (no config.txt, kit.png, kit.dds or back.png)");
+            status = kFailed;
+            break;
+        }
+        texts[i] = kitconfig::composeWithValues(templateBytes, state.configBytes, window, assignments);
+        if (!holdOpen) t.park();
+    }
+    for (std::size_t i = 0; a.dryRun && i < dirs.size(); ++i) {
+        progress.step();
+        kitconfig::KitTransaction& t = kits[i];
+        if (!opened[i]) continue;  // said above
+        kitconfig::MemoryKit window;
+        kitconfig::KitReaderState state;
+        kitconfig::KitFolderKind kind{};
+        kitconfig::Outcome o = t.resume();
+        if (o) o = t.read(state, window, &kind);
+        if (!o) {
+            complain(io.err, "set", t.configPath() + ": " + o.cause);
             status = kFailed;
             continue;
         }
         if (kind == kitconfig::KitFolderKind::NoKit) {
-            complain(io.err, "set", dir + ": not a kit folder (no config.txt, kit.png, kit.dds or back.png)");
+            complain(io.err, "set", dirs[i] + ": not a kit folder (no config.txt, kit.png, kit.dds or back.png)");
             status = kFailed;
             continue;
         }
-        const std::string text = kitconfig::composeWithValues(templateBytes, state.configBytes, window, assignments);
-        if (a.dryRun) {
-            writeResult(io.out, unifiedDiff(t.configPath(), state.configBytes, text, escape));
-            continue;
-        }
-        if (const kitconfig::Outcome o = t.replace(text, history); !o) {
-            complain(io.err, "set", t.configPath() + ": not written: " + o.cause);
-            status = kFailed;
-            continue;
-        }
-        t.finish();
-        if (!t.historyProblem().empty()) complain(io.err, "set", t.configPath() + ": written, but " + t.historyProblem());
+        applyFileSwitches(state.configBytes, window);
+        writeResult(io.out, unifiedDiff(t.configPath(), state.configBytes,
+                                        kitconfig::composeWithValues(templateBytes, state.configBytes, window, assignments), escape));
+        if (!holdOpen) t.park();
     }
-    return status;
+    if (a.dryRun) return status;
+    if (status != kDone) {
+        if (dirs.size() > 1) complain(io.err, "set", "nothing was changed");
+        return status;
+    }
+    std::vector<std::optional<std::string>> uniqueTexts;
+    for (kitconfig::KitTransaction* t : unique) uniqueTexts.push_back(std::move(texts[std::size_t(t - kits.data())]));
+    const kitconfig::GroupOutcome written = kitconfig::replaceTogether(unique, uniqueTexts, history, [&] { progress.step(); });
+    if (!written) {
+        complainGroupFailed("set", written, [&](std::size_t i) { return unique[i]->configPath(); },
+                            dirs.size() > 1 ? "nothing was changed" : std::string(), io.err);
+        return failedWriteStatus(written.outcome);
+    }
+    return kDone;
 }
 
 }  // namespace cli

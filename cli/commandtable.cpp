@@ -73,7 +73,8 @@ const std::vector<CommandSpec> kCommands{
      "change values in kit folders through the editor's own writer",
      {{Opt::DryRun, "--dry-run", "", "", OptionValue::None, "print the unified diff of each change and write nothing"},
       {Opt::Quiet, "--quiet", "-q", "", OptionValue::None, "no progress line"},
-      {Opt::Wait, "--wait", "", "SECONDS", OptionValue::Seconds, "wait at most SECONDS (0 to 86400; 10 by default) for a kit another program is saving"}},
+      {Opt::Wait, "--wait", "", "SECONDS", OptionValue::Seconds, "wait at most SECONDS (0 to 86400; 10 by default) for a kit another program is saving"},
+      {Opt::NoHistory, "--no-history", "", "", OptionValue::None, "write even when the old versions cannot be kept in the history"}},
      "KEY=VALUE... -- DIR...",
      "",
      Operands::Assignments,
@@ -87,16 +88,21 @@ const std::vector<CommandSpec> kCommands{
      "hexadecimal digits (written in upper case), a switch 0 or 1; anything else\n"
      "stops before any file is written ('loomwright-kits keys' lists them all),\n"
      "and so does a key assigned twice. DIR '-' reads folders from standard\n"
-     "input, one per line.\n"
+     "input, one per line. Several folders are one run, all or nothing, as\n"
+     "import writes them: when one cannot be read or written, none is changed;\n"
+     "'history --all' lists the run and 'undo --run' puts it back.\n"
      "Switches keep the values the file holds (1 when it holds none) unless\n"
      "assigned. A kit whose config.txt cannot be read is never written.\n"
      "--dry-run prints a unified diff per file (usable with patch) and writes\n"
      "nothing. Each file replaced is kept in the history first ('loomwright-kits\n"
-     "history DIR', 'loomwright-kits undo DIR').\n",
+     "history DIR', 'loomwright-kits undo DIR'); when it cannot be kept (the\n"
+     "store unwritable or full) nothing is written, unless --no-history.\n"
+     "Ctrl-C or SIGTERM rolls the write back before the tool ends.\n",
      "Exit status: 0 every folder written; 2 a usage error, a value not allowed,\n"
-     "a template that cannot be used, or a folder that is missing, no kit folder,\n"
-     "unreadable or not written (each named on stderr; the other folders are\n"
-     "still done).\n",
+     "a template that cannot be used, a folder that is missing, no kit folder,\n"
+     "unreadable or not written, or old versions that cannot be kept (each\n"
+     "named on stderr; no folder is changed); 130 or 143 after Ctrl-C or\n"
+     "SIGTERM (rolled back).\n",
      "example: loomwright-kits set collar=5 name.enable=0 -- \"sample/GDB/uni/Riverside FC/p1\"\n",
      runSet},
     {"import",
@@ -105,7 +111,8 @@ const std::vector<CommandSpec> kCommands{
       {Opt::DryRun, "--dry-run", "", "", OptionValue::None, "print the unified diff of each change and write nothing"},
       {Opt::Quiet, "--quiet", "-q", "", OptionValue::None, "no progress line"},
       {Opt::Wait, "--wait", "", "SECONDS", OptionValue::Seconds, "wait at most SECONDS (0 to 86400; 10 by default) for a kit another program is saving"},
-      {Opt::Into, "--into", "", "GDB", OptionValue::Folder, "the GDB folder the records' paths lie below", true}},
+      {Opt::Into, "--into", "", "GDB", OptionValue::Folder, "the GDB folder the records' paths lie below", true},
+      {Opt::NoHistory, "--no-history", "", "", OptionValue::None, "write even when the old versions cannot be kept in the history"}},
      "[--] FILE",
      "",
      Operands::File,
@@ -137,9 +144,15 @@ const std::vector<CommandSpec> kCommands{
      "when one kit cannot be written (or stays busy beyond --wait seconds, 10 by\n"
      "default), the kits already written are put back and nothing is changed.\n"
      "--dry-run prints the unified diff of each kit that would change and writes\n"
-     "nothing. Ends with a summary.\n",
+     "nothing. Ends with a summary. The old files are kept in the history before\n"
+     "any kit is written; when they cannot be (the store unwritable or full)\n"
+     "nothing is written, unless --no-history. Ctrl-C or SIGTERM rolls the import\n"
+     "back before the tool ends; a write killed outright (kill -9, a power cut)\n"
+     "is rolled back by the next command that uses the history.\n",
      "Exit status: 0 imported (or nothing to change); 2 a usage error, a record\n"
-     "refused, or a kit that could not be written (each time no kit is changed).\n",
+     "refused, a kit that could not be written, or old versions that cannot be\n"
+     "kept (each time no kit is changed); 130 or 143 after Ctrl-C or SIGTERM\n"
+     "(rolled back).\n",
      "example: loomwright-kits import --dry-run --into sample/GDB kits.json\n",
      runImport},
     {"keys",
@@ -180,9 +193,11 @@ const std::vector<CommandSpec> kCommands{
      {{Opt::To, "--to", "", "N", OptionValue::Number, "the version to put back (the latest by default)"},
       {Opt::Run, "--run", "", "ID", OptionValue::Text, "put back every kit of the run ID ('history --all' lists them)"},
       {Opt::DryRun, "--dry-run", "", "", OptionValue::None, "print the unified diff of each change and write nothing"},
-      {Opt::Wait, "--wait", "", "SECONDS", OptionValue::Seconds, "wait at most SECONDS (0 to 86400; 10 by default) for a kit another program is saving"}},
+      {Opt::Wait, "--wait", "", "SECONDS", OptionValue::Seconds, "wait at most SECONDS (0 to 86400; 10 by default) for a kit another program is saving"},
+      {Opt::Partial, "--partial", "", "", OptionValue::None, "with --run: put back the kits whose versions are still kept when others were pruned"},
+      {Opt::NoHistory, "--no-history", "", "", OptionValue::None, "write even when the old versions cannot be kept in the history"}},
      "[--] DIR",
-     "--run ID [--dry-run] [--wait SECONDS]",
+     "--run ID [--partial] [--dry-run] [--wait SECONDS]",
      Operands::Folders,
      "Puts version N of DIR's config.txt back (the latest when --to is not given;\n"
      "'loomwright-kits history DIR' lists them), through the same locked, atomic\n"
@@ -193,8 +208,13 @@ const std::vector<CommandSpec> kCommands{
      "nothing.\n"
      "\n"
      "--run ID puts back every kit of a run ('history --all' lists them) to the\n"
-     "version that run replaced, all or nothing: every kit is locked first, and\n"
-     "when one cannot be written the ones already written are put back.\n",
+     "version that run replaced, all or nothing: when one cannot be written the\n"
+     "ones already written are put back. A run some of whose versions were\n"
+     "pruned is refused, naming the kits it cannot restore; --partial puts back\n"
+     "the others. Kits are opened by the path the history keeps: a folder on the\n"
+     "way that is now a symbolic link is refused, and nothing outside is written.\n"
+     "When the file replaced cannot be kept in the history, nothing is written,\n"
+     "unless --no-history.\n",
      "Exit status: 0 restored; 2 a usage error, no such version or run, a folder\n"
      "that is missing, or a config.txt that cannot be read or written.\n",
      "example: loomwright-kits undo --dry-run \"sample/GDB/uni/Riverside FC/p1\"\n",

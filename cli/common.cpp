@@ -109,6 +109,8 @@ bool parseArgs(const CommandSpec& command, const std::vector<std::string>& args,
             break;
         case Opt::Into: parsed.into = value; break;
         case Opt::Wait: break;  // checked above
+        case Opt::NoHistory: parsed.noHistory = true; break;
+        case Opt::Partial: parsed.partial = true; break;
         }
     }
     return true;
@@ -159,6 +161,30 @@ bool parseCount(std::string_view text, std::size_t maxDigits, std::uint64_t& val
     value = 0;
     for (char c : text) value = value * 10 + std::uint64_t(c - '0');
     return true;
+}
+
+void recoverInterrupted(const char* command, std::ostream& err)
+{
+    for (const kitconfig::RecoveredWrite& r : kitconfig::recoverWrites(kitconfig::history::defaultStore())) {
+        complain(err, command, kitconfig::describeRecovered(r));
+        for (const std::string& s : r.stuck) complain(err, command, s);
+    }
+}
+
+int failedWriteStatus(const kitconfig::Outcome& o)
+{
+    if (o.code != kitconfig::Outcome::Interrupted) return kFailed;
+    return 128 + (kitconfig::os::interruption() ? kitconfig::os::interruption() : 2);
+}
+
+void complainNotWritten(const char* command, const kitconfig::Outcome& o, const std::string& shown, std::ostream& err)
+{
+    if (o.code == kitconfig::Outcome::NoHistory)
+        complain(err, command, "not written: " + o.cause + " (--no-history writes without keeping them)");
+    else if (o.code == kitconfig::Outcome::Interrupted)
+        complain(err, command, o.cause + ": rolled back");
+    else
+        complain(err, command, shown + ": not written: " + o.cause);
 }
 
 bool lockKit(const char* command, kitconfig::KitTransaction& t, const Args& args, std::ostream& err)
@@ -262,10 +288,14 @@ void complainGroupFailed(const char* command, const kitconfig::GroupOutcome& fai
                          const std::function<std::string(std::size_t)>& configPathOf, const std::string& nothingChanged,
                          std::ostream& err)
 {
-    complain(err, command, configPathOf(failed.failed) + ": not written: " + failed.outcome.cause);
+    if (failed.outcome.code == kitconfig::Outcome::NoHistory || failed.outcome.code == kitconfig::Outcome::Interrupted)
+        complainNotWritten(command, failed.outcome, {}, err);
+    else
+        complain(err, command, configPathOf(failed.failed) + ": not written: " + failed.outcome.cause);
     for (std::size_t i = 0; i < failed.stuck.size(); ++i)
         complain(err, command, configPathOf(failed.stuck[i]) + ": written, and could not be put back: " + failed.stuckCauses[i]);
-    complain(err, command, failed.stuck.empty() ? nothingChanged : "some kits were changed and could not be put back: see above");
+    if (!failed.stuck.empty()) complain(err, command, "some kits were changed and could not be put back (their old versions are kept): see above");
+    else if (!nothingChanged.empty()) complain(err, command, nothingChanged);
 }
 
 bool folderReachable(const char* command, const std::string& dir, std::ostream& err)

@@ -40,7 +40,7 @@ struct Io {
 struct Args {
     bool help = false;
     std::string format;  // empty unless given
-    bool dryRun = false, quiet = false, all = false;
+    bool dryRun = false, quiet = false, all = false, noHistory = false, partial = false;
     std::string to, into, run;
     int waitMs = kitconfig::kToolLockWaitMs;  // --wait, in milliseconds
     std::vector<std::string> before;  // operands before "--"
@@ -79,6 +79,17 @@ std::string dataFolder();
 bool parseCount(std::string_view text, std::size_t maxDigits, std::uint64_t& value);
 // Locks an open kit folder, waiting as --wait says and telling on err after
 // a second; false after the cause on err.
+// Rolls back the writes of the history store that were killed (kill -9, a
+// power cut), saying so once for each. Every command that uses the store
+// calls it first.
+void recoverInterrupted(const char* command, std::ostream& err);
+// The exit status of a write that did not happen: 130 after Ctrl-C, 143
+// after SIGTERM, kFailed otherwise.
+int failedWriteStatus(const kitconfig::Outcome& o);
+// Says why a write of one or several kits did not happen, and what became
+// of the kits.
+void complainNotWritten(const char* command, const kitconfig::Outcome& o, const std::string& shown, std::ostream& err);
+
 bool lockKit(const char* command, kitconfig::KitTransaction& t, const Args& args, std::ostream& err);
 // Locks and reads a kit folder for a command that writes it. False after the cause on
 // err; `status` is then what the command should end with.

@@ -52,8 +52,15 @@ int main(int argc, char** argv)
     StdoutBuffer buffer;
     std::ostream out(&buffer);
     const std::vector<std::string> args = kitconfig::os::arguments(argc, argv);
+    // Ctrl-C and SIGTERM roll a write back before the tool ends.
+    kitconfig::os::catchInterrupts();
     int status = cli::run(args, std::cin, out, std::cerr);
     out.flush();
+    if (const int sig = kitconfig::os::interruption(); sig && status != 128 + sig) {
+        // Came as the write ended: it stands.
+        std::cerr << "loomwright-kits: interrupted (after the write was done: it stands)\n";
+        status = 128 + sig;
+    }
     if (buffer.failed()) {
         std::cerr << "loomwright-kits: cannot write to standard output: " << buffer.reason() << "\n";
         status = cli::kFailed;

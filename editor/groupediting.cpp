@@ -239,6 +239,7 @@ bool MainWindow::writeKits(const std::vector<kitconfig::GroupKit>& kits,
         if (!now && now.code != kitconfig::Outcome::Missing)
             return refuseSave(name(k) + QStringLiteral(": config.txt cannot be read: ") + QString::fromLocal8Bit(now.cause.c_str()));
         if (open[i].stamp() != k.stamp || bytes != k.configBytes) changedOnDisk << name(k);
+        if (kits.size() > kitconfig::kKitsHeldOpen) open[i].park();
     }
     if (!changedOnDisk.isEmpty()) {
         const QString message = QStringLiteral("config.txt changed on disk since it was read in %1:\n").arg(counted(std::size_t(changedOnDisk.size()), "kit", "kits")) +
@@ -254,7 +255,11 @@ bool MainWindow::writeKits(const std::vector<kitconfig::GroupKit>& kits,
     // values, but for the rows written.
     std::vector<std::optional<std::string>> texts(kits.size());
     std::vector<kitconfig::KitTransaction*> pointers;
-    for (std::size_t i = 0; i < kits.size(); ++i) {
+    for (kitconfig::KitTransaction& t : open) pointers.push_back(&t);
+    // Locked in one order; many kits are parked until their write, so any
+    // number of them fits in the open files.
+    const bool holdOpen = kits.size() <= kitconfig::kKitsHeldOpen;
+    for (const std::size_t i : kitconfig::lockOrder(pointers)) {
         if (const kitconfig::Outcome o = open[i].lock(kitconfig::kEditorLockWaitMs); !o)
             return refuseSave(name(kits[i]) + QStringLiteral(": ") +
                               (o.code == kitconfig::Outcome::Busy ? QStringLiteral("busy: another program is saving it")
@@ -264,11 +269,19 @@ bool MainWindow::writeKits(const std::vector<kitconfig::GroupKit>& kits,
         if (const kitconfig::Outcome o = open[i].read(state, window); !o)
             return refuseSave(name(kits[i]) + QStringLiteral(": config.txt ") + QString::fromLocal8Bit(o.cause.c_str()));
         texts[i] = kitconfig::composeWithValues(templateBytes, state.configBytes, window, valuesFor(kits[i]));
-        pointers.push_back(&open[i]);
+        if (!holdOpen) open[i].park();
     }
-    const kitconfig::HistoryNote history{widgets::localPath(folders_.historyFolder),
+    kitconfig::HistoryNote history{widgets::localPath(folders_.historyFolder),
                                    what.toStdString() + " of " + std::to_string(kits.size()) + " kits", kitconfig::history::newRunId()};
-    const kitconfig::GroupOutcome done = kitconfig::replaceTogether(pointers, texts, history);
+    kitconfig::GroupOutcome done = kitconfig::replaceTogether(pointers, texts, history);
+    // Without their old versions the kits are saved only when the user
+    // says so.
+    if (done.outcome.code == kitconfig::Outcome::NoHistory && confirmWithoutHistory_ &&
+        confirmWithoutHistory_(this, withoutHistoryMessage(QString::fromLocal8Bit(done.outcome.cause.c_str()), int(kits.size())))) {
+        history.withoutHistory = true;
+        done = kitconfig::replaceTogether(pointers, texts, history);
+    }
+    if (done.outcome.code == kitconfig::Outcome::NoHistory) return refuseSave(QString::fromLocal8Bit(done.outcome.cause.c_str()));
     if (!done) {
         QString reason = name(kits[done.failed]) + QStringLiteral(": ") + QString::fromLocal8Bit(done.outcome.cause.c_str());
         if (!done.stuck.empty())
@@ -278,11 +291,7 @@ bool MainWindow::writeKits(const std::vector<kitconfig::GroupKit>& kits,
         return refuseSave(reason);
     }
     QString saved = QStringLiteral("Saved %1").arg(counted(kits.size(), "kit", "kits"));
-    for (const kitconfig::KitTransaction& t : open)
-        if (!t.historyProblem().empty()) {
-            saved += QStringLiteral(" · ") + QString::fromLocal8Bit(t.historyProblem().c_str());
-            break;
-        }
+    if (history.withoutHistory) saved += QStringLiteral(" · the old versions were not kept");
     reportEvent(saved);
     return true;
 }
@@ -392,9 +401,10 @@ bool MainWindow::restoreRun(const std::string& id)
     if (confirmRun_ && !confirmRun_(this, message)) return false;
     kitconfig::RunUndo undo;
     if (const kitconfig::Outcome o = kitconfig::prepareRunUndo(store, id, kitconfig::kEditorLockWaitMs, true, undo); !o) {
-        reportEvent(QStringLiteral("Not restored: %1: %2")
-                        .arg(placeOf(folderOf(undo.failedFolder)),
-                             o.code == kitconfig::Outcome::Busy ? QStringLiteral("busy: another program is saving it") : QString::fromLocal8Bit(o.cause.c_str())));
+        const QString cause = o.code == kitconfig::Outcome::Busy ? QStringLiteral("busy: another program is saving it")
+                                                                 : QString::fromLocal8Bit(o.cause.c_str());
+        reportEvent(undo.failedFolder.empty() ? QStringLiteral("Not restored: %1").arg(cause)
+                                              : QStringLiteral("Not restored: %1: %2").arg(placeOf(folderOf(undo.failedFolder)), cause));
         return false;
     }
     const kitconfig::HistoryNote history{store, "restore of a save of " + std::to_string(versions.size()) + " kits", kitconfig::history::newRunId()};

@@ -113,8 +113,29 @@ OverwriteQuestion qtOverwriteQuestion()
     };
 }
 
+WithoutHistoryQuestion qtWithoutHistoryQuestion()
+{
+    return [](QWidget* parent, const QString& message) {
+        QMessageBox box(QMessageBox::Warning, QString::fromLatin1(kCaption), message, QMessageBox::Cancel, parent);
+        box.setObjectName("WithoutHistoryBox");
+        QPushButton* save = box.addButton(QStringLiteral("Save Without Old Version"), QMessageBox::DestructiveRole);
+        save->setAccessibleName(QStringLiteral("Save without keeping the old version"));
+        box.setDefaultButton(QMessageBox::Cancel);
+        box.exec();
+        return box.clickedButton() == save;
+    };
+}
+
+QString withoutHistoryMessage(const QString& cause, int kits)
+{
+    return QStringLiteral("The old version of %1 cannot be kept in the history: %2.\n\n"
+                          "Saving anyway cannot be undone from the history. Nothing has been written yet.")
+        .arg(kits == 1 ? QStringLiteral("config.txt") : QStringLiteral("%1 kits").arg(kits), cause);
+}
+
 MainWindow::MainWindow(ProgramFolders folders, WindowServices services, QWidget* parent)
     : QMainWindow(parent), folders_(std::move(folders)), confirmOverwrite_(std::move(services.confirmOverwrite)),
+      confirmWithoutHistory_(std::move(services.confirmWithoutHistory)),
       chooseVersion_(std::move(services.chooseVersion)), confirmRun_(std::move(services.confirmRun)),
       choosePaste_(std::move(services.choosePaste))
 {
@@ -321,6 +342,15 @@ void MainWindow::load()
     glyph_->setOpacity(0);
     panel_->setEnabled(false);
     save_->setEnabled(false);
+    // A write that was killed (kill -9, a power cut) is rolled back once,
+    // before any kit is shown, and said.
+    const std::vector<kitconfig::RecoveredWrite> recovered = kitconfig::recoverWrites(widgets::localPath(folders_.historyFolder));
+    QStringList said;
+    for (const kitconfig::RecoveredWrite& r : recovered) {
+        said << QString::fromLocal8Bit(kitconfig::printable(kitconfig::describeRecovered(r)).c_str());
+        for (const std::string& stuck : r.stuck) said << QString::fromLocal8Bit(kitconfig::printable(stuck).c_str());
+    }
+    if (!said.isEmpty()) reportEvent(said.join(QStringLiteral("; ")));
 }
 
 QString MainWindow::selectedFolder() const
@@ -583,9 +613,15 @@ bool MainWindow::saveChanged()
     }
 
     std::string text = kitconfig::composeFromFields(templateBytes, *panel_);
-    const kitconfig::HistoryNote history{widgets::localPath(folders_.historyFolder), "editor save", {}};
-    if (const kitconfig::Outcome o = t.replace(text, history); !o) return refuseSave(QString::fromLocal8Bit(o.cause.c_str()));
-    t.finish();
+    kitconfig::HistoryNote history{widgets::localPath(folders_.historyFolder), "editor save", {}};
+    kitconfig::Outcome o = t.replace(text, history);
+    // Without its old version a save happens only when the user says so.
+    if (o.code == kitconfig::Outcome::NoHistory && confirmWithoutHistory_ &&
+        confirmWithoutHistory_(this, withoutHistoryMessage(QString::fromLocal8Bit(o.cause.c_str()), 1))) {
+        history.withoutHistory = true;
+        o = t.replace(text, history);
+    }
+    if (!o) return refuseSave(QString::fromLocal8Bit(o.cause.c_str()));
     kitconfig::settleSavedLists(*panel_);
     saveText_ = std::move(text);
     reader_.configStamp = t.stamp();
@@ -595,7 +631,7 @@ bool MainWindow::saveChanged()
     modified_ = false;
     noteFindings(saveText_);
     QString saved = QStringLiteral("Saved %1").arg(QTime::currentTime().toString(QStringLiteral("HH:mm")));
-    if (!t.historyProblem().empty()) saved += QStringLiteral(" · ") + QString::fromLocal8Bit(t.historyProblem().c_str());
+    if (history.withoutHistory) saved += QStringLiteral(" · the old version was not kept");
     reportEvent(saved);
     return true;
 }
@@ -719,14 +755,10 @@ bool MainWindow::restorePreviousVersion(const QString& folder)
         reportEvent(QStringLiteral("Not restored: %1").arg(QString::fromLocal8Bit(r.cause.c_str())));
         return false;
     }
-    t.finish();
-    const std::string note = t.historyProblem();
     t = kitconfig::KitTransaction();  // the lock goes before the kit is read again
     // The kit is read again when it is the one shown.
     if (selectedFolder() == folder) folderSelected();
-    QString done = QStringLiteral("Restored version %1 of %2").arg(it->number).arg(QDir::toNativeSeparators(folder));
-    if (!note.empty()) done += QStringLiteral(" · ") + QString::fromLocal8Bit(note.c_str());
-    reportEvent(done);
+    reportEvent(QStringLiteral("Restored version %1 of %2").arg(it->number).arg(QDir::toNativeSeparators(folder)));
     return true;
 }
 

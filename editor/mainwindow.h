@@ -78,9 +78,18 @@ struct PasteOffer {
 using PasteChooser = std::function<std::optional<std::vector<kitconfig::SettingsGroup>>(QWidget* parent, const PasteOffer& offer)>;
 PasteChooser qtPasteDialog();
 
+// Asks whether to save although the old version cannot be kept in the
+// history (the message says why); true to save without it.
+using WithoutHistoryQuestion = std::function<bool(QWidget* parent, const QString& message)>;
+WithoutHistoryQuestion qtWithoutHistoryQuestion();
+// The question's text: why the old version of one kit (or of `kits`
+// kits) cannot be kept.
+QString withoutHistoryMessage(const QString& cause, int kits);
+
 struct WindowServices {
     widgets::ColourChooser chooseColour = widgets::qtColourDialog();
     OverwriteQuestion confirmOverwrite = qtOverwriteQuestion();
+    WithoutHistoryQuestion confirmWithoutHistory = qtWithoutHistoryQuestion();
     VersionChooser chooseVersion = qtVersionDialog();
     RunQuestion confirmRun = qtRunQuestion();
     PasteChooser choosePaste = qtPasteDialog();
@@ -215,6 +224,7 @@ private:
     QAction* about_ = nullptr;
     QLabel* status_ = nullptr;  // what happened, in the status strip's middle
     OverwriteQuestion confirmOverwrite_;
+    WithoutHistoryQuestion confirmWithoutHistory_;
     VersionChooser chooseVersion_;
     RunQuestion confirmRun_;
     PasteChooser choosePaste_;

@@ -25,7 +25,6 @@ constexpr std::string_view kMagic = "loomwright-history 1\n";
 constexpr std::string_view kSuffix = ".version";
 // An entry's file is at most the text bound plus room for its header.
 constexpr std::size_t kEntryLimit = os::kTextFileLimit + 8192;
-constexpr std::string_view kPendingSuffix = ".pending";
 // Entry numbers beyond this are no entries of ours (a file someone named
 // 99999999999999999999.version must not stop the numbering).
 constexpr std::uint64_t kMaxNumber = 999999999999ull;
@@ -119,9 +118,11 @@ std::string entryName(std::uint64_t number, std::string_view suffix)
 // cause names the store.
 Outcome openStore(const std::string& store, bool make, os::Folder& folder)
 {
-    if (folder.open(store)) return Outcome::done();
-    Outcome o = make ? os::makeFolders(store, kFolderMode) : Outcome::done();
-    if (o) o = folder.open(store);
+    Outcome o = folder.openPrivate(store);
+    if (!o && o.code == Outcome::Missing && make) {
+        o = os::makeFolders(store, kFolderMode);
+        if (o) o = folder.openPrivate(store);
+    }
     if (!o) o.cause = store + ": " + o.cause;
     return o;
 }
@@ -187,15 +188,22 @@ std::uint64_t pruneKit(os::Folder& kit, const Limits& limits)
     std::uint64_t dropped = 0;
     for (std::size_t i = 0; i + limits.versionsPerKit < versions.size(); ++i) {
         const std::uint64_t size = kit.stamp(versions[i].second).size;
-        if (kit.remove(versions[i].second)) dropped += size;
+        // Pruned entries are not forced to disk: one that comes back after
+        // a power cut is pruned again.
+        if (kit.remove(versions[i].second, false)) dropped += size;
     }
     return dropped;
 }
 
+std::uint64_t dropRun(os::Folder& store, const std::string& storePath, std::string_view id);
+
 // Brings the store's running total up to date and, when it is over the
-// bound, drops the oldest versions of the whole store. The store is locked
-// meanwhile, so runs that end together count each other's bytes.
-void settleStore(os::Folder& store, const Limits& limits, std::uint64_t added, std::uint64_t dropped)
+// bound, drops the oldest versions of the whole store, a run's entries all
+// together, never those of the write `keepId` that just ended. The store
+// is locked meanwhile, so writes that end together count each other's
+// bytes.
+void settleStore(os::Folder& store, const std::string& storePath, const Limits& limits, std::uint64_t added,
+                 std::uint64_t dropped, std::string_view keepId)
 {
     if (!store.lock(10000)) return;
     std::uint64_t total = 0;
@@ -213,10 +221,19 @@ void settleStore(os::Folder& store, const Limits& limits, std::uint64_t added, s
             std::sort(all.begin(), all.end(), [](const StoreEntry& a, const StoreEntry& b) {
                 return a.time != b.time ? a.time < b.time : a.number < b.number;
             });
+            std::set<std::string> runsDropped;
             for (const StoreEntry& e : all) {
                 if (total <= goal) break;
                 os::Folder k;
-                if (store.openChild(e.kit, false, 0, k) && k.remove(e.name)) total -= std::min(total, e.size);
+                std::string bytes;
+                if (!store.openChild(e.kit, false, 0, k) || !k.read(e.name, kEntryLimit, bytes)) continue;
+                const auto v = parseEntry(bytes);
+                if (v && !keepId.empty() && (v->write == keepId || v->run == keepId)) continue;
+                if (v && !v->run.empty()) {
+                    if (runsDropped.insert(v->run).second) total -= std::min(total, dropRun(store, storePath, v->run));
+                    if (!k.stamp(e.name).exists) continue;
+                }
+                if (k.remove(e.name, false)) total -= std::min(total, e.size);
             }
         }
     }
@@ -286,6 +303,7 @@ std::string formatEntry(const Version& v)
     field(out, "bytes", v.bytes);
     if (v.absent) field(out, "absent", "1");
     if (!v.run.empty()) field(out, "run", v.run);
+    if (!v.write.empty()) field(out, "write", v.write);
     return out;
 }
 
@@ -311,6 +329,7 @@ std::optional<Version> parseEntry(std::string_view bytes)
         else if (name == "time") haveTime = parseSigned(value, v.time);
         else if (name == "absent") v.absent = value == "1";
         else if (name == "run") v.run.assign(value);
+        else if (name == "write") v.write.assign(value);
         at = start + std::size_t(len) + 1;
     }
     if (!haveFolder || !haveBytes || !haveTime) return std::nullopt;
@@ -323,15 +342,6 @@ Outcome Session::openFolder(bool make)
     return openStore(store_, make, folder_);
 }
 
-Session::~Session() { flush(); }
-
-void Session::flush()
-{
-    if (added_ == 0 && dropped_ == 0) return;
-    if (openFolder(false)) settleStore(folder_, limits(), added_, dropped_);
-    added_ = dropped_ = 0;
-}
-
 const Limits& Session::limits()
 {
     if (!limitsRead_) limits_ = limitsOf(store_);
@@ -339,102 +349,367 @@ const Limits& Session::limits()
     return limits_;
 }
 
-Pending::~Pending() { abandon(*this); }
+namespace {
 
-Pending& Pending::operator=(Pending&& other) noexcept
+constexpr std::string_view kRuns = "runs";
+constexpr std::string_view kJournal = "journal";
+constexpr std::string_view kJournalMagic = "loomwright-journal 1\n";
+constexpr std::string_view kRecordSuffix = ".run";
+// A journal holds every kit's old and new text: at most this many bytes.
+constexpr std::size_t kJournalLimit = std::size_t(4) << 30;
+
+// A run's id names files and folders in the store: only what newRunId
+// makes (and letters, digits, '-', '_'), never a path.
+bool safeId(std::string_view id)
 {
-    if (this != &other) {
-        abandon(*this);
-        session_ = std::move(other.session_);
-        kit_ = std::move(other.kit_);
-        name_ = std::exchange(other.name_, std::string());
-        number_ = other.number_;
-        size_ = other.size_;
-        versions_ = other.versions_;
-    }
-    return *this;
+    return !id.empty() && id.size() <= 64 && std::all_of(id.begin(), id.end(), [](char c) {
+        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-' || c == '_';
+    });
 }
 
-Outcome begin(const std::shared_ptr<Session>& session, const std::string& folderKey, const std::string* oldBytes,
-              std::string_view source, std::string_view run, Pending& pending)
+// The fields of an entry-like file after its magic line, in order.
+template <typename Each>
+bool forEachField(std::string_view bytes, std::string_view magic, Each each)
 {
-    abandon(pending);
-    if (!session || session->store().empty()) return Outcome::fail(Outcome::Missing, "there is no folder for the history (no home folder)");
-    if (Outcome o = session->openFolder(true); !o) return o;
-    os::Folder* root = &session->folder();
-    os::Folder kit;
-    const std::string kitName = hashName(folderKey);
-    std::string why;
-    if (const Outcome o = root->openChild(kitName, true, kFolderMode, kit); !o)
-        return Outcome::fail(o.code, joinPath(session->store(), kitName) + ": " + o.cause);
-    // The kit folder's lock is held, so a pending entry found here is one a
-    // save that was killed left behind. It holds what the file was before
-    // that save, which may or may not have happened: it is kept as a
-    // version rather than lost.
-    std::uint64_t last = 0;
-    std::size_t versions = 0;
-    std::vector<os::FolderEntry> entries;
-    kit.list(entries);
-    for (const os::FolderEntry& e : entries) {
-        std::uint64_t n = numberOf(e.name, kSuffix);
-        if (const std::uint64_t p = numberOf(e.name, kPendingSuffix); p && kit.rename(e.name, entryName(p, kSuffix), false))
-            n = p;
-        if (n) {
-            last = std::max(last, n);
-            ++versions;
-        }
+    if (bytes.substr(0, magic.size()) != magic) return false;
+    std::size_t at = magic.size();
+    while (at < bytes.size()) {
+        const std::size_t space = bytes.find(' ', at);
+        const std::size_t nl = bytes.find('\n', at);
+        if (space == std::string_view::npos || nl == std::string_view::npos || space > nl) return false;
+        const std::string_view name = bytes.substr(at, space - at);
+        std::uint64_t len = 0;
+        if (!parseNumber(bytes.substr(space + 1, nl - space - 1), len)) return false;
+        const std::size_t start = nl + 1;
+        if (len > bytes.size() - start || bytes.size() - start - len < 1 || bytes[start + len] != '\n') return false;
+        each(name, bytes.substr(start, std::size_t(len)));
+        at = start + std::size_t(len) + 1;
     }
-    if (last >= kMaxNumber) return Outcome::fail(Outcome::Refused, joinPath(session->store(), kitName) + ": no free version number");
-    Version v;
-    v.time = static_cast<std::int64_t>(std::time(nullptr));
-    v.folder = folderKey;
-    v.source = boundedSource(source);
-    v.absent = oldBytes == nullptr;
-    if (oldBytes) v.bytes = *oldBytes;
-    v.run.assign(run);
-    const std::string entry = formatEntry(v);
-    const std::string name = entryName(last + 1, kPendingSuffix);
-    // Not forced to disk on its own: the kit's config.txt is, and a version
-    // lost to a power cut in that moment is the only price.
-    if (const Outcome o = kit.create(name, entry, kEntryMode, false); !o)
-        return Outcome::fail(o.code, joinPath(joinPath(session->store(), kitName), name) + ": " + o.cause);
-    pending.session_ = session;
-    pending.kit_ = std::move(kit);
-    pending.name_ = name;
-    pending.number_ = last + 1;
-    pending.size_ = entry.size();
-    pending.versions_ = versions;
+    return true;
+}
+
+Outcome openRuns(Session& session, bool make, os::Folder& runs)
+{
+    if (Outcome o = session.openFolder(make); !o) return o;
+    if (Outcome o = session.folder().openChild(kRuns, make, kFolderMode, runs); !o) {
+        o.cause = joinPath(session.store(), std::string(kRuns)) + ": " + o.cause;
+        return o;
+    }
     return Outcome::done();
 }
 
-void commit(Pending& pending)
+std::string formatRecord(const Journal& j, std::string_view ended)
 {
-    if (!pending.active()) return;
-    const std::string name = std::exchange(pending.name_, std::string());
-    if (!pending.kit_.rename(name, entryName(pending.number_, kSuffix), false)) {
-        pending.kit_.remove(name);
-        return;
-    }
-    Session& session = *pending.session_;
-    session.added(pending.size_);
-    if (pending.versions_ + 1 > session.limits().versionsPerKit) session.dropped(pruneKit(pending.kit_, session.limits()));
-    pending.kit_.close();
+    std::string out("loomwright-run 1\n");
+    field(out, "id", j.id);
+    field(out, "time", std::to_string(j.time));
+    field(out, "source", j.source);
+    field(out, "ended", ended);
+    for (const JournalKit& k : j.kits) field(out, "kit", k.folder);
+    return out;
 }
 
-void abandon(Pending& pending)
+struct RunRecord {
+    std::string id, source, ended;
+    std::int64_t time = 0;
+    std::vector<std::string> kits;
+};
+
+std::optional<RunRecord> parseRecord(std::string_view bytes)
 {
-    if (!pending.active()) return;
-    const std::string name = std::exchange(pending.name_, std::string());
-    pending.kit_.remove(name);
-    pending.kit_.close();
+    RunRecord r;
+    const bool ok = forEachField(bytes, "loomwright-run 1\n", [&](std::string_view name, std::string_view value) {
+        if (name == "id") r.id.assign(value);
+        else if (name == "source") r.source.assign(value);
+        else if (name == "ended") r.ended.assign(value);
+        else if (name == "time") parseSigned(value, r.time);
+        else if (name == "kit") r.kits.emplace_back(value);
+    });
+    if (!ok || r.id.empty()) return std::nullopt;
+    return r;
+}
+
+std::vector<RunRecord> runRecords(const std::string& store)
+{
+    std::vector<RunRecord> out;
+    std::vector<os::FolderEntry> entries;
+    if (store.empty() || !os::listFolder(joinPath(store, std::string(kRuns)), entries)) return out;
+    for (const os::FolderEntry& e : entries) {
+        if (e.kind != os::FolderEntry::File || e.link || !hasSuffix(e.name, kRecordSuffix)) continue;
+        std::string bytes;
+        if (!os::readFile(joinPath(joinPath(store, std::string(kRuns)), e.name), kEntryLimit * 4, bytes)) continue;
+        if (auto r = parseRecord(bytes)) out.push_back(std::move(*r));
+    }
+    return out;
+}
+
+// The entries of the kit folder `kitName` in the store that the write or
+// run `id` kept.
+std::vector<std::string> entriesOfWrite(os::Folder& store, const std::string& kitName, std::string_view id)
+{
+    std::vector<std::string> found;
+    os::Folder kit;
+    std::vector<os::FolderEntry> entries;
+    if (!store.openChild(kitName, false, 0, kit) || !kit.list(entries)) return found;
+    for (const os::FolderEntry& e : entries) {
+        if (!numberOf(e.name, kSuffix) || e.kind != os::FolderEntry::File || e.link) continue;
+        std::string bytes;
+        if (!kit.read(e.name, kEntryLimit, bytes)) continue;
+        if (auto v = parseEntry(bytes); v && (v->write == id || v->run == id)) found.push_back(e.name);
+    }
+    return found;
+}
+
+// Every version of a listed run goes, wherever it is kept: a run is
+// pruned whole, never left half undoable.
+std::uint64_t dropRun(os::Folder& store, const std::string& storePath, std::string_view id)
+{
+    std::uint64_t dropped = 0;
+    for (const RunRecord& r : runRecords(storePath)) {
+        if (r.id != id) continue;
+        for (const std::string& folder : r.kits) {
+            const std::string kitName = hashName(folder);
+            os::Folder kit;
+            if (!store.openChild(kitName, false, 0, kit)) continue;
+            for (const std::string& name : entriesOfWrite(store, kitName, id)) {
+                const std::uint64_t size = kit.stamp(name).size;
+                if (kit.remove(name, false)) dropped += size;
+            }
+        }
+        os::Folder runs;
+        if (store.openChild(kRuns, false, 0, runs)) runs.remove(std::string(id) + std::string(kRecordSuffix), false);
+    }
+    return dropped;
+}
+
+}  // namespace
+
+std::string formatJournal(const Journal& j)
+{
+    std::string out(kJournalMagic);
+    field(out, "id", j.id);
+    field(out, "time", std::to_string(j.time));
+    field(out, "source", j.source);
+    if (j.listed) field(out, "listed", "1");
+    for (const JournalKit& k : j.kits) {
+        field(out, "kit", k.folder);
+        if (k.before) field(out, "before", *k.before);
+        if (k.after) field(out, "after", *k.after);
+    }
+    return out;
+}
+
+std::optional<Journal> parseJournal(std::string_view bytes)
+{
+    Journal j;
+    bool bad = false;
+    const bool ok = forEachField(bytes, kJournalMagic, [&](std::string_view name, std::string_view value) {
+        if (name == "id") j.id.assign(value);
+        else if (name == "source") j.source.assign(value);
+        else if (name == "listed") j.listed = value == "1";
+        else if (name == "time") parseSigned(value, j.time);
+        else if (name == "kit") j.kits.push_back({std::string(value), std::nullopt, std::nullopt});
+        else if (name == "before" || name == "after") {
+            if (j.kits.empty()) bad = true;
+            else (name == "before" ? j.kits.back().before : j.kits.back().after) = std::string(value);
+        }
+    });
+    if (!ok || bad || !safeId(j.id)) return std::nullopt;
+    return j;
+}
+
+Outcome Session::writeJournal(const Journal& j, os::Folder& runFolder)
+{
+    if (!safeId(j.id)) return Outcome::fail(Outcome::Refused, "'" + j.id + "' is no run id");
+    os::Folder runs;
+    if (Outcome o = openRuns(*this, true, runs); !o) return o;
+    const std::string where = joinPath(joinPath(store_, std::string(kRuns)), j.id);
+    if (Outcome o = runs.openChild(j.id, true, kFolderMode, runFolder); !o) return Outcome::fail(o.code, where + ": " + o.cause);
+    if (Outcome o = runFolder.lock(0); !o) return Outcome::fail(o.code, where + ": " + o.cause);
+    // Written whole under another name, forced to disk, then named: a
+    // journal that is there is whole.
+    const std::string bytes = formatJournal(j);
+    runFolder.remove("journal.new", false);
+    if (Outcome o = runFolder.create("journal.new", bytes, kEntryMode, true); !o)
+        return Outcome::fail(o.code, joinPath(where, "journal") + ": " + o.cause);
+    if (Outcome o = runFolder.rename("journal.new", kJournal, true); !o)
+        return Outcome::fail(o.code, joinPath(where, "journal") + ": " + o.cause);
+    runs.flush();  // the run's folder itself reaches the disk with its parent
+    return Outcome::done();
+}
+
+Outcome Session::keepVersions(const Journal& j, std::string_view ended, std::vector<WrittenEntry>& written)
+{
+    written.clear();
+    if (Outcome o = openFolder(true); !o) return o;
+    const bool flushEach = !os::kSyncFlushesBatch;
+    for (const JournalKit& k : j.kits) {
+        if (k.before == k.after) continue;  // the same bytes: nothing was replaced
+        const std::string kitName = hashName(k.folder);
+        const std::string where = joinPath(store_, kitName);
+        os::Folder kit;
+        if (Outcome o = folder_.openChild(kitName, true, kFolderMode, kit); !o) return Outcome::fail(o.code, where + ": " + o.cause);
+        std::uint64_t last = 0;
+        std::vector<os::FolderEntry> entries;
+        kit.list(entries);
+        for (const os::FolderEntry& e : entries) last = std::max(last, numberOf(e.name, kSuffix));
+        if (last >= kMaxNumber) return Outcome::fail(Outcome::Refused, where + ": no free version number");
+        Version v;
+        v.time = j.time;
+        v.folder = k.folder;
+        v.source = boundedSource(j.source);
+        v.absent = !k.before;
+        if (k.before) v.bytes = *k.before;
+        if (j.listed) v.run = j.id;
+        v.write = j.id;
+        // Another write of this kit (a large one, whose kits are not held
+        // locked) may take a number at the same moment: the next is tried.
+        const std::string entry = formatEntry(v);
+        std::string name;
+        Outcome made = Outcome::done();
+        for (int attempt = 0; attempt < 16; ++attempt) {
+            name = entryName(last + 1 + std::uint64_t(attempt), kSuffix);
+            made = kit.create(name, entry, kEntryMode, flushEach);
+            if (made || kit.stamp(name).exists == false) break;
+        }
+        if (!made) return Outcome::fail(made.code, joinPath(where, name) + ": " + made.cause);
+        written.push_back({kitName, name});
+    }
+    if (j.listed) {
+        os::Folder runs;
+        if (Outcome o = openRuns(*this, true, runs); !o) return o;
+        const std::string name = j.id + std::string(kRecordSuffix);
+        runs.remove(name, false);
+        if (Outcome o = runs.create(name, formatRecord(j, ended), kEntryMode, flushEach); !o)
+            return Outcome::fail(o.code, joinPath(joinPath(store_, std::string(kRuns)), name) + ": " + o.cause);
+    }
+    // Every version reaches the disk before the journal goes.
+    if (!flushEach && !folder_.syncFileSystem())
+        return Outcome::fail(Outcome::Failed, store_ + ": the versions could not be forced to disk");
+    return Outcome::done();
+}
+
+void Session::forget(const std::vector<WrittenEntry>& written)
+{
+    for (const WrittenEntry& w : written) {
+        os::Folder kit;
+        if (folder_.openChild(w.kitName, false, 0, kit)) kit.remove(w.name, false);
+    }
+}
+
+void Session::forgetWrite(const Journal& j)
+{
+    if (!openFolder(false)) return;
+    for (const JournalKit& k : j.kits) {
+        const std::string kitName = hashName(k.folder);
+        os::Folder kit;
+        if (!folder_.openChild(kitName, false, 0, kit)) continue;
+        for (const std::string& name : entriesOfWrite(folder_, kitName, j.id)) kit.remove(name, false);
+    }
+    os::Folder runs;
+    if (j.listed && openRuns(*this, false, runs)) runs.remove(j.id + std::string(kRecordSuffix), false);
+}
+
+Outcome Session::endJournal(os::Folder& runFolder, const std::string& id)
+{
+    if (!runFolder.isOpen()) return Outcome::done();
+    const Outcome removed = runFolder.remove(kJournal, true);
+    runFolder.remove("journal.new", false);
+    runFolder.close();
+    os::Folder runs;
+    if (openRuns(*this, false, runs)) {
+        runs.removeFolder(id);
+        runs.flush();
+    }
+    return removed.code == Outcome::Missing ? Outcome::done() : removed;
+}
+
+Outcome Session::recordRun(const Journal& j, std::string_view ended)
+{
+    if (!j.listed) return Outcome::done();
+    os::Folder runs;
+    if (Outcome o = openRuns(*this, true, runs); !o) return o;
+    const std::string name = j.id + std::string(kRecordSuffix);
+    runs.remove(name, false);
+    return runs.create(name, formatRecord(j, ended), kEntryMode, true);
+}
+
+void Session::prune(const Journal& j, std::uint64_t addedBytes)
+{
+    if (!openFolder(false)) return;
+    const Limits& bounds = limits();
+    std::uint64_t dropped = 0;
+    for (const JournalKit& k : j.kits) {
+        if (k.before == k.after) continue;
+        os::Folder kit;
+        if (folder_.openChild(hashName(k.folder), false, 0, kit)) dropped += pruneKit(kit, bounds);
+    }
+    settleStore(folder_, store_, bounds, addedBytes, dropped, j.id);
+}
+
+std::vector<std::string> abandonedJournals(Session& session)
+{
+    std::vector<std::string> ids;
+    if (session.store().empty() || !os::checkFolder(joinPath(session.store(), std::string(kRuns)))) return ids;
+    os::Folder runs;
+    if (!openRuns(session, false, runs)) return ids;
+    std::vector<os::FolderEntry> entries;
+    if (!runs.list(entries)) return ids;
+    for (const os::FolderEntry& e : entries)
+        if (e.kind == os::FolderEntry::Folder && !e.link && safeId(e.name)) ids.push_back(e.name);
+    std::sort(ids.begin(), ids.end());
+    return ids;
+}
+
+std::optional<Journal> takeJournal(Session& session, const std::string& id, os::Folder& runFolder)
+{
+    os::Folder runs;
+    if (!safeId(id) || !openRuns(session, false, runs)) return std::nullopt;
+    if (!runs.openChild(id, false, 0, runFolder)) return std::nullopt;
+    // A write running now holds its folder's lock.
+    if (!runFolder.lock(0)) {
+        runFolder.close();
+        return std::nullopt;
+    }
+    std::string bytes;
+    const Outcome read = runFolder.read(kJournal, kJournalLimit, bytes);
+    if (read.code == Outcome::Missing) {
+        // A write makes its folder, then locks it: one without a journal
+        // may be a write that has not locked it yet, unless it is old.
+        // Otherwise it was killed while the journal was written, and no kit
+        // was touched.
+        const os::FileStamp made = runs.stamp(id);
+        const std::int64_t now = static_cast<std::int64_t>(std::time(nullptr));
+        if (!made.exists || now - made.modifiedNs / 1000000000 < 60) {
+            runFolder.close();
+            return std::nullopt;
+        }
+        Journal nothing;
+        nothing.id = id;
+        return nothing;
+    }
+    auto j = read ? parseJournal(bytes) : std::nullopt;
+    if (!j || j->id != id) {
+        runFolder.close();
+        return std::nullopt;
+    }
+    return j;
 }
 
 Outcome keep(const std::string& store, const std::string& folder, std::string_view oldBytes, std::string_view source)
 {
-    Pending p;
-    const std::string bytes(oldBytes);
-    if (Outcome o = begin(std::make_shared<Session>(store), absoluteFolder(folder), &bytes, source, {}, p); !o) return o;
-    commit(p);
+    Session session(store);
+    Journal j;
+    j.id = newRunId();
+    j.time = static_cast<std::int64_t>(std::time(nullptr));
+    j.source.assign(source);
+    j.kits.push_back({absoluteFolder(folder), std::string(oldBytes), std::nullopt});
+    std::vector<WrittenEntry> written;
+    if (Outcome o = session.keepVersions(j, kCommitted, written); !o) {
+        session.forget(written);
+        return o;
+    }
+    session.prune(j, 0);
     return Outcome::done();
 }
 
@@ -518,6 +793,20 @@ std::vector<Run> runs(const std::string& store)
         }
         r.versions.push_back(std::move(v));
     });
+    // A run's record says how it ended and which kits it changed, so a run
+    // rolled back, or one whose versions were pruned, still shows.
+    for (RunRecord& rec : runRecords(store)) {
+        Run& r = byId[rec.id];
+        r.id = rec.id;
+        r.time = std::max(r.time, rec.time);
+        r.source = rec.source;
+        r.ended = rec.ended;
+        if (rec.ended != kCommitted) continue;
+        std::set<std::string> kept;
+        for (const Version& v : r.versions) kept.insert(v.folder);
+        for (std::string& folder : rec.kits)
+            if (!kept.count(folder)) r.missing.push_back(std::move(folder));
+    }
     std::vector<Run> out;
     for (auto& [id, r] : byId) {
         std::sort(r.versions.begin(), r.versions.end(), [](const Version& a, const Version& b) { return a.folder < b.folder; });
@@ -527,9 +816,10 @@ std::vector<Run> runs(const std::string& store)
     return out;
 }
 
-std::vector<Version> versionsOfRun(const std::string& store, std::string_view id)
+std::vector<Version> versionsOfRun(const std::string& store, std::string_view id, std::vector<std::string>* missing)
 {
     std::vector<Version> out;
+    if (missing) missing->clear();
     if (id.empty()) return out;
     forEachVersion(store, true, [&](Version v) {
         if (v.run == id) out.push_back(std::move(v));
@@ -539,6 +829,12 @@ std::vector<Version> versionsOfRun(const std::string& store, std::string_view id
         return a.folder != b.folder ? a.folder < b.folder : a.number < b.number;
     });
     out.erase(std::unique(out.begin(), out.end(), [](const Version& a, const Version& b) { return a.folder == b.folder; }), out.end());
+    if (missing)
+        for (const RunRecord& rec : runRecords(store)) {
+            if (rec.id != id || rec.ended != kCommitted) continue;
+            for (const std::string& folder : rec.kits)
+                if (!std::any_of(out.begin(), out.end(), [&](const Version& v) { return v.folder == folder; })) missing->push_back(folder);
+        }
     return out;
 }
 

@@ -35,6 +35,7 @@ struct Version {
     std::string bytes;         // the config.txt as it was
     bool absent = false;       // there was no config.txt: restoring it removes the file
     std::string run;           // saves made together share it (empty: alone)
+    std::string write;         // the write that kept it (its journal's id)
     std::string file;          // the entry's own file in the store
 };
 
@@ -53,72 +54,91 @@ std::string absoluteFolder(const std::string& folder);
 // What replaced a version is told in at most this many bytes.
 inline constexpr std::size_t kSourceLimit = 200;
 
-// The store as one run of saves uses it: opened once, its bounds read
-// once, however many kits the run saves.
+// One kit of a write, as the write's journal keeps it before any kit file
+// is touched: what config.txt was and what it becomes.
+struct JournalKit {
+    std::string folder;                 // the kit folder's real path
+    std::optional<std::string> before;  // nothing: there was no config.txt
+    std::optional<std::string> after;   // nothing: the write removes it
+};
+// A write of one kit or many, written ahead: STORE/runs/<id>/journal is
+// durable before the first kit file is replaced and goes once the write
+// has ended, committed or rolled back. A journal found by a later command
+// is a write that was killed; it is rolled back (see kitconfig/run.h).
+struct Journal {
+    std::string id;
+    std::string source;
+    bool listed = false;  // a run of several kits: history --all lists it
+    std::int64_t time = 0;
+    std::vector<JournalKit> kits;
+};
+std::string formatJournal(const Journal& j);
+std::optional<Journal> parseJournal(std::string_view bytes);
+
+// How a listed run ended.
+inline constexpr std::string_view kCommitted = "committed";
+inline constexpr std::string_view kRolledBackAfterKill = "rolled back after an interruption";
+
+// An entry written into the store, for taking it back.
+struct WrittenEntry {
+    std::string kitName;  // the kit's folder in the store
+    std::string name;     // the entry's file
+};
+
+// The store as one write uses it: opened once, its bounds read once,
+// however many kits the write saves.
 class Session {
 public:
     explicit Session(std::string store) : store_(std::move(store)) {}
-    // Counts what the run added into the store's running total, and keeps
-    // the store within its bound.
-    ~Session();
+    ~Session() = default;
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
     const std::string& store() const { return store_; }
     // Opens the store's folder once, making it (only the user may enter it)
-    // when asked; the cause names the store.
+    // when asked; refused when it is a link, another user's, or writable by
+    // others. The cause names the store.
     Outcome openFolder(bool make);
     os::Folder& folder() { return folder_; }
     const Limits& limits();
-    // Versions written and dropped by this run, counted once when it ends.
-    void added(std::uint64_t bytes) { added_ += bytes; }
-    void dropped(std::uint64_t bytes) { dropped_ += bytes; }
-    void flush();
+
+    // Makes STORE/runs/<id> (locked while the write runs, so no other
+    // command takes it for a killed one) and writes the journal into it,
+    // forced to disk.
+    Outcome writeJournal(const Journal& j, os::Folder& runFolder);
+    // The versions the write replaced become versions of their kits (and a
+    // listed run gets its record), all forced to disk before this returns.
+    // `written` receives every entry written, also on failure.
+    Outcome keepVersions(const Journal& j, std::string_view ended, std::vector<WrittenEntry>& written);
+    // Takes back entries written by keepVersions.
+    void forget(const std::vector<WrittenEntry>& written);
+    // Takes back every entry the write `j` kept, found by its id (a write
+    // killed while it kept its versions).
+    void forgetWrite(const Journal& j);
+    // The write has ended: its journal and folder go.
+    Outcome endJournal(os::Folder& runFolder, const std::string& id);
+    // Writes the record of a listed run that ended without its versions
+    // (rolled back after a kill), so history --all says how it ended.
+    Outcome recordRun(const Journal& j, std::string_view ended);
+    // Drops the kits' oldest versions beyond the bounds, and the store's
+    // oldest beyond its byte bound, never those of the write `keepId`; a
+    // run's entries go together.
+    void prune(const Journal& j, std::uint64_t addedBytes);
 
 private:
     std::string store_;
     os::Folder folder_;
     bool limitsRead_ = false;
     Limits limits_;
-    std::uint64_t added_ = 0, dropped_ = 0;
 };
 
-// A version on its way into the store. It is written (as a pending entry)
-// before the save replaces config.txt, and becomes a version only once the
-// replace succeeded; a save that failed leaves the history as it was.
-class Pending {
-public:
-    Pending() = default;
-    ~Pending();
-    Pending(Pending&& other) noexcept = default;
-    Pending& operator=(Pending&& other) noexcept;
-    Pending(const Pending&) = delete;
-    Pending& operator=(const Pending&) = delete;
-    bool active() const { return !name_.empty(); }
-
-private:
-    friend Outcome begin(const std::shared_ptr<Session>&, const std::string&, const std::string*, std::string_view,
-                         std::string_view, Pending&);
-    friend void commit(Pending&);
-    friend void abandon(Pending&);
-    std::shared_ptr<Session> session_;
-    os::Folder kit_;     // the kit's folder in the store
-    std::string name_;   // the pending entry's name
-    std::uint64_t number_ = 0;
-    std::uint64_t size_ = 0;
-    std::size_t versions_ = 0;  // the kit's versions before this one
-};
-
-// Writes `oldBytes` of the kit folder `folderKey` (its real path) as a
-// pending entry; `oldBytes` null records that the folder held no
-// config.txt. The caller holds the kit folder's lock. The cause names the
-// store's file when it fails.
-Outcome begin(const std::shared_ptr<Session>& session, const std::string& folderKey, const std::string* oldBytes,
-              std::string_view source, std::string_view run, Pending& pending);
-// The save succeeded: the pending entry becomes the kit's newest version,
-// and the oldest versions beyond the bounds are dropped.
-void commit(Pending& pending);
-// The save failed: the pending entry goes.
-void abandon(Pending& pending);
+// The journals of writes found in the store that no running command holds
+// (killed ones): their run folders' names.
+std::vector<std::string> abandonedJournals(Session& session);
+// Reads a killed write's journal, its run folder opened and locked in
+// `runFolder`; nothing when another command holds it now. A journal that
+// was never written whole gives a Journal without kits: nothing was
+// touched.
+std::optional<Journal> takeJournal(Session& session, const std::string& id, os::Folder& runFolder);
 
 // Keeps `oldBytes` as a version at once (begin and commit).
 Outcome keep(const std::string& store, const std::string& folder, std::string_view oldBytes, std::string_view source);
@@ -143,13 +163,16 @@ struct Run {
     std::string id;
     std::int64_t time = 0;  // the newest of its versions
     std::string source;
+    std::string ended;              // committed, rolled back ...; empty for runs kept before records
     std::vector<Version> versions;  // without bytes, by folder
+    std::vector<std::string> missing;  // kits of the run whose version is gone (pruned)
 };
 // Every run the store holds, newest first.
 std::vector<Run> runs(const std::string& store);
 // The versions one run replaced, with their bytes, by folder; empty when
-// the store holds no such run.
-std::vector<Version> versionsOfRun(const std::string& store, std::string_view id);
+// the store holds no such run. `missing`, when given, receives the kits
+// the run's record names whose version is no longer kept.
+std::vector<Version> versionsOfRun(const std::string& store, std::string_view id, std::vector<std::string>* missing = nullptr);
 
 // Reads one entry's bytes; nothing when they are no entry of ours. Exposed
 // for the fuzz target.

@@ -61,22 +61,25 @@ std::vector<KeyValue> valuesOfGroups(const GroupKit& kit, const std::vector<Sett
     return values;
 }
 
-Outcome prepareRunUndo(const std::string& store, std::string_view id, int waitMs, bool lock, RunUndo& undo)
+Outcome prepareRunUndo(const std::string& store, std::string_view id, int waitMs, bool lock, RunUndo& undo, bool partial)
 {
     undo = RunUndo();
-    undo.versions = history::versionsOfRun(store, id);
-    if (undo.versions.empty()) return Outcome::fail(Outcome::Missing, "no run '" + std::string(id) + "' kept");
+    undo.versions = history::versionsOfRun(store, id, &undo.missing);
+    if (undo.versions.empty() && undo.missing.empty()) return Outcome::fail(Outcome::Missing, "no run '" + std::string(id) + "' kept");
+    if (!undo.missing.empty() && (!partial || undo.versions.empty()))
+        return Outcome::fail(Outcome::Refused, std::to_string(undo.missing.size()) + " of its kits' versions are no longer kept");
     undo.kits.resize(undo.versions.size());
     for (std::size_t i = 0; i < undo.versions.size(); ++i) {
         KitTransaction& t = undo.kits[i];
         undo.failedFolder = undo.versions[i].folder;
-        if (Outcome o = t.open(undo.versions[i].folder); !o) return o;
+        if (Outcome o = t.openReal(undo.versions[i].folder); !o) return o;
         if (lock)
             if (Outcome o = t.lock(waitMs); !o) return o;
         if (Outcome o = t.readConfig(); !o) {
             undo.failedFolder = t.configPath();
             return o;
         }
+        t.park();
     }
     undo.failedFolder.clear();
     return Outcome::done();

@@ -45,15 +45,20 @@ SharedValue sharedValue(const std::vector<GroupKit>& kits, const KeyInfo& key);
 std::vector<KeyValue> valuesOfGroups(const GroupKit& kit, const std::vector<SettingsGroup>& groups);
 
 // Putting back every kit of a run, all or nothing: first every kit is
-// opened, locked (unless only looking) and read, then all are written.
+// opened by the real path the history keeps (a folder on the way that is
+// now a link is refused), locked (unless only looking) and read, then all
+// are written.
 struct RunUndo {
     std::vector<history::Version> versions;  // by folder, with their bytes
-    std::vector<KitTransaction> kits;        // the same order
+    std::vector<KitTransaction> kits;        // the same order, parked
+    std::vector<std::string> missing;        // kits of the run whose versions were pruned
     std::string failedFolder;                // after a failed prepare
 };
 // False with the cause (and `failedFolder`) when the run is not kept or
-// one of its kits cannot be opened, locked or read.
-Outcome prepareRunUndo(const std::string& store, std::string_view id, int waitMs, bool lock, RunUndo& undo);
+// one of its kits cannot be opened, locked or read; Refused, with
+// `missing`, when some of its versions were pruned, unless `partial`.
+Outcome prepareRunUndo(const std::string& store, std::string_view id, int waitMs, bool lock, RunUndo& undo,
+                       bool partial = false);
 GroupOutcome applyRunUndo(RunUndo& undo, const HistoryNote& note);
 
 }  // namespace kitconfig

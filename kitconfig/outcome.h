@@ -19,6 +19,8 @@ struct Outcome {
         Busy,        // locked by another program beyond the wait
         Refused,     // not done on purpose (a link, an unreadable file to replace)
         Failed,      // the system said no
+        NoHistory,   // not written: the old version could not be kept
+        Interrupted, // not written: Ctrl-C or SIGTERM came, and the write was rolled back
     };
     Code code = Done;
     std::string cause;

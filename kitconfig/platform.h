@@ -153,15 +153,39 @@ public:
     bool overwrite(std::string_view name, std::string_view bytes, unsigned mode);
     // Renames within the folder; with `flush`, the folder is forced to disk.
     Outcome rename(std::string_view from, std::string_view to, bool flush = true);
-    Outcome remove(std::string_view name);
+    // Removes the file `name`; with `flush`, the folder is forced to disk.
+    Outcome remove(std::string_view name, bool flush = true);
+    // Removes the empty sub-folder `name`.
+    Outcome removeFolder(std::string_view name);
+    // Forces everything written on the folder's file system to disk, one
+    // call for a whole batch of files. False where the platform has no such
+    // call: there each file is flushed as it is written (kSyncFlushesBatch).
+    bool syncFileSystem() const;
+    // Forces the folder's own entries (names made, renamed or removed) to
+    // disk.
+    void flush() const;
+
+    // Opens the absolute path `absolute` (a kit's real path as the history
+    // keeps it), refusing every component that is a symbolic link or
+    // another reparse point: a folder on the way that became a link since
+    // is never followed. Refused for a link, Missing, or Failed.
+    Outcome openReal(const std::string& absolute);
+    // Opens `path` as a folder for the user's private copies: refused when
+    // it is a symbolic link, belongs to another user, or others may write
+    // to it (they could plant files there that a later restore writes).
+    Outcome openPrivate(const std::string& path);
+    // What names the folder on its system, the same for every path that
+    // leads there (device and inode; volume and file index on Windows).
+    std::string identity() const;
     // Opens (making it when `make`, with `mode`) the sub-folder `name`,
     // without following a link.
     Outcome openChild(std::string_view name, bool make, unsigned mode, Folder& child) const;
 
     // Removes the temporary files of earlier saves of `base` that were
     // killed: only names this program gives them, only when older than a
-    // minute (a save running now is never disturbed).
-    void removeStrayTemporaries(std::string_view base);
+    // minute (a save running now is never disturbed), or of any age with
+    // `anyAge` (the kit's lock held).
+    void removeStrayTemporaries(std::string_view base, bool anyAge = false);
     std::vector<std::string> strayTemporaries(std::string_view base) const;
 
 private:
@@ -174,7 +198,9 @@ private:
     bool replaceImpl(std::string_view name, std::string_view bytes, unsigned modeIfNew, std::string* error);
     bool createImpl(std::string_view name, std::string_view bytes, unsigned mode, std::string* error, bool flush);
     bool renameImpl(std::string_view from, std::string_view to, std::string* error, bool flush);
-    bool removeImpl(std::string_view name, std::string* error);
+    bool removeImpl(std::string_view name, std::string* error, bool flush);
+    bool removeFolderImpl(std::string_view name, std::string* error);
+    bool openPrivateImpl(const std::string& path, std::string* reason, bool* refused);
     bool openChildImpl(std::string_view name, bool make, unsigned mode, Folder& child, std::string* reason) const;
 
     // What the lock is taken on (the folder's own descriptor on POSIX
@@ -191,6 +217,31 @@ private:
 // The prefix of the temporary files a save of `base` writes:
 // ".config.txt.lwtmp-"; a user never picks such a name.
 std::string temporaryPrefix(std::string_view base);
+
+// Whether Folder::syncFileSystem forces a whole batch of files to disk at
+// once; where it does not, files of a batch are flushed one by one.
+#ifdef _WIN32
+inline constexpr bool kSyncFlushesBatch = false;
+#else
+inline constexpr bool kSyncFlushesBatch = true;
+#endif
+
+// Ctrl-C and SIGTERM (Ctrl-C, Ctrl-Break and closing the console on
+// Windows) that come while a write runs (a WriteInProgress lives) no longer
+// end the process at once: they are noted, and the write rolls back and
+// ends. At any other time they end it as usual. For the command-line
+// tool's main only.
+void catchInterrupts();
+// 0, or the signal that came during a write: 2 for Ctrl-C, 15 for SIGTERM.
+int interruption();
+// Marks a write under way, for catchInterrupts.
+class WriteInProgress {
+public:
+    WriteInProgress();
+    ~WriteInProgress();
+    WriteInProgress(const WriteInProgress&) = delete;
+    WriteInProgress& operator=(const WriteInProgress&) = delete;
+};
 
 // Lets the process hold as many open folders as the system allows (an import
 // locks every kit it changes at once).

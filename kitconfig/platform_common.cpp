@@ -172,10 +172,24 @@ Outcome Folder::rename(std::string_view from, std::string_view to, bool flush)
     return renameImpl(from, to, &why, flush) ? Outcome::done() : failedWith(why);
 }
 
-Outcome Folder::remove(std::string_view name)
+Outcome Folder::remove(std::string_view name, bool flush)
 {
     std::string why;
-    return removeImpl(name, &why) ? Outcome::done() : failedWith(why);
+    return removeImpl(name, &why, flush) ? Outcome::done() : failedWith(why);
+}
+
+Outcome Folder::removeFolder(std::string_view name)
+{
+    std::string why;
+    return removeFolderImpl(name, &why) ? Outcome::done() : failedWith(why);
+}
+
+Outcome Folder::openPrivate(const std::string& path)
+{
+    std::string why;
+    bool refused = false;
+    if (openPrivateImpl(path, &why, &refused)) return Outcome::done();
+    return refused ? Outcome::fail(Outcome::Refused, why) : failedWith(why);
 }
 
 Outcome Folder::openChild(std::string_view name, bool make, unsigned mode, Folder& child) const

@@ -8,6 +8,8 @@
 #include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
+#include <csignal>
+#include <cstdio>
 #include <random>
 #include <sys/file.h>
 #include <sys/resource.h>
@@ -513,15 +515,122 @@ bool Folder::overwrite(std::string_view name, std::string_view bytes, unsigned m
     return fd.valid() && writeEverything(fd.get(), bytes, &e);
 }
 
-bool Folder::removeImpl(std::string_view name, std::string* error)
+bool Folder::removeImpl(std::string_view name, std::string* error, bool flush)
 {
     if (::unlinkat(static_cast<int>(handle_), std::string(name).c_str(), 0) != 0) {
         if (error) *error = errorText(errno);
         return false;
     }
-    ::fsync(static_cast<int>(handle_));
+    if (flush) ::fsync(static_cast<int>(handle_));
     return true;
 }
+
+bool Folder::removeFolderImpl(std::string_view name, std::string* error)
+{
+    if (::unlinkat(static_cast<int>(handle_), std::string(name).c_str(), AT_REMOVEDIR) != 0) {
+        if (error) *error = errorText(errno);
+        return false;
+    }
+    return true;
+}
+
+void Folder::flush() const
+{
+    if (handle_ != -1) ::fsync(static_cast<int>(handle_));
+}
+
+bool Folder::syncFileSystem() const
+{
+#ifdef __linux__
+    return handle_ != -1 && ::syncfs(static_cast<int>(handle_)) == 0;
+#else
+    ::sync();
+    return true;
+#endif
+}
+
+Outcome Folder::openReal(const std::string& absolute)
+{
+    if (absolute.empty() || absolute[0] != '/') return Outcome::fail(Outcome::Refused, "not an absolute path");
+    Folder root;
+    if (Outcome o = root.open("/"); !o) return o;
+    return openBelow(root, std::string_view(absolute).substr(1), absolute);
+}
+
+bool Folder::openPrivateImpl(const std::string& path, std::string* reason, bool* refused)
+{
+    close();
+    path_ = path;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        const int e = errno;
+        struct stat ls {};
+        const bool link = e == ELOOP || (::lstat(path.c_str(), &ls) == 0 && S_ISLNK(ls.st_mode));
+        if (refused) *refused = link;
+        if (reason) *reason = link ? std::string("it is a symbolic link; the history is kept only in a folder of your own")
+                                   : openFailure(e);
+        return false;
+    }
+    Fd guard(fd);
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        if (reason) *reason = errorText(errno);
+        return false;
+    }
+    std::string why;
+    if (st.st_uid != ::geteuid()) why = "it belongs to another user; the history is kept only in a folder of your own";
+    else if (st.st_mode & 022) why = "others may write to it (mode " + [&] {
+        char m[8];
+        std::snprintf(m, sizeof m, "%04o", static_cast<unsigned>(st.st_mode & 07777));
+        return std::string(m);
+    }() + "); the history is kept only in a folder of your own (chmod go-w)";
+    if (!why.empty()) {
+        if (refused) *refused = true;
+        if (reason) *reason = why;
+        return false;
+    }
+    handle_ = guard.release();
+    return true;
+}
+
+std::string Folder::identity() const
+{
+    struct stat st {};
+    if (handle_ == -1 || ::fstat(static_cast<int>(handle_), &st) != 0) return {};
+    return std::to_string(static_cast<unsigned long long>(st.st_dev)) + ":" + std::to_string(static_cast<unsigned long long>(st.st_ino));
+}
+
+namespace {
+
+volatile std::sig_atomic_t interruptedBy = 0;
+volatile std::sig_atomic_t writing = 0;
+
+extern "C" void noteInterrupt(int sig)
+{
+    if (!writing) {
+        // No write under way: end as the signal would.
+        ::signal(sig, SIG_DFL);
+        ::raise(sig);
+        return;
+    }
+    interruptedBy = sig;
+}
+
+}  // namespace
+
+void catchInterrupts()
+{
+    struct sigaction sa {};
+    sa.sa_handler = noteInterrupt;
+    sigemptyset(&sa.sa_mask);
+    ::sigaction(SIGINT, &sa, nullptr);
+    ::sigaction(SIGTERM, &sa, nullptr);
+}
+
+int interruption() { return static_cast<int>(interruptedBy); }
+
+WriteInProgress::WriteInProgress() { writing = writing + 1; }
+WriteInProgress::~WriteInProgress() { writing = writing - 1; }
 
 bool Folder::openChildImpl(std::string_view nameView, bool make, unsigned mode, Folder& child, std::string* reason) const
 {
@@ -545,13 +654,13 @@ bool Folder::openChildImpl(std::string_view nameView, bool make, unsigned mode, 
     return true;
 }
 
-void Folder::removeStrayTemporaries(std::string_view base)
+void Folder::removeStrayTemporaries(std::string_view base, bool anyAge)
 {
     const std::int64_t now = static_cast<std::int64_t>(std::time(nullptr));
     for (const std::string& name : strayTemporaries(base)) {
         struct stat st {};
         if (::fstatat(static_cast<int>(handle_), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
-        if (now - static_cast<std::int64_t>(st.st_mtim.tv_sec) < 60) continue;
+        if (!anyAge && now - static_cast<std::int64_t>(st.st_mtim.tv_sec) < 60) continue;
         ::unlinkat(static_cast<int>(handle_), name.c_str(), 0);
     }
 }

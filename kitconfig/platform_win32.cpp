@@ -645,7 +645,7 @@ bool Folder::overwrite(std::string_view name, std::string_view bytes, unsigned)
     return h.valid() && writeHandle(h.get(), bytes, &e);
 }
 
-bool Folder::removeImpl(std::string_view name, std::string* error)
+bool Folder::removeImpl(std::string_view name, std::string* error, bool)
 {
     if (!::DeleteFileW(systemPath(joined(realPath(), name)).c_str())) {
         if (error) *error = lastErrorText(::GetLastError());
@@ -653,6 +653,100 @@ bool Folder::removeImpl(std::string_view name, std::string* error)
     }
     return true;
 }
+
+bool Folder::removeFolderImpl(std::string_view name, std::string* error)
+{
+    if (!::RemoveDirectoryW(systemPath(joined(realPath(), name)).c_str())) {
+        if (error) *error = lastErrorText(::GetLastError());
+        return false;
+    }
+    return true;
+}
+
+// Windows has no call that flushes a volume for a user: each file of a
+// batch is flushed as it is written (kSyncFlushesBatch is false).
+bool Folder::syncFileSystem() const { return false; }
+
+// Renames on Windows are written through (MOVEFILE_WRITE_THROUGH).
+void Folder::flush() const {}
+
+Outcome Folder::openReal(const std::string& absolute)
+{
+    // The root: "C:\", or "\\server\share\" for a network path.
+    std::size_t rootEnd = std::string::npos;
+    auto sep = isSeparator;
+    if (absolute.size() >= 3 && absolute[1] == ':' && sep(absolute[2])) {
+        rootEnd = 3;
+    } else if (absolute.size() > 2 && sep(absolute[0]) && sep(absolute[1])) {
+        std::size_t seps = 0;
+        for (std::size_t i = 2; i < absolute.size(); ++i)
+            if (sep(absolute[i]) && ++seps == 2) {
+                rootEnd = i + 1;
+                break;
+            }
+    }
+    if (rootEnd == std::string::npos) return Outcome::fail(Outcome::Refused, "not an absolute path");
+    Folder root;
+    if (Outcome o = root.open(absolute.substr(0, rootEnd)); !o) return o;
+    return openBelow(root, std::string_view(absolute).substr(rootEnd), absolute);
+}
+
+bool Folder::openPrivateImpl(const std::string& path, std::string* reason, bool* refused)
+{
+    close();
+    path_ = path;
+    const std::wstring w = systemPath(path);
+    HANDLE h = openFolderHandle(w, false);
+    if (h == INVALID_HANDLE_VALUE) {
+        if (reason) *reason = lastErrorText(::GetLastError());
+        return false;
+    }
+    BY_HANDLE_FILE_INFORMATION info {};
+    if (!::GetFileInformationByHandle(h, &info) || (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) ||
+        !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        const bool link = (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+        ::CloseHandle(h);
+        if (refused) *refused = link;
+        if (reason) *reason = link ? std::string("it is a symbolic link; the history is kept only in a folder of your own")
+                                   : std::string("not a folder");
+        return false;
+    }
+    handle_ = reinterpret_cast<std::intptr_t>(h);
+    real_ = finalPath(h, w);
+    return true;
+}
+
+std::string Folder::identity() const
+{
+    BY_HANDLE_FILE_INFORMATION info {};
+    if (handle_ == -1 || !::GetFileInformationByHandle(reinterpret_cast<HANDLE>(handle_), &info)) return {};
+    return std::to_string(info.dwVolumeSerialNumber) + ":" +
+           std::to_string((std::uint64_t(info.nFileIndexHigh) << 32) | info.nFileIndexLow);
+}
+
+namespace {
+
+volatile LONG interruptedBy = 0;
+volatile LONG writing = 0;
+
+BOOL WINAPI noteConsoleEvent(DWORD event)
+{
+    if (::InterlockedCompareExchange(&writing, 0, 0) == 0) return FALSE;  // no write under way: end as usual
+    ::InterlockedExchange(&interruptedBy, event == CTRL_C_EVENT ? 2 : 15);
+    // Closing the console ends the process when this returns: give the
+    // write under way the moment it needs to roll back.
+    if (event == CTRL_CLOSE_EVENT) ::Sleep(5000);
+    return TRUE;
+}
+
+}  // namespace
+
+void catchInterrupts() { ::SetConsoleCtrlHandler(noteConsoleEvent, TRUE); }
+
+int interruption() { return static_cast<int>(interruptedBy); }
+
+WriteInProgress::WriteInProgress() { ::InterlockedIncrement(&writing); }
+WriteInProgress::~WriteInProgress() { ::InterlockedDecrement(&writing); }
 
 bool Folder::openChildImpl(std::string_view name, bool make, unsigned, Folder& child, std::string* reason) const
 {
@@ -664,14 +758,14 @@ bool Folder::openChildImpl(std::string_view name, bool make, unsigned, Folder& c
     return child.openBelowImpl(*this, name, joined(path_, name), reason, nullptr);
 }
 
-void Folder::removeStrayTemporaries(std::string_view base)
+void Folder::removeStrayTemporaries(std::string_view base, bool anyAge)
 {
     FILETIME ft {};
     ::GetSystemTimeAsFileTime(&ft);
     const std::int64_t nowNs = std::int64_t((std::uint64_t(ft.dwHighDateTime) << 32) | ft.dwLowDateTime) * 100;
     for (const std::string& name : strayTemporaries(base)) {
         const FileStamp st = stamp(name);
-        if (!st.exists || nowNs - st.modifiedNs < std::int64_t(60) * 1000000000) continue;
+        if (!st.exists || (!anyAge && nowNs - st.modifiedNs < std::int64_t(60) * 1000000000)) continue;
         ::DeleteFileW(systemPath(joined(realPath(), name)).c_str());
     }
 }

@@ -1,5 +1,9 @@
 #include "kitconfig/transaction.h"
 
+#include <algorithm>
+#include <ctime>
+#include <map>
+
 #include "kitconfig/fieldreader.h"
 #include "kitconfig/text.h"
 #include "kitconfig/writer.h"
@@ -12,17 +16,52 @@ constexpr std::string_view kConfig = "config.txt";
 
 }  // namespace
 
-KitTransaction::~KitTransaction() { history::abandon(pending_); }
-
-Outcome KitTransaction::open(const std::string& folder) { return folder_.open(folder); }
+Outcome KitTransaction::open(const std::string& folder)
+{
+    parked_ = false;
+    shown_ = folder;
+    return folder_.open(folder);
+}
 
 Outcome KitTransaction::openBelow(const os::Folder& gdb, std::string_view relative, const std::string& shownAs)
 {
+    parked_ = false;
+    shown_ = shownAs;
     return folder_.openBelow(gdb, relative, shownAs);
+}
+
+Outcome KitTransaction::openReal(const std::string& realPath)
+{
+    parked_ = false;
+    shown_ = realPath;
+    return folder_.openReal(realPath);
+}
+
+void KitTransaction::park()
+{
+    if (parked_ || !folder_.isOpen()) return;
+    real_ = folder_.realPath();
+    identity_ = folder_.identity();
+    folder_.close();
+    parked_ = true;
+}
+
+void KitTransaction::removeTemporaries() { folder_.removeStrayTemporaries(kConfig, true); }
+
+Outcome KitTransaction::resume()
+{
+    if (!parked_) return Outcome::done();
+    os::Folder again;
+    if (Outcome o = again.openReal(real_); !o) return o;
+    if (again.identity() != identity_) return Outcome::fail(Outcome::Refused, "the folder was replaced since it was read");
+    folder_ = std::move(again);
+    parked_ = false;
+    return Outcome::done();
 }
 
 Outcome KitTransaction::lock(int waitMs, const std::function<void()>& waiting)
 {
+    if (Outcome o = resume(); !o) return o;
     return folder_.lock(waitMs, waiting);
 }
 
@@ -50,66 +89,165 @@ Outcome KitTransaction::readConfig()
     return Outcome::done();
 }
 
-std::string KitTransaction::configPath() const { return joinPath(folder_.path(), kConfig); }
+std::string KitTransaction::configPath() const { return joinPath(shown_.empty() ? folder_.path() : shown_, kConfig); }
 
-void KitTransaction::beginHistory(const HistoryNote& note, std::string_view newBytes, bool removing)
+Outcome KitTransaction::put(const std::optional<std::string>& expected, const std::optional<std::string>& text)
 {
-    historyProblem_.clear();
-    history::abandon(pending_);
-    if (note.store.empty()) return;
-    // A save that writes the bytes already there adds nothing.
-    if (!removing && hadConfig_ && oldBytes_ == newBytes) return;
-    if (removing && !hadConfig_) return;
-    if (!note.session || note.session->store() != note.store) note.session = std::make_shared<history::Session>(note.store);
-    if (const Outcome o = history::begin(note.session, historyKey(), hadConfig_ ? &oldBytes_ : nullptr, note.source, note.run, pending_); !o)
-        historyProblem_ = "no history was kept: " + o.cause;
+    const bool wasParked = parked_;
+    if (wasParked) {
+        if (Outcome o = lock(kToolLockWaitMs); !o) return o;
+        // Nobody's save in between is lost: the file must still be what
+        // this write read (or wrote).
+        std::string now;
+        const Outcome r = folder_.read(kConfig, os::kTextFileLimit, now);
+        if (!r && r.code != Outcome::Missing) return Outcome::fail(Outcome::Refused, "cannot be read: " + r.cause);
+        const std::optional<std::string> current = r ? std::optional<std::string>(std::move(now)) : std::nullopt;
+        if (current != expected) {
+            park();
+            return Outcome::fail(Outcome::Refused, "changed on disk by another program since it was read");
+        }
+    }
+    folder_.removeStrayTemporaries(kConfig);
+    Outcome o = Outcome::done();
+    // A config.txt that was a link to a private file does not become a
+    // public one: the new file takes the mode of the file that was read.
+    if (text) o = folder_.replace(kConfig, *text, oldMode_);
+    else if (folder_.stamp(kConfig).exists || expected) o = folder_.remove(kConfig);
+    if (o.code == Outcome::Missing && !text) o = Outcome::done();
+    if (wasParked) park();
+    return o;
 }
+
+namespace {
+
+std::optional<std::string> before(const KitTransaction& t)
+{
+    return t.hadConfig() ? std::optional<std::string>(t.oldBytes()) : std::nullopt;
+}
+
+}  // namespace
+
+// The steps of one write, shared by the one-kit and the many-kit forms.
+struct WriteSteps {
+    static GroupOutcome run(const std::vector<KitTransaction*>& kits, const std::vector<std::optional<std::string>>& texts,
+                            const HistoryNote& note, const std::function<void()>& step)
+    {
+        GroupOutcome result;
+        // Read first (a kit restored by a write that read nothing).
+        for (std::size_t i = 0; i < kits.size(); ++i)
+            if (!kits[i]->read_) {
+                if (Outcome o = kits[i]->readConfig(); !o) {
+                    result.outcome = o;
+                    result.failed = i;
+                    return result;
+                }
+            }
+        // One order for every write: by the folders' identity, so two
+        // writes over the same kits meet them in the same order; one folder
+        // reached twice is one kit.
+        const std::vector<std::size_t> order = lockOrder(kits);
+        std::vector<std::string> ids(kits.size());
+        for (std::size_t i = 0; i < kits.size(); ++i) ids[i] = kits[i]->identity();
+        std::vector<std::size_t> unique;
+        for (std::size_t i : order) {
+            if (!unique.empty() && !ids[i].empty() && ids[i] == ids[unique.back()]) {
+                if (texts[i] == texts[unique.back()]) continue;
+                result.outcome = Outcome::fail(Outcome::Refused, "the same folder as " + kits[unique.back()]->configPath() +
+                                                                     ", with other values");
+                result.failed = i;
+                return result;
+            }
+            unique.push_back(i);
+        }
+        // Kits whose bytes stay as they are need no write.
+        std::vector<std::size_t> changing;
+        for (std::size_t i : unique)
+            if (before(*kits[i]) != texts[i]) changing.push_back(i);
+        if (changing.empty()) return result;
+
+        history::Journal j;
+        j.id = note.run.empty() ? history::newRunId() : note.run;
+        j.source = note.source;
+        j.listed = !note.run.empty();
+        j.time = static_cast<std::int64_t>(std::time(nullptr));
+        for (std::size_t i : changing) j.kits.push_back({kits[i]->historyKey(), before(*kits[i]), texts[i]});
+
+        // From here on Ctrl-C rolls the write back instead of ending it.
+        const os::WriteInProgress writing;
+        history::Session session(note.store);
+        os::Folder runFolder;
+        if (!note.withoutHistory) {
+            Outcome o = note.store.empty() ? Outcome::fail(Outcome::Missing, "there is no folder for the history (no home folder)")
+                                           : session.writeJournal(j, runFolder);
+            if (!o) {
+                session.endJournal(runFolder, j.id);
+                result.outcome = Outcome::fail(Outcome::NoHistory, "the old version could not be kept: " + o.cause);
+                result.failed = changing.front();
+                return result;
+            }
+        }
+        std::size_t written = 0;
+        for (; written < changing.size(); ++written) {
+            const std::size_t i = changing[written];
+            if (const int sig = os::interruption()) {
+                result.outcome = Outcome::fail(Outcome::Interrupted, sig == 2 ? "interrupted (Ctrl-C)" : "interrupted (SIGTERM)");
+                result.failed = i;
+                break;
+            }
+            if (step) step();
+            if (Outcome o = kits[i]->put(before(*kits[i]), texts[i]); !o) {
+                result.outcome = o;
+                result.failed = i;
+                break;
+            }
+        }
+        if (result.outcome && !note.withoutHistory) {
+            std::vector<history::WrittenEntry> entries;
+            if (Outcome o = session.keepVersions(j, history::kCommitted, entries); !o) {
+                session.forget(entries);
+                result.outcome = Outcome::fail(Outcome::NoHistory, "the old version could not be kept: " + o.cause);
+                result.failed = changing.front();
+            } else {
+                session.endJournal(runFolder, j.id);
+                std::uint64_t added = 0;
+                for (const history::JournalKit& k : j.kits) added += (k.before ? k.before->size() : 0) + k.folder.size() + 128;
+                session.prune(j, added);
+                return result;
+            }
+        }
+        if (result.outcome) return result;  // written without history, as asked
+
+        // Rolled back, last first: every kit written goes back before the
+        // journal, which holds its old bytes, goes.
+        history::Journal stuck = j;
+        stuck.kits.clear();
+        for (std::size_t n = written; n-- > 0;) {
+            const std::size_t i = changing[n];
+            if (Outcome o = kits[i]->put(texts[i], before(*kits[i])); !o) {
+                result.stuck.push_back(i);
+                result.stuckCauses.push_back(o.cause);
+                stuck.kits.push_back({kits[i]->historyKey(), before(*kits[i]), texts[i]});
+            }
+        }
+        if (note.withoutHistory) return result;
+        // A kit that could not be put back keeps its old version; when even
+        // that cannot be written, the journal stays for the next command.
+        std::vector<history::WrittenEntry> entries;
+        if (stuck.kits.empty() || session.keepVersions(stuck, history::kCommitted, entries)) session.endJournal(runFolder, j.id);
+        return result;
+    }
+};
 
 Outcome KitTransaction::replace(std::string_view bytes, const HistoryNote& note)
 {
-    if (!read_) {
-        if (Outcome o = readConfig(); !o) return o;
-    }
-    beginHistory(note, bytes, false);
-    folder_.removeStrayTemporaries(kConfig);
-    // A config.txt that was a link to a private file does not become a
-    // public one: the new file takes the mode of the file that was read.
-    if (Outcome o = folder_.replace(kConfig, bytes, oldMode_); !o) {
-        history::abandon(pending_);
-        return o;
-    }
-    changed_ = true;
-    return Outcome::done();
+    const GroupOutcome r = WriteSteps::run({this}, {std::string(bytes)}, note, {});
+    return r.outcome;
 }
 
 Outcome KitTransaction::removeConfig(const HistoryNote& note)
 {
-    if (!read_) {
-        if (Outcome o = readConfig(); !o) return o;
-    }
-    if (!hadConfig_) return Outcome::done();
-    beginHistory(note, {}, true);
-    if (Outcome o = folder_.remove(kConfig); !o) {
-        history::abandon(pending_);
-        return o;
-    }
-    changed_ = true;
-    return Outcome::done();
-}
-
-void KitTransaction::finish()
-{
-    history::commit(pending_);
-    changed_ = false;
-}
-
-Outcome KitTransaction::revert()
-{
-    history::abandon(pending_);
-    if (!changed_) return Outcome::done();
-    if (Outcome o = hadConfig_ ? folder_.replace(kConfig, oldBytes_, oldMode_) : folder_.remove(kConfig); !o) return o;
-    changed_ = false;
-    return Outcome::done();
+    const GroupOutcome r = WriteSteps::run({this}, {std::nullopt}, note, {});
+    return r.outcome;
 }
 
 std::string composeWithValues(std::string_view templateBytes, std::string_view configBytes, MemoryKit& window,
@@ -125,33 +263,92 @@ std::string composeWithValues(std::string_view templateBytes, std::string_view c
     return composeFromFields(templateBytes, window);
 }
 
+std::vector<std::size_t> lockOrder(const std::vector<KitTransaction*>& kits)
+{
+    std::vector<std::size_t> order(kits.size());
+    std::vector<std::string> ids(kits.size());
+    for (std::size_t i = 0; i < kits.size(); ++i) {
+        order[i] = i;
+        ids[i] = kits[i]->identity();
+    }
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return ids[a] < ids[b]; });
+    return order;
+}
+
+std::vector<std::size_t> firstOfSameFolder(const std::vector<KitTransaction*>& kits)
+{
+    std::vector<std::size_t> first(kits.size());
+    std::map<std::string, std::size_t> seen;
+    for (std::size_t i = 0; i < kits.size(); ++i) {
+        const std::string id = kits[i]->identity();
+        first[i] = id.empty() ? i : seen.emplace(id, i).first->second;
+    }
+    return first;
+}
+
 GroupOutcome replaceTogether(const std::vector<KitTransaction*>& kits, const std::vector<std::optional<std::string>>& texts,
                              const HistoryNote& note, const std::function<void()>& step)
 {
-    GroupOutcome result;
-    std::size_t written = 0;
-    for (; written < kits.size(); ++written) {
-        if (step) step();
-        const Outcome o = texts[written] ? kits[written]->replace(*texts[written], note) : kits[written]->removeConfig(note);
-        if (!o) {
-            result.outcome = o;
-            result.failed = written;
-            break;
+    return WriteSteps::run(kits, texts, note, step);
+}
+
+std::vector<RecoveredWrite> recoverWrites(const std::string& store)
+{
+    std::vector<RecoveredWrite> out;
+    if (store.empty()) return out;
+    history::Session session(store);
+    for (const std::string& id : history::abandonedJournals(session)) {
+        os::Folder runFolder;
+        const std::optional<history::Journal> j = history::takeJournal(session, id, runFolder);
+        if (!j) continue;
+        if (j->kits.empty()) {  // killed before any kit was touched
+            session.endJournal(runFolder, id);
+            continue;
         }
-    }
-    if (result.outcome) {
-        for (KitTransaction* k : kits) k->finish();
-        return result;
-    }
-    // The failed kit is as it was; the ones before it go back, last first.
-    kits[written]->revert();
-    for (std::size_t i = written; i-- > 0;) {
-        if (const Outcome o = kits[i]->revert(); !o) {
-            result.stuck.push_back(i);
-            result.stuckCauses.push_back(o.cause);
+        RecoveredWrite r;
+        r.id = id;
+        r.source = j->source;
+        r.kits = j->kits.size();
+        history::Journal stuck = *j;
+        stuck.kits.clear();
+        for (const history::JournalKit& k : j->kits) {
+            KitTransaction t;
+            Outcome o = t.openReal(k.folder);
+            if (o) o = t.lock(kToolLockWaitMs);
+            // Under the kit's lock no save of it is under way: a temporary
+            // file there is the killed write's.
+            if (o) t.removeTemporaries();
+            if (o) o = t.readConfig();
+            const std::optional<std::string> now = t.hadConfig() ? std::optional<std::string>(t.oldBytes()) : std::nullopt;
+            if (o && now == k.before) continue;  // never written, or already back
+            if (o && now != k.after) o = Outcome::fail(Outcome::Refused, "changed since by another program; left as it is");
+            if (o) o = t.put(now, k.before);
+            if (o) {
+                ++r.putBack;
+                continue;
+            }
+            r.stuck.push_back(k.folder + ": " + o.cause);
+            stuck.kits.push_back(k);
         }
+        // Versions a write killed while it kept them are taken back: the
+        // write did not happen.
+        session.forgetWrite(*j);
+        std::vector<history::WrittenEntry> entries;
+        if (stuck.kits.empty() || session.keepVersions(stuck, history::kCommitted, entries)) {
+            session.recordRun(*j, history::kRolledBackAfterKill);
+            session.endJournal(runFolder, id);
+        }
+        out.push_back(std::move(r));
     }
-    return result;
+    return out;
+}
+
+std::string describeRecovered(const RecoveredWrite& r)
+{
+    std::string s = "an interrupted write (" + r.source + ", " + std::to_string(r.kits) + (r.kits == 1 ? " kit" : " kits") +
+                    ") was rolled back: " + std::to_string(r.putBack) + (r.putBack == 1 ? " kit" : " kits") + " put back";
+    if (!r.stuck.empty()) s += "; " + std::to_string(r.stuck.size()) + " could not be put back, their old versions are kept";
+    return s;
 }
 
 }  // namespace kitconfig

@@ -1,35 +1,45 @@
 #pragma once
-// One save of one kit folder, whoever makes it: the editor's Save Changed
-// and Restore, loomwright-kits set, import and undo all go through here.
+// Every write of kit files, whoever makes it: the editor's Save Changed,
+// team save, paste and Restore, loomwright-kits set, import and undo all go
+// through here, one kit or many.
 //
-// The kit folder is opened once and everything after that happens through
+// A kit folder is opened once and everything after that happens through
 // that one handle: the lock, reading config.txt, the temporary file, the
 // replace and the folder's flush. So a folder swapped for a link while a
-// save runs cannot steer the write anywhere else. The version a save
-// replaces goes into the history as a pending entry first and becomes a
-// version only once the replace succeeded.
+// save runs cannot steer the write anywhere else.
+//
+// A write is written ahead: before the first config.txt is replaced, the
+// write's journal (every kit's old bytes, or "no file", and what it
+// becomes) is on disk in the history store. It then ends committed (the
+// old bytes become versions in the history, and the journal goes) or
+// rolled back (every kit written is put back first, then the journal
+// goes). A write killed half way leaves its journal; the next command that
+// uses the store, or the editor at start, rolls it back (recoverWrites).
+// A kit that cannot be put back keeps its old version and is named.
 
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "kitconfig/fields.h"
-#include "kitconfig/outcome.h"
 #include "kitconfig/history.h"
 #include "kitconfig/kitfolder.h"
+#include "kitconfig/outcome.h"
 #include "kitconfig/platform.h"
 
 namespace kitconfig {
 
-// Where a save keeps the version it replaces, and what to call the save.
+// Where a write keeps the versions it replaces, and what to call it.
 struct HistoryNote {
-    std::string store;   // empty: no history
+    std::string store;   // the history store
     std::string source;  // "editor save", "set collar=5", ...
-    std::string run;     // saves made together share it
-    // The store opened once for a run of many saves; made on first use.
-    mutable std::shared_ptr<history::Session> session = {};
+    std::string run;     // several kits: the run's id, which history --all lists
+    // Write although the old versions cannot be kept: only when the user
+    // asked for it (--no-history, or the editor's explicit choice).
+    bool withoutHistory = false;
 };
 
 // How long the front ends wait for a kit another program is saving.
@@ -41,7 +51,7 @@ public:
     KitTransaction() = default;
     KitTransaction(KitTransaction&&) noexcept = default;
     KitTransaction& operator=(KitTransaction&&) noexcept = default;
-    ~KitTransaction();
+    ~KitTransaction() = default;
 
     // Opens the kit folder by the path as given (a path the user typed):
     // links on the way are followed, once.
@@ -50,11 +60,26 @@ public:
     // that is a link is refused, so nothing outside the GDB is reached.
     // `shownAs` is the path messages name.
     Outcome openBelow(const os::Folder& gdb, std::string_view relative, const std::string& shownAs);
+    // Opens a kit by the real path the history keeps it under, refusing a
+    // folder on the way that is now a link.
+    Outcome openReal(const std::string& realPath);
 
     // Takes the kit lock, waiting at most `waitMs` (Busy after that);
-    // `waiting` is called once when the wait has lasted a second.
+    // `waiting` is called once when the wait has lasted a second. A parked
+    // kit is opened again first.
     Outcome lock(int waitMs, const std::function<void()>& waiting = {});
     void unlock() { folder_.unlock(); }
+
+    // Closes the kit's folder (and lets its lock go) until it is written:
+    // a write of many kits holds no folder open per kit, however many
+    // there are. Its write opens the same folder again (by its real path,
+    // no link followed), locks it, and refuses when config.txt is no longer
+    // what was read.
+    void park();
+    bool parked() const { return parked_; }
+    // Opens a parked kit again, not locked: by its real path, no link
+    // followed, refused when it is no longer the same folder.
+    Outcome resume();
 
     // Reads the kit as a fresh window would (SelectKitFolder through the
     // handle) and remembers config.txt's bytes as they are now. Refused
@@ -71,37 +96,38 @@ public:
     // config.txt below the path the folder was opened by, for messages.
     std::string configPath() const;
     // The folder's real path: what its history is kept under.
-    std::string historyKey() const { return folder_.realPath(); }
+    std::string historyKey() const { return parked_ ? real_ : folder_.realPath(); }
+    // What names the folder on its system: two paths to one folder share it.
+    std::string identity() const { return parked_ ? identity_ : folder_.identity(); }
 
-    // Replaces config.txt by `bytes` (read() or readConfig() first). The old
-    // file goes into the history as a pending version, unless the bytes are
-    // the same. When keeping it fails the save still happens and
-    // historyProblem() says why.
+    // One kit's write (read() or readConfig() first, the lock held):
+    // replaces config.txt by `bytes`, or removes it, as a write of its own,
+    // its old version kept. NoHistory when the old version cannot be kept
+    // (nothing written), Interrupted after Ctrl-C.
     Outcome replace(std::string_view bytes, const HistoryNote& note);
-    // Removes config.txt (a version that was "no file"), keeping the file
-    // in the history first.
     Outcome removeConfig(const HistoryNote& note);
-    // The save stands: its pending version becomes a version.
-    void finish();
-    // Puts back what was read before replace() or removeConfig(), and drops
-    // the pending version.
-    Outcome revert();
 
-    const std::string& historyProblem() const { return historyProblem_; }
+    // The bare file write of a write's step, no history of its own: `text`
+    // (nothing: removes config.txt) in place of what was read, opening a
+    // parked kit again and checking config.txt is still `expected`; parks
+    // it again after. Only the write's steps and the rollback use it.
+    Outcome put(const std::optional<std::string>& expected, const std::optional<std::string>& text);
+    // Removes the temporary files of saves of this kit, whatever their age
+    // (the lock held: none is a save under way).
+    void removeTemporaries();
 
 private:
-    // Writes the pending version a replace keeps; a failure only sets
-    // historyProblem(), the save goes on.
-    void beginHistory(const HistoryNote& note, std::string_view newBytes, bool removing);
+    friend struct WriteSteps;
 
     os::Folder folder_;
+    std::string shown_;     // the path messages name
+    std::string real_;      // while parked
+    std::string identity_;  // while parked
+    bool parked_ = false;
     bool read_ = false;
     bool hadConfig_ = false;
     unsigned oldMode_ = 0;
     std::string oldBytes_;
-    bool changed_ = false;
-    history::Pending pending_;
-    std::string historyProblem_;
 };
 
 // A key and the value to give it.
@@ -118,20 +144,50 @@ struct KeyValue {
 std::string composeWithValues(std::string_view templateBytes, std::string_view configBytes, MemoryKit& window,
                               const std::vector<KeyValue>& values);
 
-// Replacing several kits as one: all or nothing.
+// A write of up to this many kits holds each one locked from its read to
+// its write, as one kit does; a larger one parks them (KitTransaction::
+// park), so that any number of kits fits in the process's open files.
+inline constexpr std::size_t kKitsHeldOpen = 256;
+
+// The order in which a write locks its kits: by their folders' identity,
+// so two writes over the same kits in any order never wait on each other
+// longer than the first takes.
+std::vector<std::size_t> lockOrder(const std::vector<KitTransaction*>& kits);
+// For each kit, the first kit that is the same folder reached by another
+// path (a bind mount, a link typed): its own index when there is none. A
+// write takes each folder once.
+std::vector<std::size_t> firstOfSameFolder(const std::vector<KitTransaction*>& kits);
+
+// How a write of several kits went.
 struct GroupOutcome {
-    Outcome outcome;                 // done, or why kit `failed` was not written
-    std::size_t failed = 0;          // the kit that could not be written
+    // Done; or why kit `failed` was not written (NoHistory: the old
+    // versions could not be kept, nothing written; Interrupted: Ctrl-C).
+    Outcome outcome;
+    std::size_t failed = 0;
     std::vector<std::size_t> stuck;  // kits written that could not be put back
     std::vector<std::string> stuckCauses;
     explicit operator bool() const { return static_cast<bool>(outcome); }
 };
-// Replaces config.txt of every kit (each read and locked) by its text, or
-// removes it where the text is nothing, in order. When one cannot be
-// written, the ones already written are put back and the history keeps
-// nothing of the run; otherwise every save stands. `step` is called before
-// each kit is written.
+// Replaces config.txt of every kit (each read, and locked or parked) by its
+// text, or removes it where the text is nothing: one write, all or
+// nothing. The kits are written in the order of their folders' identity;
+// one folder reached by two paths is one kit. `step` is called before each
+// kit is written.
 GroupOutcome replaceTogether(const std::vector<KitTransaction*>& kits, const std::vector<std::optional<std::string>>& texts,
                              const HistoryNote& note, const std::function<void()>& step = {});
+
+// A write that was killed, found and rolled back.
+struct RecoveredWrite {
+    std::string id;
+    std::string source;
+    std::size_t kits = 0;       // kits the write changed
+    std::size_t putBack = 0;    // kits put back now
+    std::vector<std::string> stuck;  // "folder: cause" for each kit left as it is
+};
+// Rolls back every write in `store` that was killed (its journal left, no
+// command holding it). Nothing when there is none.
+std::vector<RecoveredWrite> recoverWrites(const std::string& store);
+// One line for each, as the front ends say it.
+std::string describeRecovered(const RecoveredWrite& r);
 
 }  // namespace kitconfig

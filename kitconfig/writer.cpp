@@ -119,11 +119,14 @@ Outcome SaveKitConfig(const std::string& templatePath, const std::string& folder
     if (Outcome o = t.open(folder); !o) return o;
     if (Outcome o = t.lock(kToolLockWaitMs); !o) return o;
     if (Outcome o = t.readConfig(); !o) return o;
-    const HistoryNote note{history ? history->store : std::string(), history ? history->source : std::string(), {}};
-    if (Outcome o = t.replace(text, note); !o) return o;
-    t.finish();
+    // No history given: written without one, on purpose.
+    const HistoryNote note{history ? history->store : std::string(), history ? history->source : std::string(), {}, !history};
+    if (historyProblem) historyProblem->clear();
+    if (Outcome o = t.replace(text, note); !o) {
+        if (historyProblem && o.code == Outcome::NoHistory) *historyProblem = o.cause;
+        return o;
+    }
     settleSavedLists(fields);
-    if (historyProblem) *historyProblem = t.historyProblem();
     if (saveBuffer) *saveBuffer = std::move(text);
     return Outcome::done();
 }

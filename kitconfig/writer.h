@@ -51,7 +51,7 @@ struct SaveHistory {
 // lists are set to "0" and `saveBuffer`, if given, receives the text
 // written. On failure nothing is changed: neither the fields nor the old
 // file. With `history`, a config.txt whose bytes differ from the new ones is
-// kept in the history; when that fails the save still happens and
+// kept in the history; when that fails nothing is written (NoHistory) and
 // `historyProblem` says why no history was kept.
 Outcome SaveKitConfig(const std::string& templatePath, const std::string& folder, KitFields& fields,
                       std::string* saveBuffer = nullptr, const SaveHistory* history = nullptr,

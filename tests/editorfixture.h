@@ -56,6 +56,10 @@ public:
             chooserStart = start;
             return pickedColour;
         };
+        services.window.confirmWithoutHistory = [this](QWidget*, const QString& message) {
+            withoutHistoryQuestions << message;
+            return withoutHistoryAnswer;
+        };
         services.window.confirmOverwrite = [this](QWidget*, const QString& message) {
             overwriteQuestions << message;
             return onOverwrite ? onOverwrite(message) : overwriteAnswer;
@@ -122,6 +126,8 @@ public:
     QColor chooserStart;  // where the colour chooser was last opened
     QStringList overwriteQuestions;  // asked before overwriting a changed config.txt
     bool overwriteAnswer = true;
+    QStringList withoutHistoryQuestions;  // asked before saving without the old version
+    bool withoutHistoryAnswer = false;
     std::function<bool(const QString& message)> onOverwrite;  // instead of overwriteAnswer, when set
     QList<editor::VersionChoice> offeredVersions;  // what the restore dialog was shown
     std::optional<quint64> chosenVersion;          // what it answers

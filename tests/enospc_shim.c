@@ -54,3 +54,40 @@ int fsync(int fd)
     }
     return real_fsync(fd);
 }
+
+/* Stops a write at a chosen step, as a kill or a signal would. With
+ * SHIM_KILL_AT_RENAME=N the process kills itself (SIGKILL: nothing runs
+ * after) just before its Nth rename; with SHIM_TERM_AT_RENAME=N it sends
+ * itself SIGTERM just before its Nth rename and goes on; with
+ * SHIM_KILL_AT_UNLINK=NAME it kills itself just before it removes a file
+ * of that name. The first rename of a write names its journal, each later
+ * one replaces a kit's config.txt. */
+#include <signal.h>
+
+static int renames;
+
+static void before_rename(void)
+{
+    ++renames;
+    const char *kill_at = getenv("SHIM_KILL_AT_RENAME");
+    if (kill_at && atoi(kill_at) == renames) raise(SIGKILL);
+    const char *term_at = getenv("SHIM_TERM_AT_RENAME");
+    if (term_at && atoi(term_at) == renames) raise(SIGTERM);
+}
+
+int renameat(int olddirfd, const char *oldpath, int newdirfd, const char *newpath)
+{
+    static int (*real_renameat)(int, const char *, int, const char *);
+    if (!real_renameat) real_renameat = (int (*)(int, const char *, int, const char *))dlsym(RTLD_NEXT, "renameat");
+    before_rename();
+    return real_renameat(olddirfd, oldpath, newdirfd, newpath);
+}
+
+int unlinkat(int dirfd, const char *path, int flags)
+{
+    static int (*real_unlinkat)(int, const char *, int);
+    if (!real_unlinkat) real_unlinkat = (int (*)(int, const char *, int))dlsym(RTLD_NEXT, "unlinkat");
+    const char *kill_at = getenv("SHIM_KILL_AT_UNLINK");
+    if (kill_at && strcmp(kill_at, path) == 0) raise(SIGKILL);
+    return real_unlinkat(dirfd, path, flags);
+}

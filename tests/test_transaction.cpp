@@ -310,7 +310,7 @@ void TransactionTest::importIsAllOrNothing()
     const Run ok = tool({"import", "--quiet", "--into", t.qpath("GDB"), t.qpath("kits.csv")}, t.qpath("data"));
     QCOMPARE(ok.status, 0);
     QVERIFY2(ok.out.contains("100 changed"), ok.out.constData());
-    QCOMPARE(snapshot(t.qpath("data/Ardelle Loomwright/history")).size() - 1, 100);  // and the store's running total
+    QCOMPARE(snapshot(t.qpath("data/Ardelle Loomwright/history")).size() - 2, 100);  // and the running total and the run's record
 }
 
 void TransactionTest::undoRemovesACreatedFile()

@@ -1,0 +1,403 @@
+// Writes of several kits (import, set over several folders, undo --run) as
+// one run written ahead, through the real tool: killed at any step, stopped
+// by SIGTERM, on a full disk, with a history store that is not the user's
+// own, after pruning. Every kit ends old or new with the others, and an
+// undo of the run is exact.
+
+#include <QtTest>
+
+#ifndef _WIN32
+#include <sys/resource.h>
+#include <unistd.h>
+#endif
+
+#include "kitconfig/history.h"
+#include "tests/testutil.h"
+
+namespace {
+
+constexpr int kKits = 6;
+
+QMap<QString, QByteArray> snapshot(const QString& root)
+{
+    QMap<QString, QByteArray> files;
+    QDirIterator it(root, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString f = it.next();
+        QFile in(f);
+        files.insert(QDir(root).relativeFilePath(f), in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray("<unreadable>"));
+    }
+    return files;
+}
+
+QString kitName(int i) { return QStringLiteral("team/k%1").arg(i); }
+
+// kKits kits (one of them with no config.txt yet) and a spreadsheet that
+// changes every one of them.
+void makeGdb(TempTree& t, int kits = kKits)
+{
+    QByteArray csv = "path,collar\r\n";
+    for (int i = 0; i < kits; ++i) {
+        t.write("GDB/" + kitName(i) + "/kit.png", "x");
+        if (i != 2) t.write("GDB/" + kitName(i) + "/config.txt", "# kit " + QByteArray::number(i) + "\r\ncollar = 1\r\n");
+        csv += kitName(i).toUtf8() + ",6\r\n";
+    }
+    t.write("kits.csv", csv);
+}
+
+QString store(const TempTree& t) { return t.qpath("data/Ardelle Loomwright/history"); }
+
+}  // namespace
+
+class RunsTest : public QObject {
+    Q_OBJECT
+private slots:
+    void killedAtAnyStepRollsBack_data();
+    void killedAtAnyStepRollsBack();
+    void signalRollsBackBeforeTheEnd();
+    void fullDiskKeepsEveryOldVersion_data();
+    void fullDiskKeepsEveryOldVersion();
+    void storeMustBeTheUsersOwn_data();
+    void storeMustBeTheUsersOwn();
+    void prunedRunIsRefusedUnlessPartial();
+    void undoRunNeverFollowsANewLink();
+    void setOverSeveralFoldersIsOneRun();
+    void oneFolderReachedTwiceIsOneKit();
+    void journalRefusesDamage();
+#ifndef _WIN32
+    void manyKitsWithFewOpenFiles();
+#endif
+
+private:
+    ProgramRun tool(const TempTree& t, const QStringList& args, const QMap<QString, QString>& env = {})
+    {
+        return runWithDataHome(KITS_TOOL, args, t.qpath("data"), {}, env);
+    }
+    ProgramRun import(const TempTree& t, const QMap<QString, QString>& env = {})
+    {
+        return tool(t, {"import", "--quiet", "--into", t.qpath("GDB"), t.qpath("kits.csv")}, env);
+    }
+    QMap<QString, QString> shim(const char* name, const QString& value)
+    {
+        return {{"LD_PRELOAD", QStringLiteral(ENOSPC_SHIM)}, {QString::fromLatin1(name), value}};
+    }
+};
+
+void RunsTest::killedAtAnyStepRollsBack_data()
+{
+    QTest::addColumn<QString>("variable");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<int>("putBack");  // kits the next command puts back
+    // Rename 1 names the journal; renames 2.. replace the kits, in the
+    // order of their folders; the journal is removed once the versions
+    // are kept.
+    QTest::newRow("before the journal is whole") << "SHIM_KILL_AT_RENAME" << "1" << -1;
+    QTest::newRow("before the first kit") << "SHIM_KILL_AT_RENAME" << "2" << 0;
+    QTest::newRow("after one kit") << "SHIM_KILL_AT_RENAME" << "3" << 1;
+    QTest::newRow("before the last kit") << "SHIM_KILL_AT_RENAME" << QString::number(kKits + 1) << kKits - 1;
+    QTest::newRow("every kit written, before the commit") << "SHIM_KILL_AT_UNLINK" << "journal" << kKits;
+}
+
+void RunsTest::killedAtAnyStepRollsBack()
+{
+    POSIX_ONLY("kills at a step through an LD_PRELOAD shim");
+    QFETCH(QString, variable);
+    QFETCH(QString, value);
+    QFETCH(int, putBack);
+    TempTree t;
+    makeGdb(t);
+    const QMap<QString, QByteArray> before = snapshot(t.qpath("GDB"));
+
+    const ProgramRun killed = import(t, shim(qPrintable(variable), value));
+    QVERIFY2(killed.status != 0 && !killed.out.contains("changed,"), killed.err.constData());
+    if (putBack > 0) QVERIFY(snapshot(t.qpath("GDB")) != before);  // the kill came half way
+
+    // The next command that uses the history finds the killed write and
+    // rolls it back, once.
+    const ProgramRun next = tool(t, {"history", "--all"});
+    QCOMPARE(next.status, 0);
+    if (putBack >= 0) {
+        QVERIFY2(next.err.contains("was rolled back: " + QByteArray::number(putBack) + (putBack == 1 ? " kit" : " kits") + " put back"),
+                 next.err.constData());
+        QVERIFY2(next.out.contains("(rolled back after an interruption)"), next.out.constData());
+    }
+    QCOMPARE(snapshot(t.qpath("GDB")), before);
+    const ProgramRun again = tool(t, {"history", "--all"});
+    QVERIFY2(!again.err.contains("rolled back"), again.err.constData());
+    // No version of a write that did not happen: undo has nothing to skip.
+    for (int i = 0; i < kKits; ++i) QVERIFY(kitconfig::history::versionsOf(store(t).toStdString(), t.path("GDB/" + kitName(i))).empty());
+
+    // The same import then runs whole, and its undo is exact.
+    const ProgramRun ok = import(t);
+    QVERIFY2(ok.status == 0, ok.err.constData());
+    const auto runs = kitconfig::history::runs(store(t).toStdString());
+    const auto done = std::find_if(runs.begin(), runs.end(), [](const auto& r) { return r.ended == "committed"; });
+    QVERIFY(done != runs.end());
+    QCOMPARE(int(done->versions.size()), kKits);
+    const ProgramRun undo = tool(t, {"undo", "--run", QString::fromStdString(done->id)});
+    QVERIFY2(undo.status == 0, undo.err.constData());
+    QCOMPARE(snapshot(t.qpath("GDB")), before);
+}
+
+void RunsTest::signalRollsBackBeforeTheEnd()
+{
+    POSIX_ONLY("sends the signal through an LD_PRELOAD shim");
+    TempTree t;
+    makeGdb(t);
+    const QMap<QString, QByteArray> before = snapshot(t.qpath("GDB"));
+    // SIGTERM as the third kit is written: the write goes back and the tool
+    // ends with 128 + 15, saying so.
+    const ProgramRun r = import(t, shim("SHIM_TERM_AT_RENAME", "4"));
+    QCOMPARE(r.status, 143);
+    QVERIFY2(r.err.contains("interrupted (SIGTERM): rolled back"), r.err.constData());
+    QCOMPARE(snapshot(t.qpath("GDB")), before);
+    QVERIFY(!QFileInfo::exists(store(t) + "/runs") || QDir(store(t) + "/runs").entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty());
+    const ProgramRun next = tool(t, {"history", "--all"});
+    QVERIFY2(!next.err.contains("rolled back"), next.err.constData());
+    // set over several folders the same way.
+    QStringList args = {"set", "collar=9", "--"};
+    for (int i = 0; i < kKits; ++i) args << t.qpath("GDB/" + kitName(i));
+    const ProgramRun set = tool(t, args, shim("SHIM_TERM_AT_RENAME", "3"));
+    QCOMPARE(set.status, 143);
+    QCOMPARE(snapshot(t.qpath("GDB")), before);
+}
+
+void RunsTest::fullDiskKeepsEveryOldVersion_data()
+{
+    QTest::addColumn<int>("limit");  // bytes the tool may write before the disk is full
+    QTest::addColumn<bool>("journalWhole");
+    QTest::newRow("no room for the journal") << 0 << false;
+    QTest::newRow("the journal, then two kits") << 0 << true;
+}
+
+void RunsTest::fullDiskKeepsEveryOldVersion()
+{
+    POSIX_ONLY("fills the disk through an LD_PRELOAD shim");
+    QFETCH(int, limit);
+    QFETCH(bool, journalWhole);
+    TempTree t;
+    makeGdb(t);
+    // A large old file: the one a rollback that gave up its copy would lose.
+    t.write("GDB/" + kitName(4) + "/config.txt", "# " + QByteArray(100000, 'x') + "\r\ncollar = 1\r\n");
+    const QMap<QString, QByteArray> before = snapshot(t.qpath("GDB"));
+    if (journalWhole) {
+        // Room for the journal (its kits' old and new texts, about twice
+        // the GDB) and two kits more.
+        qint64 gdbBytes = 0;
+        for (const QByteArray& b : before) gdbBytes += b.size();
+        limit = int(gdbBytes * 2 + 4096 + 2 * 200);
+    }
+    const ProgramRun r = import(t, shim("ENOSPC_SHIM_LIMIT", QString::number(limit)));
+    QCOMPARE(r.status, 2);
+    if (!journalWhole) {
+        QVERIFY2(r.err.contains("not written: the old version could not be kept") && r.err.contains("--no-history"), r.err.constData());
+        QCOMPARE(snapshot(t.qpath("GDB")), before);
+        // On purpose, without the history, it writes.
+        const ProgramRun forced = tool(t, {"import", "--quiet", "--no-history", "--into", t.qpath("GDB"), t.qpath("kits.csv")},
+                                       shim("ENOSPC_SHIM_LIMIT", "100000000"));
+        QVERIFY2(forced.status == 0, forced.err.constData());
+        QVERIFY(t.read("GDB/" + kitName(0) + "/config.txt").contains("collar = 6"));
+        return;
+    }
+    // Whatever could not be put back on the full disk is put back by the
+    // next command, from the journal: no old file is lost.
+    const ProgramRun next = tool(t, {"history", "--all"});
+    QCOMPARE(next.status, 0);
+    QCOMPARE(snapshot(t.qpath("GDB")), before);
+}
+
+void RunsTest::storeMustBeTheUsersOwn_data()
+{
+    QTest::addColumn<QString>("trouble");
+    QTest::addColumn<QByteArray>("cause");
+    QTest::newRow("a file in its place") << "file" << QByteArray("not a folder");
+    QTest::newRow("a link") << "link" << QByteArray("symbolic link");
+    QTest::newRow("writable by others") << "mode" << QByteArray("others may write to it");
+    QTest::newRow("another user's") << "owner" << QByteArray("belongs to another user");
+}
+
+void RunsTest::storeMustBeTheUsersOwn()
+{
+    QFETCH(QString, trouble);
+    QFETCH(QByteArray, cause);
+    TempTree t;
+    makeGdb(t, 2);
+    const QString s = store(t);
+    QDir().mkpath(QFileInfo(s).path());
+    if (trouble == "file") {
+        t.write("data/Ardelle Loomwright/history", "a file");
+    } else if (trouble == "link") {
+        t.mkdir("elsewhere");
+        QVERIFY_SYMLINK(qPrintable(t.qpath("elsewhere")), qPrintable(s));
+    } else if (trouble == "mode") {
+        POSIX_ONLY("permission bits");
+        QDir().mkpath(s);
+        QVERIFY(::chmod(qPrintable(s), 0777) == 0);
+    } else {
+        POSIX_ONLY("another user");
+        if (!isRoot()) QSKIP("only root can give a folder to another user");
+        QDir().mkpath(s);
+#ifndef _WIN32
+        QVERIFY(::chown(qPrintable(s), 65534, 65534) == 0);
+#endif
+    }
+    const QMap<QString, QByteArray> before = snapshot(t.qpath("GDB"));
+    const ProgramRun set = tool(t, {"set", "collar=4", "--", t.qpath("GDB/" + kitName(0))});
+    QCOMPARE(set.status, 2);
+    QVERIFY2(set.err.contains(cause) && set.err.contains(s.toUtf8()), set.err.constData());
+    const ProgramRun imported = import(t);
+    QCOMPARE(imported.status, 2);
+    QVERIFY2(imported.err.contains(cause), imported.err.constData());
+    QCOMPARE(snapshot(t.qpath("GDB")), before);
+    QVERIFY(snapshot(t.qpath("elsewhere")).isEmpty());  // nothing planted through the link
+}
+
+void RunsTest::prunedRunIsRefusedUnlessPartial()
+{
+    TempTree t;
+    makeGdb(t, 3);
+    const QMap<QString, QByteArray> before = snapshot(t.qpath("GDB"));
+    QVERIFY(import(t).status == 0);
+    const auto runs = kitconfig::history::runs(store(t).toStdString());
+    QCOMPARE(runs.size(), std::size_t(1));
+    const QString id = QString::fromStdString(runs.front().id);
+    // One kit's version pruned (as a tight per-kit bound would).
+    const auto gone = kitconfig::history::versionsOf(store(t).toStdString(), t.path("GDB/" + kitName(1)));
+    QCOMPARE(gone.size(), std::size_t(1));
+    QVERIFY(QFile::remove(QString::fromStdString(gone.front().file)));
+    const QMap<QString, QByteArray> imported = snapshot(t.qpath("GDB"));
+
+    const ProgramRun refused = tool(t, {"undo", "--run", id});
+    QCOMPARE(refused.status, 2);
+    QVERIFY2(refused.err.contains(QByteArray(t.path("GDB/" + kitName(1)).c_str()) + ": its version was pruned"), refused.err.constData());
+    QVERIFY2(refused.err.contains("nothing was changed (--partial restores the others)"), refused.err.constData());
+    QVERIFY2(!refused.out.contains("restored"), refused.out.constData());
+    QCOMPARE(snapshot(t.qpath("GDB")), imported);
+    const ProgramRun listed = tool(t, {"history", "--all"});
+    QVERIFY2(listed.out.contains("(1 kit pruned)"), listed.out.constData());
+
+    const ProgramRun partial = tool(t, {"undo", "--run", id, "--partial"});
+    QVERIFY2(partial.status == 0, partial.err.constData());
+    QVERIFY2(partial.out.contains("restored 2 kits of run") && partial.out.contains("(1 left as they are)"), partial.out.constData());
+    QCOMPARE(t.read("GDB/" + kitName(0) + "/config.txt"), before.value(kitName(0) + "/config.txt"));
+    QVERIFY(!t.exists("GDB/" + kitName(2) + "/config.txt"));  // created by the import: removed again
+    QCOMPARE(t.read("GDB/" + kitName(1) + "/config.txt"), imported.value(kitName(1) + "/config.txt"));
+}
+
+void RunsTest::undoRunNeverFollowsANewLink()
+{
+    POSIX_ONLY("symbolic links need a privilege");
+    TempTree t;
+    makeGdb(t, 3);
+    QVERIFY(import(t).status == 0);
+    const std::string id = kitconfig::history::runs(store(t).toStdString()).front().id;
+    // The team folder is replaced by a link to a folder outside, shaped
+    // the same.
+    t.write("outside/k0/config.txt", "mine\r\n");
+    t.write("outside/k1/config.txt", "mine\r\n");
+    t.write("outside/k2/config.txt", "mine\r\n");
+    QVERIFY(QDir().rename(t.qpath("GDB/team"), t.qpath("GDB/team.moved")));
+    QVERIFY_SYMLINK(qPrintable(t.qpath("outside")), qPrintable(t.qpath("GDB/team")));
+    const ProgramRun r = tool(t, {"undo", "--run", QString::fromStdString(id)});
+    QCOMPARE(r.status, 2);
+    QVERIFY2(r.err.contains("'team' is a symbolic link") && r.err.contains("nothing was changed"), r.err.constData());
+    for (int i = 0; i < 3; ++i) QCOMPARE(t.read(QStringLiteral("outside/k%1/config.txt").arg(i)), QByteArray("mine\r\n"));
+}
+
+void RunsTest::setOverSeveralFoldersIsOneRun()
+{
+    TempTree t;
+    makeGdb(t, 3);
+    t.write("GDB/" + kitName(1) + "/config.txt", "collar = 1\r\n");
+    const QMap<QString, QByteArray> before = snapshot(t.qpath("GDB"));
+    QStringList args = {"set", "collar=5", "--"};
+    for (int i = 0; i < 3; ++i) args << t.qpath("GDB/" + kitName(i));
+    // One folder that cannot be written: none is changed.
+    QFile::setPermissions(t.qpath("GDB/" + kitName(1) + "/config.txt"), QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
+    const ProgramRun refused = tool(t, args);
+    QCOMPARE(refused.status, 2);
+    QVERIFY2(refused.err.contains("nothing was changed"), refused.err.constData());
+    QCOMPARE(snapshot(t.qpath("GDB")), before);
+    QFile::setPermissions(t.qpath("GDB/" + kitName(1) + "/config.txt"), QFile::ReadOwner | QFile::WriteOwner);
+
+    QVERIFY(tool(t, args).status == 0);
+    const auto runs = kitconfig::history::runs(store(t).toStdString());
+    QCOMPARE(runs.size(), std::size_t(1));
+    QCOMPARE(runs.front().versions.size(), std::size_t(3));
+    QVERIFY(runs.front().source.find("set collar=5") == 0);
+    QVERIFY(tool(t, {"undo", "--run", QString::fromStdString(runs.front().id)}).status == 0);
+    QCOMPARE(snapshot(t.qpath("GDB")), before);
+    // One folder alone is a save of its own, not a run.
+    QVERIFY(tool(t, {"set", "collar=7", "--", t.qpath("GDB/" + kitName(0))}).status == 0);
+    QCOMPARE(kitconfig::history::runs(store(t).toStdString()).size(), std::size_t(2));  // the set and its undo
+}
+
+void RunsTest::oneFolderReachedTwiceIsOneKit()
+{
+    POSIX_ONLY("symbolic links need a privilege");
+    TempTree t;
+    makeGdb(t, 1);
+    QVERIFY_SYMLINK(qPrintable(t.qpath("GDB/" + kitName(0))), qPrintable(t.qpath("again")));
+    const ProgramRun r = tool(t, {"set", "collar=5", "--", t.qpath("GDB/" + kitName(0)), t.qpath("again")});
+    QVERIFY2(r.status == 0, r.err.constData());
+    const auto versions = kitconfig::history::versionsOf(store(t).toStdString(), t.path("GDB/" + kitName(0)));
+    QCOMPARE(versions.size(), std::size_t(1));  // one version: the kit was written once
+    QVERIFY(versions.front().bytes.find("# kit 0") == 0);
+}
+
+void RunsTest::journalRefusesDamage()
+{
+    kitconfig::history::Journal j;
+    j.id = "20261214-050000-abcdef";
+    j.source = "import kits.csv";
+    j.listed = true;
+    j.time = 1765000000;
+    j.kits.push_back({"/g/a\nodd", std::string("old\r\n", 5), std::nullopt});
+    j.kits.push_back({"/g/b", std::nullopt, std::string("new")});
+    const std::string bytes = kitconfig::history::formatJournal(j);
+    const auto back = kitconfig::history::parseJournal(bytes);
+    QVERIFY(back);
+    QCOMPARE(back->kits.size(), std::size_t(2));
+    QCOMPARE(back->kits[0].folder, j.kits[0].folder);
+    QVERIFY(back->kits[0].before == j.kits[0].before && !back->kits[0].after);
+    QVERIFY(!back->kits[1].before && back->kits[1].after == std::optional<std::string>("new"));
+    QVERIFY(back->listed);
+    // Cut anywhere, or with an id that could name a path, it is no journal.
+    QVERIFY(!kitconfig::history::parseJournal(bytes.substr(0, bytes.size() - 1)));
+    QVERIFY(!kitconfig::history::parseJournal(std::string_view(bytes).substr(0, bytes.size() / 2)));
+    j.id = "../../x";
+    QVERIFY(!kitconfig::history::parseJournal(kitconfig::history::formatJournal(j)));
+}
+
+#ifndef _WIN32
+void RunsTest::manyKitsWithFewOpenFiles()
+{
+    // More kits than the process may hold open files: each kit is opened
+    // again for its write, none is held for the whole run.
+    TempTree t;
+    const int kits = 1200;
+    makeGdb(t, kits);
+    struct rlimit old {};
+    QVERIFY(::getrlimit(RLIMIT_NOFILE, &old) == 0);
+    struct rlimit tight = {256, 256};
+    QVERIFY(::setrlimit(RLIMIT_NOFILE, &tight) == 0);  // inherited by the tool
+    const ProgramRun r = import(t);
+    QByteArray paths;
+    for (int i = 0; i < kits; ++i) paths += t.qpath("GDB/" + kitName(i)).toUtf8() + '\n';
+    const ProgramRun set = runWithDataHome(KITS_TOOL, {"set", "--quiet", "collar=8", "--", "-"}, t.qpath("data"), paths);
+    const auto runs = kitconfig::history::runs(store(t).toStdString());
+    const ProgramRun undo = runs.empty() ? ProgramRun() : tool(t, {"undo", "--run", QString::fromStdString(runs.front().id)});
+    ::setrlimit(RLIMIT_NOFILE, &old);
+    QVERIFY2(r.status == 0, r.err.left(2000).constData());
+    QVERIFY2(r.out.contains(QByteArray::number(kits) + " changed"), r.out.constData());
+    QVERIFY2(set.status == 0, set.err.left(2000).constData());
+    QCOMPARE(runs.size(), std::size_t(2));
+    for (const auto& run : runs) QCOMPARE(int(run.versions.size()), kits);
+    // The newest run, the set, put back: every kit as the import left it.
+    QVERIFY2(undo.status == 0, undo.err.left(2000).constData());
+    for (int i = 0; i < kits; i += 97) QVERIFY(t.read("GDB/" + kitName(i) + "/config.txt").contains("collar = 6"));
+}
+#endif
+
+QTEST_GUILESS_MAIN(RunsTest)
+#include "test_runs.moc"
