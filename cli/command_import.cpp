@@ -366,17 +366,6 @@ int runImport(const Args& a, Io& io)
         complain(io.err, "import", where + parseError);
         return kFailed;
     }
-    // One folder reached by two paths (a bind mount) is one kit: written
-    // once, so two records cannot both change it.
-    {
-        std::vector<kitconfig::KitTransaction*> kits;
-        for (Plan& plan : plans) kits.push_back(&plan.kit);
-        const std::vector<std::size_t> first = kitconfig::firstOfSameFolder(kits);
-        for (std::size_t i = 0; i < plans.size(); ++i)
-            if (first[i] != i)
-                refuse(plans[i].line, plans[i].folder + ": the same folder as " + plans[first[i]].folder + " (line " +
-                                          std::to_string(plans[first[i]].line) + ")");
-    }
     if (refused) {
         complain(io.err, "import", "nothing was written");
         return kFailed;
@@ -503,6 +492,17 @@ int runImport(const Args& a, Io& io)
         if (!cellRefused && !plan.changed.empty() && !refused) plans.push_back(std::move(plan));
         return true;
     }, &parseError);
+    // One folder reached by two paths (a bind mount) is one kit: written
+    // once, so two records cannot both change it.
+    {
+        std::vector<kitconfig::KitTransaction*> kits;
+        for (Plan& plan : plans) kits.push_back(&plan.kit);
+        const std::vector<std::size_t> first = kitconfig::firstOfSameFolder(kits);
+        for (std::size_t i = 0; i < plans.size(); ++i)
+            if (first[i] != i)
+                refuse(plans[i].line, plans[i].folder + ": the same folder as " + plans[first[i]].folder + " (line " +
+                                          std::to_string(plans[first[i]].line) + ")");
+    }
     if (refused) {
         complain(io.err, "import", "nothing was written");
         return kFailed;
