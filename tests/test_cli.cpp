@@ -169,7 +169,7 @@ private slots:
     void setRefusesOutOfDomain();
     void setRoundTripThroughShow();
     void setDryRunWritesNothing();
-    void setReadOnlyFolderReportedOthersDone();
+    void setReadOnlyFolderChangesNone();
     void progressOnlyOnATerminal();
 };
 
@@ -208,10 +208,13 @@ void CliTest::specialConfigNeverHangs()
     const Run r = kits(args + (walks ? QStringList{tree.qpath("GDB")} : QStringList{tree.qpath("GDB/a"), tree.qpath("GDB/b")}), o);
     QCOMPARE(r.status, 2);
     QVERIFY2(r.err.contains("b/config.txt: cannot be read: not a regular file"), r.err.constData());
-    QCOMPARE(r.err.count('\n'), 1);
+    // set over several folders is all or nothing: it says so, and a stays.
+    const bool writes = args.first() == "set" && args[1] != "--dry-run";
+    QCOMPARE(r.err.count('\n'), writes ? 2 : 1);
     QCOMPARE(tree.entries("GDB/b"), (QStringList{"config.txt", "oldconfig.txt"}));
     QVERIFY(QFileInfo(tree.qpath("GDB/b/config.txt")).isFile() == false);
-    if (args.first() == "set" && args[1] != "--dry-run") QVERIFY(tree.read("GDB/a/config.txt").contains("\r\ncollar = 3\r\n"));
+    if (writes) QVERIFY2(r.err.contains("nothing was changed"), r.err.constData());
+    if (writes) QCOMPARE(tree.read("GDB/a/config.txt"), QByteArray("collar = 12\r\n"));
     if (args.first() == "show") QCOMPARE(r.out.count('\n'), 33);  // a alone
 }
 
@@ -657,13 +660,15 @@ void CliTest::setOnFoldersThatAreNoKits()
     tree.write("GDB/a/config.txt", "collar = 1\r\n");
     Run r = kits({"set", "collar=3", "--", tree.qpath("GDB/notes"), tree.qpath("GDB/a")});
     QCOMPARE(r.status, 2);
-    QVERIFY2(r.err.contains("notes: not a kit folder"), r.err.constData());
+    QVERIFY2(r.err.contains("notes: not a kit folder") && r.err.contains("nothing was changed"), r.err.constData());
     QCOMPARE(tree.entries("GDB/notes"), QStringList{"readme.txt"});
-    QVERIFY(tree.read("GDB/a/config.txt").contains("\r\ncollar = 3\r\n"));
+    QCOMPARE(tree.read("GDB/a/config.txt"), QByteArray("collar = 1\r\n"));  // all or nothing
     r = kits({"set", "collar=4", "--", tree.qpath("GDB/missing"), tree.qpath("GDB/a")});
     QCOMPARE(r.status, 2);
     QVERIFY2(r.err.contains("missing: No such file or directory"), r.err.constData());
     QVERIFY(!tree.exists("GDB/missing"));
+    QCOMPARE(tree.read("GDB/a/config.txt"), QByteArray("collar = 1\r\n"));
+    QCOMPARE(kits({"set", "collar=4", "--", tree.qpath("GDB/a")}).status, 0);
     QVERIFY(tree.read("GDB/a/config.txt").contains("\r\ncollar = 4\r\n"));
 }
 
@@ -1395,7 +1400,7 @@ void CliTest::setDryRunWritesNothing()
     QCOMPARE(tree.read("copy/config.txt"), tree.read("GDB/a/config.txt"));
 }
 
-void CliTest::setReadOnlyFolderReportedOthersDone()
+void CliTest::setReadOnlyFolderChangesNone()
 {
     NEEDS_ANOTHER_USER();
     TempTree tree;
@@ -1408,14 +1413,19 @@ void CliTest::setReadOnlyFolderReportedOthersDone()
     for (const char* d : {"GDB", "GDB/a", "GDB/z"}) QFile::setPermissions(tree.qpath(d), open);
     for (const char* f : {"GDB/a/config.txt", "GDB/z/config.txt"}) QFile::setPermissions(tree.qpath(f), open);
     QVERIFY(QFile::setPermissions(tree.qpath("GDB/ro"), QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther));
-    const Run r = kits({"set", "collar=3", "--", tree.qpath("GDB/a"), tree.qpath("GDB/ro"), tree.qpath("GDB/z")}, true);
+    // The other user has no history store it may write: it refuses, and
+    // writes only on purpose, without one.
+    const QStringList folders = {tree.qpath("GDB/a"), tree.qpath("GDB/ro"), tree.qpath("GDB/z")};
+    Run r = kits(QStringList{"set", "collar=3", "--"} + folders, true);
+    QCOMPARE(r.status, 2);
+    QVERIFY2(r.err.contains("the old version could not be kept") && r.err.contains("--no-history"), r.err.constData());
+    r = kits(QStringList{"set", "--no-history", "collar=3", "--"} + folders, true);
     QFile::setPermissions(tree.qpath("GDB/ro"), open);
     QCOMPARE(r.status, 2);
-    QVERIFY2(r.err.contains("ro/config.txt: not written"), r.err.constData());
-    QCOMPARE(tree.read("GDB/ro/config.txt"), QByteArray("collar = 12\r\n"));
+    QVERIFY2(r.err.contains("ro/config.txt: not written") && r.err.contains("nothing was changed"), r.err.constData());
     QCOMPARE(tree.entries("GDB/ro"), QStringList{"config.txt"});
-    QVERIFY(tree.read("GDB/a/config.txt").contains("\r\ncollar = 3\r\n"));
-    QVERIFY(tree.read("GDB/z/config.txt").contains("\r\ncollar = 3\r\n"));
+    // One run, all or nothing: what was written before ro went back.
+    for (const char* f : {"GDB/a/config.txt", "GDB/ro/config.txt", "GDB/z/config.txt"}) QCOMPARE(tree.read(f), QByteArray("collar = 12\r\n"));
 }
 
 void CliTest::progressOnlyOnATerminal()

@@ -34,7 +34,7 @@ private slots:
     void sameBytesAddNothing();
     void boundsDropTheOldest_data();
     void boundsDropTheOldest();
-    void unwritableStoreStillSaves();
+    void unwritableStoreRefusesTheSave();
     void entriesReadBackAndRefuseDamage_data();
     void entriesReadBackAndRefuseDamage();
     void toolUndoRestoresAndIsUndoable();
@@ -110,15 +110,17 @@ void HistoryTest::boundsDropTheOldest()
     QVERIFY(versions.front().bytes.find("\r\ncollar = " + std::to_string((saves - 1) % 70 + 1) + "\r\n") != std::string::npos);
 }
 
-void HistoryTest::unwritableStoreStillSaves()
+void HistoryTest::unwritableStoreRefusesTheSave()
 {
     TempTree tree;
     tree.write("GDB/k/config.txt", "collar = 1\r\n");
     tree.write("store", "a file where the store's folder should be");
     std::string note;
-    QVERIFY(saveCollar(tree.path("GDB/k"), "4", tree.path("store"), &note));
-    QVERIFY2(note.find("no history was kept") != std::string::npos, note.c_str());
-    QVERIFY(tree.read("GDB/k/config.txt").contains("\r\ncollar = 4\r\n"));
+    const Outcome o = saveCollar(tree.path("GDB/k"), "4", tree.path("store"), &note);
+    QCOMPARE(o.code, Outcome::NoHistory);
+    QVERIFY2(note.find("the old version could not be kept: " + tree.path("store")) == 0, note.c_str());
+    QCOMPARE(tree.read("GDB/k/config.txt"), QByteArray("collar = 1\r\n"));
+    QCOMPARE(tree.entries("GDB/k"), QStringList{"config.txt"});
 }
 
 void HistoryTest::entriesReadBackAndRefuseDamage_data()
