@@ -145,6 +145,15 @@ public:
     // no file) is replaced by a regular file of `modeIfNew` (or the default
     // mode when that is 0). On failure the old file stays as it was.
     Outcome replace(std::string_view name, std::string_view bytes, unsigned modeIfNew);
+    // The two halves of replace(), for a batch of files made durable
+    // together: writeTemporary writes the new bytes of `name` (its mode
+    // kept as replace keeps it) into a temporary file of the folder, not
+    // forced to disk, and names it in `temporary`; renameInto then puts it
+    // in the place of `name`, not forced to disk either. Between and after
+    // them the caller forces the batch to disk (syncFileSystem). Windows,
+    // which has no such call, has only replace() (kSyncFlushesBatch).
+    Outcome writeTemporary(std::string_view name, std::string_view bytes, unsigned modeIfNew, std::string& temporary);
+    Outcome renameInto(std::string_view temporary, std::string_view name);
     // Writes a new file `name` that must not exist yet, with `mode`; with
     // `flush`, forced to disk before it returns.
     Outcome create(std::string_view name, std::string_view bytes, unsigned mode, bool flush = true);
@@ -196,6 +205,9 @@ private:
                        bool* refused);
     bool listImpl(std::vector<FolderEntry>& entries, std::string* reason) const;
     bool replaceImpl(std::string_view name, std::string_view bytes, unsigned modeIfNew, std::string* error);
+    bool writeTemporaryImpl(std::string_view name, std::string_view bytes, unsigned modeIfNew, bool flush, std::string& temporary,
+                            std::string* error);
+    bool renameIntoImpl(std::string_view temporary, std::string_view name, std::string* error);
     bool createImpl(std::string_view name, std::string_view bytes, unsigned mode, std::string* error, bool flush);
     bool renameImpl(std::string_view from, std::string_view to, std::string* error, bool flush);
     bool removeImpl(std::string_view name, std::string* error, bool flush);

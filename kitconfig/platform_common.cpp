@@ -160,6 +160,18 @@ Outcome Folder::replace(std::string_view name, std::string_view bytes, unsigned 
     return replaceImpl(name, bytes, modeIfNew, &why) ? Outcome::done() : failedWith(why);
 }
 
+Outcome Folder::writeTemporary(std::string_view name, std::string_view bytes, unsigned modeIfNew, std::string& temporary)
+{
+    std::string why;
+    return writeTemporaryImpl(name, bytes, modeIfNew, false, temporary, &why) ? Outcome::done() : failedWith(why);
+}
+
+Outcome Folder::renameInto(std::string_view temporary, std::string_view name)
+{
+    std::string why;
+    return renameIntoImpl(temporary, name, &why) ? Outcome::done() : failedWith(why);
+}
+
 Outcome Folder::create(std::string_view name, std::string_view bytes, unsigned mode, bool flush)
 {
     std::string why;

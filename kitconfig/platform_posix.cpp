@@ -369,6 +369,35 @@ void Folder::unlock()
 
 bool Folder::replaceImpl(std::string_view nameView, std::string_view bytes, unsigned modeIfNew, std::string* error)
 {
+    std::string tmp;
+    if (!writeTemporaryImpl(nameView, bytes, modeIfNew, true, tmp, error)) return false;
+    const int dir = static_cast<int>(handle_);
+    if (::renameat(dir, tmp.c_str(), dir, std::string(nameView).c_str()) != 0) {
+        const int e = errno;
+        ::unlinkat(dir, tmp.c_str(), 0);
+        if (error) *error = errorText(e);
+        return false;
+    }
+    // The rename itself reaches the disk with the folder.
+    ::fsync(dir);
+    if (error) error->clear();
+    return true;
+}
+
+bool Folder::renameIntoImpl(std::string_view temporary, std::string_view name, std::string* error)
+{
+    const int dir = static_cast<int>(handle_);
+    if (::renameat(dir, std::string(temporary).c_str(), dir, std::string(name).c_str()) != 0) {
+        if (error) *error = errorText(errno);
+        return false;
+    }
+    return true;
+}
+
+bool Folder::writeTemporaryImpl(std::string_view nameView, std::string_view bytes, unsigned modeIfNew, bool flush, std::string& tmp,
+                                std::string* error)
+{
+    tmp.clear();
     auto fail = [&](std::string why) {
         if (error) *error = std::move(why);
         return false;
@@ -404,7 +433,7 @@ bool Folder::replaceImpl(std::string_view nameView, std::string_view bytes, unsi
         if (keepOwner && ::fchown(fd, uid, gid) != 0) return errorText(errno);
         int e = 0;
         if (!writeEverything(fd, bytes, &e)) return errorText(e);
-        if (::fsync(fd) != 0) return errorText(errno);
+        if (flush && ::fsync(fd) != 0) return errorText(errno);
         struct stat written {};
         if (::fstat(fd, &written) != 0) return errorText(errno);
         if (static_cast<std::size_t>(written.st_size) != bytes.size()) return "the file was not written whole";
@@ -412,7 +441,6 @@ bool Folder::replaceImpl(std::string_view nameView, std::string_view bytes, unsi
     };
     const std::string prefix = temporaryPrefix(name);
     Fd fd;
-    std::string tmp;
     // A hidden named temporary file, for file systems without unnamed ones.
     auto openNamed = [&]() -> std::string {
         for (int attempt = 0; attempt < 100; ++attempt) {
@@ -467,9 +495,6 @@ bool Folder::replaceImpl(std::string_view nameView, std::string_view bytes, unsi
         if (std::string why = fill(fd.get()); !why.empty()) return abandon(why);
     }
     if (::close(fd.release()) != 0) return abandon(errorText(errno));
-    if (::renameat(dir, tmp.c_str(), dir, name.c_str()) != 0) return abandon(errorText(errno));
-    // The rename itself reaches the disk with the folder.
-    ::fsync(dir);
     if (error) error->clear();
     return true;
 }

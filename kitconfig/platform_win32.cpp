@@ -654,6 +654,21 @@ bool Folder::removeImpl(std::string_view name, std::string* error, bool)
     return true;
 }
 
+// Windows writes each file of a batch through replace() (kSyncFlushesBatch
+// is false): these halves are not used there.
+bool Folder::writeTemporaryImpl(std::string_view, std::string_view, unsigned, bool, std::string& temporary, std::string* error)
+{
+    temporary.clear();
+    if (error) *error = "not supported here";
+    return false;
+}
+
+bool Folder::renameIntoImpl(std::string_view, std::string_view, std::string* error)
+{
+    if (error) *error = "not supported here";
+    return false;
+}
+
 bool Folder::removeFolderImpl(std::string_view name, std::string* error)
 {
     if (!::RemoveDirectoryW(systemPath(joined(realPath(), name)).c_str())) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <ctime>
 #include <map>
+#include <set>
 
 #include "kitconfig/fieldreader.h"
 #include "kitconfig/text.h"
@@ -94,19 +95,8 @@ std::string KitTransaction::configPath() const { return joinPath(shown_.empty() 
 Outcome KitTransaction::put(const std::optional<std::string>& expected, const std::optional<std::string>& text)
 {
     const bool wasParked = parked_;
-    if (wasParked) {
-        if (Outcome o = lock(kToolLockWaitMs); !o) return o;
-        // Nobody's save in between is lost: the file must still be what
-        // this write read (or wrote).
-        std::string now;
-        const Outcome r = folder_.read(kConfig, os::kTextFileLimit, now);
-        if (!r && r.code != Outcome::Missing) return Outcome::fail(Outcome::Refused, "cannot be read: " + r.cause);
-        const std::optional<std::string> current = r ? std::optional<std::string>(std::move(now)) : std::nullopt;
-        if (current != expected) {
-            park();
-            return Outcome::fail(Outcome::Refused, "changed on disk by another program since it was read");
-        }
-    }
+    if (wasParked)
+        if (Outcome o = reopenAsRead(expected); !o) return o;
     folder_.removeStrayTemporaries(kConfig);
     Outcome o = Outcome::done();
     // A config.txt that was a link to a private file does not become a
@@ -116,6 +106,55 @@ Outcome KitTransaction::put(const std::optional<std::string>& expected, const st
     if (o.code == Outcome::Missing && !text) o = Outcome::done();
     if (wasParked) park();
     return o;
+}
+
+Outcome KitTransaction::reopenAsRead(const std::optional<std::string>& expected)
+{
+    if (Outcome o = lock(kToolLockWaitMs); !o) return o;
+    // Nobody's save in between is lost: the file must still be what this
+    // write read.
+    std::string now;
+    const Outcome r = folder_.read(kConfig, os::kTextFileLimit, now);
+    if (!r && r.code != Outcome::Missing) return Outcome::fail(Outcome::Refused, "cannot be read: " + r.cause);
+    if ((r ? std::optional<std::string>(std::move(now)) : std::nullopt) != expected) {
+        park();
+        return Outcome::fail(Outcome::Refused, "changed on disk by another program since it was read");
+    }
+    return Outcome::done();
+}
+
+Outcome KitTransaction::stage(const std::optional<std::string>& expected, const std::optional<std::string>& text,
+                              std::string& temporary)
+{
+    temporary.clear();
+    const bool wasParked = parked_;
+    if (wasParked)
+        if (Outcome o = reopenAsRead(expected); !o) return o;
+    folder_.removeStrayTemporaries(kConfig);
+    Outcome o = Outcome::done();
+    if (text) o = folder_.writeTemporary(kConfig, *text, oldMode_, temporary);
+    else if (folder_.stamp(kConfig).exists && !expected) o = Outcome::fail(Outcome::Refused, "cannot be read: it is a folder");
+    if (wasParked) park();
+    return o;
+}
+
+Outcome KitTransaction::place(const std::optional<std::string>& expected, const std::optional<std::string>& text,
+                              const std::string& temporary)
+{
+    const bool wasParked = parked_;
+    if (wasParked)
+        if (Outcome o = reopenAsRead(expected); !o) return o;
+    Outcome o = text ? folder_.renameInto(temporary, kConfig) : (expected ? folder_.remove(kConfig, false) : Outcome::done());
+    if (wasParked) park();
+    return o;
+}
+
+void KitTransaction::dropTemporary(const std::string& temporary)
+{
+    if (temporary.empty()) return;
+    const bool wasParked = parked_;
+    if (resume()) folder_.remove(temporary, false);
+    if (wasParked) park();
 }
 
 namespace {
@@ -129,6 +168,25 @@ std::optional<std::string> before(const KitTransaction& t)
 
 // The steps of one write, shared by the one-kit and the many-kit forms.
 struct WriteSteps {
+    // Forces what was written to the kits' file systems to disk: one call
+    // for each file system the kits lie on.
+    static Outcome syncAll(const std::vector<KitTransaction*>& kits, const std::vector<std::size_t>& which)
+    {
+        std::set<std::string> devices;
+        for (std::size_t i : which) {
+            const std::string id = kits[i]->identity();
+            const std::string device = id.substr(0, id.find(':'));
+            if (!devices.insert(device).second) continue;
+            KitTransaction& k = *kits[i];
+            const bool wasParked = k.parked();
+            Outcome o = k.resume();
+            if (o && !k.folder().syncFileSystem()) o = Outcome::fail(Outcome::Failed, "could not be forced to disk");
+            if (wasParked) k.park();
+            if (!o) return o;
+        }
+        return Outcome::done();
+    }
+
     static GroupOutcome run(const std::vector<KitTransaction*>& kits, const std::vector<std::optional<std::string>>& texts,
                             const HistoryNote& note, const std::function<void()>& step)
     {
@@ -186,19 +244,59 @@ struct WriteSteps {
                 return result;
             }
         }
+        auto interrupted = [&](std::size_t i) {
+            const int sig = os::interruption();
+            if (sig == 0) return false;
+            result.outcome = Outcome::fail(Outcome::Interrupted, sig == 2 ? "interrupted (Ctrl-C)" : "interrupted (SIGTERM)");
+            result.failed = i;
+            return true;
+        };
         std::size_t written = 0;
-        for (; written < changing.size(); ++written) {
-            const std::size_t i = changing[written];
-            if (const int sig = os::interruption()) {
-                result.outcome = Outcome::fail(Outcome::Interrupted, sig == 2 ? "interrupted (Ctrl-C)" : "interrupted (SIGTERM)");
-                result.failed = i;
-                break;
+        if (os::kSyncFlushesBatch && changing.size() > 1) {
+            // Durable in batches: every new file written, all forced to
+            // disk at once, every one renamed into place, all forced to disk
+            // at once. Each kit is still whole and durable before the write
+            // reports done.
+            std::vector<std::string> temporaries(kits.size());
+            std::size_t staged = 0;
+            for (; staged < changing.size(); ++staged) {
+                const std::size_t i = changing[staged];
+                if (interrupted(i)) break;
+                if (Outcome o = kits[i]->stage(before(*kits[i]), texts[i], temporaries[i]); !o) {
+                    result.outcome = o;
+                    result.failed = i;
+                    break;
+                }
             }
-            if (step) step();
-            if (Outcome o = kits[i]->put(before(*kits[i]), texts[i]); !o) {
-                result.outcome = o;
-                result.failed = i;
-                break;
+            if (result.outcome) result.outcome = syncAll(kits, changing);
+            for (; result.outcome && written < changing.size(); ++written) {
+                const std::size_t i = changing[written];
+                if (interrupted(i)) break;
+                if (step) step();
+                if (Outcome o = kits[i]->place(before(*kits[i]), texts[i], temporaries[i]); !o) {
+                    result.outcome = o;
+                    result.failed = i;
+                    break;
+                }
+            }
+            if (result.outcome) {
+                if (Outcome o = syncAll(kits, changing); !o) {
+                    result.outcome = o;
+                    result.failed = changing.front();
+                }
+            }
+            // Temporary files not renamed into place go.
+            for (std::size_t n = written; n < staged; ++n) kits[changing[n]]->dropTemporary(temporaries[changing[n]]);
+        } else {
+            for (; written < changing.size(); ++written) {
+                const std::size_t i = changing[written];
+                if (interrupted(i)) break;
+                if (step) step();
+                if (Outcome o = kits[i]->put(before(*kits[i]), texts[i]); !o) {
+                    result.outcome = o;
+                    result.failed = i;
+                    break;
+                }
             }
         }
         if (result.outcome && !note.withoutHistory) {

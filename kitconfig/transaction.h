@@ -112,12 +112,21 @@ public:
     // parked kit again and checking config.txt is still `expected`; parks
     // it again after. Only the write's steps and the rollback use it.
     Outcome put(const std::optional<std::string>& expected, const std::optional<std::string>& text);
+    // The two halves of put for a batch made durable together (POSIX):
+    // stage writes the new file beside config.txt, not yet in its place;
+    // place renames it in (or removes config.txt); dropTemporary removes a
+    // staged file that was never placed.
+    Outcome stage(const std::optional<std::string>& expected, const std::optional<std::string>& text, std::string& temporary);
+    Outcome place(const std::optional<std::string>& expected, const std::optional<std::string>& text, const std::string& temporary);
+    void dropTemporary(const std::string& temporary);
     // Removes the temporary files of saves of this kit, whatever their age
     // (the lock held: none is a save under way).
     void removeTemporaries();
 
 private:
     friend struct WriteSteps;
+    // Opens a parked kit again, locked, and checks config.txt is `expected`.
+    Outcome reopenAsRead(const std::optional<std::string>& expected);
 
     os::Folder folder_;
     std::string shown_;     // the path messages name

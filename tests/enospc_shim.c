@@ -91,3 +91,17 @@ int unlinkat(int dirfd, const char *path, int flags)
     if (kill_at && strcmp(kill_at, path) == 0) raise(SIGKILL);
     return real_unlinkat(dirfd, path, flags);
 }
+
+/* SYNCFS_SHIM=eio makes syncfs fail with EIO: a batch of files that the
+ * disk could not keep. */
+int syncfs(int fd)
+{
+    static int (*real_syncfs)(int);
+    if (!real_syncfs) real_syncfs = (int (*)(int))dlsym(RTLD_NEXT, "syncfs");
+    const char *mode = getenv("SYNCFS_SHIM");
+    if (mode && strcmp(mode, "eio") == 0) {
+        errno = EIO;
+        return -1;
+    }
+    return real_syncfs(fd);
+}

@@ -168,6 +168,7 @@ void RunsTest::fullDiskKeepsEveryOldVersion_data()
     QTest::addColumn<bool>("journalWhole");
     QTest::newRow("no room for the journal") << 0 << false;
     QTest::newRow("the journal, then two kits") << 0 << true;
+    QTest::newRow("the kits' files not kept by the disk") << -1 << true;
 }
 
 void RunsTest::fullDiskKeepsEveryOldVersion()
@@ -180,6 +181,14 @@ void RunsTest::fullDiskKeepsEveryOldVersion()
     // A large old file: the one a rollback that gave up its copy would lose.
     t.write("GDB/" + kitName(4) + "/config.txt", "# " + QByteArray(100000, 'x') + "\r\ncollar = 1\r\n");
     const QMap<QString, QByteArray> before = snapshot(t.qpath("GDB"));
+    if (limit < 0) {
+        const ProgramRun r = import(t, shim("SYNCFS_SHIM", "eio"));
+        QCOMPARE(r.status, 2);
+        QVERIFY2(r.err.contains("could not be forced to disk") && r.err.contains("nothing was changed"), r.err.constData());
+        QCOMPARE(snapshot(t.qpath("GDB")), before);
+        QVERIFY(kitconfig::history::runs(store(t).toStdString()).empty());
+        return;
+    }
     if (journalWhole) {
         // Room for the journal (its kits' old and new texts, about twice
         // the GDB) and two kits more.
