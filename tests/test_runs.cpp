@@ -12,6 +12,7 @@
 #endif
 
 #include "kitconfig/history.h"
+#include "kitconfig/transaction.h"
 #include "tests/testutil.h"
 
 namespace {
@@ -64,6 +65,9 @@ private slots:
     void setOverSeveralFoldersIsOneRun();
     void oneFolderReachedTwiceIsOneKit();
     void journalRefusesDamage();
+    void recoveryLeavesAnotherProgramsChange();
+    void parkedKitChangedMeanwhileIsRefused();
+    void pruningKeepsRunsWhole();
 #ifndef _WIN32
     void manyKitsWithFewOpenFiles();
 #endif
@@ -241,7 +245,9 @@ void RunsTest::storeMustBeTheUsersOwn()
     } else if (trouble == "mode") {
         POSIX_ONLY("permission bits");
         QDir().mkpath(s);
+#ifndef _WIN32
         QVERIFY(::chmod(qPrintable(s), 0777) == 0);
+#endif
     } else {
         POSIX_ONLY("another user");
         if (!isRoot()) QSKIP("only root can give a folder to another user");
@@ -376,6 +382,82 @@ void RunsTest::journalRefusesDamage()
     QVERIFY(!kitconfig::history::parseJournal(std::string_view(bytes).substr(0, bytes.size() / 2)));
     j.id = "../../x";
     QVERIFY(!kitconfig::history::parseJournal(kitconfig::history::formatJournal(j)));
+}
+
+
+void RunsTest::recoveryLeavesAnotherProgramsChange()
+{
+    POSIX_ONLY("kills at a step through an LD_PRELOAD shim");
+    TempTree t;
+    makeGdb(t);
+    const QMap<QString, QByteArray> before = snapshot(t.qpath("GDB"));
+    QVERIFY(import(t, shim("SHIM_KILL_AT_RENAME", "4")).status != 0);  // two kits written
+    // Another program saves one of them before the next command comes.
+    QString changed;
+    for (int i = 0; i < kKits && changed.isEmpty(); ++i)
+        if (t.read("GDB/" + kitName(i) + "/config.txt") != before.value(kitName(i) + "/config.txt")) changed = kitName(i);
+    QVERIFY(!changed.isEmpty());
+    t.write("GDB/" + changed + "/config.txt", "someone else\r\n");
+    const ProgramRun next = tool(t, {"history", "--all"});
+    QVERIFY2(next.err.contains("1 kit put back; 1 could not be put back") && next.err.contains("changed since by another program"),
+             next.err.constData());
+    QCOMPARE(t.read("GDB/" + changed + "/config.txt"), QByteArray("someone else\r\n"));
+    // Its old version is kept, so nothing is lost.
+    const auto versions = kitconfig::history::versionsOf(store(t).toStdString(), t.path("GDB/" + changed));
+    QCOMPARE(versions.size(), std::size_t(1));
+    QCOMPARE(QByteArray::fromStdString(versions.front().bytes), before.value(changed + "/config.txt"));
+    for (int i = 0; i < kKits; ++i)
+        if (kitName(i) != changed) QCOMPARE(t.read("GDB/" + kitName(i) + "/config.txt"), before.value(kitName(i) + "/config.txt"));
+}
+
+void RunsTest::parkedKitChangedMeanwhileIsRefused()
+{
+    TempTree t;
+    makeGdb(t, 2);
+    std::vector<kitconfig::KitTransaction> kits(2);
+    std::vector<kitconfig::KitTransaction*> pointers;
+    for (int i = 0; i < 2; ++i) {
+        QVERIFY(kits[i].open(t.path("GDB/" + kitName(i))));
+        QVERIFY(kits[i].lock(1000));
+        QVERIFY(kits[i].readConfig());
+        kits[i].park();  // as a write of many kits holds none open
+        pointers.push_back(&kits[i]);
+    }
+    t.write("GDB/" + kitName(1) + "/config.txt", "saved meanwhile\r\n");
+    const QByteArray first = t.read("GDB/" + kitName(0) + "/config.txt");
+    const kitconfig::HistoryNote note{store(t).toStdString(), "test", "20261214-060000-aaaaaa"};
+    const kitconfig::GroupOutcome r = kitconfig::replaceTogether(pointers, {std::string("new 0"), std::string("new 1")}, note);
+    QVERIFY(!r);
+    QVERIFY2(r.outcome.cause.find("changed on disk by another program") != std::string::npos, r.outcome.cause.c_str());
+    QCOMPARE(r.failed, std::size_t(1));
+    QCOMPARE(t.read("GDB/" + kitName(0) + "/config.txt"), first);
+    QCOMPARE(t.read("GDB/" + kitName(1) + "/config.txt"), QByteArray("saved meanwhile\r\n"));
+    QVERIFY(kitconfig::history::runs(store(t).toStdString()).empty());
+}
+
+void RunsTest::pruningKeepsRunsWhole()
+{
+    TempTree t;
+    makeGdb(t, 20);
+    // A store bound smaller than one import's versions: the import keeps
+    // its own run whole all the same.
+    t.write("data/Ardelle Loomwright/history/history.ini", "bytes = 2000\r\n");
+    QVERIFY(QFile::setPermissions(store(t), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    QVERIFY(import(t).status == 0);
+    auto runs = kitconfig::history::runs(store(t).toStdString());
+    QCOMPARE(runs.size(), std::size_t(1));
+    QCOMPARE(runs.front().versions.size(), std::size_t(20));  // k2 had no config.txt: kept as "no file"
+    QVERIFY(runs.front().missing.empty());
+    const std::string first = runs.front().id;
+    // The next run goes over the bound again: the older run goes whole,
+    // never half undoable.
+    t.write("kits.csv", t.read("kits.csv").replace(",6", ",7"));
+    QVERIFY(import(t).status == 0);
+    runs = kitconfig::history::runs(store(t).toStdString());
+    QCOMPARE(runs.size(), std::size_t(1));
+    QVERIFY(runs.front().id != first);
+    QVERIFY(runs.front().missing.empty());
+    QCOMPARE(tool(t, {"undo", "--run", QString::fromStdString(first)}).status, 2);
 }
 
 #ifndef _WIN32
