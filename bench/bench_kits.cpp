@@ -2,8 +2,9 @@
 // reading the same files with cat, in the same run:
 //   NAME: X ms, floor Y ms, ratio R
 // and the tool's peak memory at 1,000 and at 10,000 kits; set on one kit with
-// a full history store against the same with an empty one; import of 2,000
-// kits with history against the same with history off.
+// a full history store against the same with an empty one; import and set
+// changing 2,000 kits against copying that GDB and syncing it; a save that
+// prunes 20,000 versions against removing them.
 //   bench_kits PATH_TO_LOOMWRIGHT_KITS
 
 #include <sys/resource.h>
@@ -136,28 +137,66 @@ int main(int argc, char** argv)
                 median(setEmpty), median(setFull) / median(setEmpty));
     std::fflush(stdout);
 
-    // import of 2,000 kits that all change, with history and with none.
-    std::vector<double> withHistory, without;
-    for (int i = 0; i < 5; ++i) {
-        for (int pass = 0; pass < 2; ++pass) {
+    // import and set that change 2,000 kits (each a run, written ahead,
+    // every kit durable before it ends), against copying that GDB and
+    // syncing it.
+    {
+        const std::string g = dir + "/g2000", copy = dir + "/g2000-copy";
+        makeGdb(g, 2000);
+        std::vector<double> importMs, setMs, copyMs;
+        std::string kits;
+        for (int t = 0; t < 200; ++t)
+            for (int k = 0; k < 10; ++k) kits += g + "/team" + std::to_string(t) + "/p" + std::to_string(k) + "\n";
+        const std::string list = dir + "/kits.txt";
+        FILE* l = std::fopen(list.c_str(), "wb");
+        std::fputs(kits.c_str(), l);
+        std::fclose(l);
+        for (int i = 0; i < 5; ++i) {
             const std::string csv = dir + "/import.csv";
             FILE* f = std::fopen(csv.c_str(), "wb");
             std::fprintf(f, "path,collar\r\n");
             for (int t = 0; t < 200; ++t)
-                for (int k = 0; k < 10; ++k) std::fprintf(f, "team%d/p%d,%d\r\n", t, k, (i * 2 + pass) % 2 + 20);
+                for (int k = 0; k < 10; ++k) std::fprintf(f, "team%d/p%d,%d\r\n", t, k, i % 2 + 20);
             std::fclose(f);
             const std::string store = dir + "/import-data";
-            if (pass == 0) {
-                runQuiet({"rm", "-rf", store});
-                withHistory.push_back(runQuiet({tool, "import", "--quiet", "--into", dir + "/GDB", csv}, {"XDG_DATA_HOME=" + store}).ms);
-            } else {
-                without.push_back(runQuiet({tool, "import", "--quiet", "--into", dir + "/GDB", csv}, {"XDG_DATA_HOME", "HOME"}).ms);
-            }
+            runQuiet({"rm", "-rf", store, copy});
+            runQuiet({"sync"});
+            copyMs.push_back(runQuiet({"sh", "-c", "cp -r '" + g + "' '" + copy + "' && sync"}).ms);
+            runQuiet({"sync"});
+            importMs.push_back(runQuiet({tool, "import", "--quiet", "--into", g, csv}, {"XDG_DATA_HOME=" + store}).ms);
+            runQuiet({"sync"});
+            const std::string value = "collar=" + std::to_string(i % 2 + 30);
+            setMs.push_back(runQuiet({"sh", "-c", "'" + tool + "' set --quiet " + value + " -- - < '" + list + "'"},
+                                     {"XDG_DATA_HOME=" + store}).ms);
         }
+        std::printf("import changing 2000 kits: %.2f ms, floor %.2f ms (cp -r of that GDB + sync), ratio %.2f (goal 2.5 at most)\n",
+                    median(importMs), median(copyMs), median(importMs) / median(copyMs));
+        std::printf("set on 2000 kits: %.2f ms, floor %.2f ms (cp -r of that GDB + sync), ratio %.2f (goal 2.5 at most)\n",
+                    median(setMs), median(copyMs), median(setMs) / median(copyMs));
+        std::fflush(stdout);
     }
-    std::printf("import 2000 kits with history: %.2f ms, floor %.2f ms (history off), ratio %.2f\n", median(withHistory),
-                median(without), median(withHistory) / median(without));
-    std::fflush(stdout);
+
+    // A save whose store must drop 20,000 versions (history.ini's bound
+    // lowered), against removing the same files.
+    {
+        const std::string data = dir + "/prune", pruneStore = data + "/Ardelle Loomwright/history";
+        std::vector<double> pruneMs, rmMs;
+        for (int i = 0; i < 3; ++i) {
+            runQuiet({"rm", "-rf", data, dir + "/prune-copy"});
+            for (int k = 0; k < 400; ++k)
+                for (int v = 0; v < 50; ++v) kitconfig::history::keep(pruneStore, dir + "/gone/kit" + std::to_string(k), "collar = 1\r\n", "bench");
+            runQuiet({"cp", "-r", pruneStore, dir + "/prune-copy"});
+            FILE* f = std::fopen((pruneStore + "/history.ini").c_str(), "wb");
+            std::fputs("bytes = 1000\r\n", f);
+            std::fclose(f);
+            runQuiet({"sync"});
+            pruneMs.push_back(runQuiet({tool, "set", "collar=" + std::to_string(i + 2), "--", one}, {"XDG_DATA_HOME=" + data}).ms);
+            rmMs.push_back(runQuiet({"sh", "-c", "find '" + dir + "/prune-copy' -name '*.version' -delete"}).ms);
+        }
+        std::printf("set pruning 20000 versions: %.2f ms, floor %.2f ms (removing the same files), ratio %.2f\n", median(pruneMs),
+                    median(rmMs), median(pruneMs) / median(rmMs));
+        std::fflush(stdout);
+    }
 
     // import of what export wrote for 10,000 kits, unchanged and with one
     // column edited, against export itself.

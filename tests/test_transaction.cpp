@@ -99,6 +99,9 @@ private slots:
     void undoRemovesACreatedFile();
     void questionNeverHoldsTheLock();
     void busyKitEndsWithinTheWait();
+    void editorSavesWithoutHistoryOnlyWhenAsked_data();
+    void editorSavesWithoutHistoryOnlyWhenAsked();
+    void editorRollsBackAKilledWriteAtStart();
 
 private:
     Run tool(const QStringList& args, const QString& dataHome, const QByteArray& stdinBytes = {},
@@ -375,6 +378,63 @@ void TransactionTest::busyKitEndsWithinTheWait()
     QVERIFY2(took >= 1900, QByteArray::number(took).constData());
     QCOMPARE(t.read("GDB/k/config.txt"), QByteArray("collar = 1\r\n"));
     QCOMPARE(tool({"set", "--wait", "x", "collar=3", "--", t.qpath("GDB/k")}, t.qpath("data")).status, 2);
+}
+
+void TransactionTest::editorSavesWithoutHistoryOnlyWhenAsked_data()
+{
+    QTest::addColumn<bool>("group");  // a save of several kits, or of one
+    QTest::newRow("one kit") << false;
+    QTest::newRow("several kits") << true;
+}
+
+void TransactionTest::editorSavesWithoutHistoryOnlyWhenAsked()
+{
+    QFETCH(bool, group);
+    EditorFixture f;
+    for (const char* k : {"GDB/a", "GDB/b"}) {
+        f.data.write(QString(k) + "/config.txt", "collar = 1\r\n");
+        f.data.write(QString(k) + "/kit.png", "x");
+    }
+    // Where the history's folder should be stands a file: no old version
+    // can be kept.
+    f.app.write("data/Ardelle Loomwright/history", "a file");
+    f.window().tree()->setRootFolderPath(f.data.qpath("GDB"));
+    if (group) QVERIFY(f.window().selectKitsBelow(f.data.qpath("GDB")));
+    else QVERIFY(f.select(f.data.qpath("GDB/a")));
+    f.list(8)->setCurrentText("4");  // collar
+    const QMap<QString, QByteArray> before = snapshot(f.data.qpath("GDB"));
+
+    f.withoutHistoryAnswer = false;
+    QVERIFY(!f.window().saveChanged());
+    QCOMPARE(f.withoutHistoryQuestions.size(), 1);
+    QVERIFY2(f.withoutHistoryQuestions.front().contains("cannot be kept in the history"), qPrintable(f.withoutHistoryQuestions.front()));
+    QVERIFY2(f.window().statusText().contains("Not saved: the old version could not be kept"), qPrintable(f.window().statusText()));
+    QCOMPARE(snapshot(f.data.qpath("GDB")), before);
+
+    f.withoutHistoryAnswer = true;  // saving without it, as chosen
+    QVERIFY(f.window().saveChanged());
+    QVERIFY2(f.window().statusText().contains(group ? "the old versions were not kept" : "the old version was not kept"),
+             qPrintable(f.window().statusText()));
+    QVERIFY(f.data.read("GDB/a/config.txt").contains("\r\ncollar = 4\r\n"));
+    if (group) QVERIFY(f.data.read("GDB/b/config.txt").contains("\r\ncollar = 4\r\n"));
+}
+
+void TransactionTest::editorRollsBackAKilledWriteAtStart()
+{
+    POSIX_ONLY("kills at a step through an LD_PRELOAD shim");
+    TempTree gdb;
+    for (const char* k : {"GDB/a", "GDB/b"}) gdb.write(QString(k) + "/config.txt", "collar = 1\r\n");
+    gdb.write("edit.csv", "path,collar\r\na,5\r\nb,5\r\n");
+    const QMap<QString, QByteArray> before = snapshot(gdb.qpath("GDB"));
+    EditorFixture f(std::nullopt, QStringLiteral("http://127.0.0.1:9"), [&](TempTree& app) {
+        // The tool, with the editor's store, killed after writing one kit.
+        const Run killed = runWithDataHome(KITS_TOOL, {"import", "--into", gdb.qpath("GDB"), gdb.qpath("edit.csv")}, app.qpath("data"), {},
+                                           {{"LD_PRELOAD", ENOSPC_SHIM}, {"SHIM_KILL_AT_RENAME", "3"}});
+        QVERIFY(killed.status != 0);
+        QVERIFY(snapshot(gdb.qpath("GDB")) != before);
+    });
+    QVERIFY2(f.window().statusText().contains("was rolled back: 1 kit put back"), qPrintable(f.window().statusText()));
+    QCOMPARE(snapshot(gdb.qpath("GDB")), before);
 }
 
 // The full-disk rows make this process's own writes fail too: it runs with
