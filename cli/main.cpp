@@ -56,7 +56,7 @@ int main(int argc, char** argv)
     kitconfig::os::catchInterrupts();
     int status = cli::run(args, std::cin, out, std::cerr);
     out.flush();
-    if (const int sig = kitconfig::os::interruption(); sig && status != 128 + sig) {
+    if (const int sig = kitconfig::os::interruption(); sig && status == cli::kDone) {
         // Came as the write ended: it stands.
         std::cerr << "loomwright-kits: interrupted (after the write was done: it stands)\n";
         status = 128 + sig;

@@ -153,7 +153,7 @@ void RunsTest::signalRollsBackBeforeTheEnd()
     // ends with 128 + 15, saying so.
     const ProgramRun r = import(t, shim("SHIM_TERM_AT_RENAME", "4"));
     QCOMPARE(r.status, 143);
-    QVERIFY2(r.err.contains("interrupted (SIGTERM): rolled back"), r.err.constData());
+    QVERIFY2(r.err.contains("interrupted (SIGTERM): rolled back") && !r.err.contains("it stands"), r.err.constData());
     QCOMPARE(snapshot(t.qpath("GDB")), before);
     QVERIFY(!QFileInfo::exists(store(t) + "/runs") || QDir(store(t) + "/runs").entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty());
     const ProgramRun next = tool(t, {"history", "--all"});
