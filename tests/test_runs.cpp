@@ -19,18 +19,6 @@ namespace {
 
 constexpr int kKits = 6;
 
-QMap<QString, QByteArray> snapshot(const QString& root)
-{
-    QMap<QString, QByteArray> files;
-    QDirIterator it(root, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString f = it.next();
-        QFile in(f);
-        files.insert(QDir(root).relativeFilePath(f), in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray("<unreadable>"));
-    }
-    return files;
-}
-
 QString kitName(int i) { return QStringLiteral("team/k%1").arg(i); }
 
 // kKits kits (one of them with no config.txt yet) and a spreadsheet that
@@ -110,11 +98,11 @@ void RunsTest::killedAtAnyStepRollsBack()
     QFETCH(int, putBack);
     TempTree t;
     makeGdb(t);
-    const QMap<QString, QByteArray> before = snapshot(t.qpath("GDB"));
+    const QMap<QString, QByteArray> before = filesBelow(t.qpath("GDB"));
 
     const ProgramRun killed = import(t, shim(qPrintable(variable), value));
     QVERIFY2(killed.status != 0 && !killed.out.contains("changed,"), killed.err.constData());
-    if (putBack > 0) QVERIFY(snapshot(t.qpath("GDB")) != before);  // the kill came half way
+    if (putBack > 0) QVERIFY(filesBelow(t.qpath("GDB")) != before);  // the kill came half way
 
     // The next command that uses the history finds the killed write and
     // rolls it back, once.
@@ -125,7 +113,7 @@ void RunsTest::killedAtAnyStepRollsBack()
                  next.err.constData());
         QVERIFY2(next.out.contains("(rolled back after an interruption)"), next.out.constData());
     }
-    QCOMPARE(snapshot(t.qpath("GDB")), before);
+    QCOMPARE(filesBelow(t.qpath("GDB")), before);
     const ProgramRun again = tool(t, {"history", "--all"});
     QVERIFY2(!again.err.contains("rolled back"), again.err.constData());
     // No version of a write that did not happen: undo has nothing to skip.
@@ -140,7 +128,7 @@ void RunsTest::killedAtAnyStepRollsBack()
     QCOMPARE(int(done->versions.size()), kKits);
     const ProgramRun undo = tool(t, {"undo", "--run", QString::fromStdString(done->id)});
     QVERIFY2(undo.status == 0, undo.err.constData());
-    QCOMPARE(snapshot(t.qpath("GDB")), before);
+    QCOMPARE(filesBelow(t.qpath("GDB")), before);
 }
 
 void RunsTest::signalRollsBackBeforeTheEnd()
@@ -148,13 +136,13 @@ void RunsTest::signalRollsBackBeforeTheEnd()
     POSIX_ONLY("sends the signal through an LD_PRELOAD shim");
     TempTree t;
     makeGdb(t);
-    const QMap<QString, QByteArray> before = snapshot(t.qpath("GDB"));
+    const QMap<QString, QByteArray> before = filesBelow(t.qpath("GDB"));
     // SIGTERM as the third kit is written: the write goes back and the tool
     // ends with 128 + 15, saying so.
     const ProgramRun r = import(t, shim("SHIM_TERM_AT_RENAME", "4"));
     QCOMPARE(r.status, 143);
     QVERIFY2(r.err.contains("interrupted (SIGTERM): rolled back") && !r.err.contains("it stands"), r.err.constData());
-    QCOMPARE(snapshot(t.qpath("GDB")), before);
+    QCOMPARE(filesBelow(t.qpath("GDB")), before);
     QVERIFY(!QFileInfo::exists(store(t) + "/runs") || QDir(store(t) + "/runs").entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty());
     const ProgramRun next = tool(t, {"history", "--all"});
     QVERIFY2(!next.err.contains("rolled back"), next.err.constData());
@@ -163,7 +151,7 @@ void RunsTest::signalRollsBackBeforeTheEnd()
     for (int i = 0; i < kKits; ++i) args << t.qpath("GDB/" + kitName(i));
     const ProgramRun set = tool(t, args, shim("SHIM_TERM_AT_RENAME", "3"));
     QCOMPARE(set.status, 143);
-    QCOMPARE(snapshot(t.qpath("GDB")), before);
+    QCOMPARE(filesBelow(t.qpath("GDB")), before);
 }
 
 void RunsTest::fullDiskKeepsEveryOldVersion_data()
@@ -184,12 +172,12 @@ void RunsTest::fullDiskKeepsEveryOldVersion()
     makeGdb(t);
     // A large old file: the one a rollback that gave up its copy would lose.
     t.write("GDB/" + kitName(4) + "/config.txt", "# " + QByteArray(100000, 'x') + "\r\ncollar = 1\r\n");
-    const QMap<QString, QByteArray> before = snapshot(t.qpath("GDB"));
+    const QMap<QString, QByteArray> before = filesBelow(t.qpath("GDB"));
     if (limit < 0) {
         const ProgramRun r = import(t, shim("SYNCFS_SHIM", "eio"));
         QCOMPARE(r.status, 2);
         QVERIFY2(r.err.contains("could not be forced to disk") && r.err.contains("nothing was changed"), r.err.constData());
-        QCOMPARE(snapshot(t.qpath("GDB")), before);
+        QCOMPARE(filesBelow(t.qpath("GDB")), before);
         QVERIFY(kitconfig::history::runs(store(t).toStdString()).empty());
         return;
     }
@@ -204,7 +192,7 @@ void RunsTest::fullDiskKeepsEveryOldVersion()
     QCOMPARE(r.status, 2);
     if (!journalWhole) {
         QVERIFY2(r.err.contains("not written: the old version could not be kept") && r.err.contains("--no-history"), r.err.constData());
-        QCOMPARE(snapshot(t.qpath("GDB")), before);
+        QCOMPARE(filesBelow(t.qpath("GDB")), before);
         // On purpose, without the history, it writes.
         const ProgramRun forced = tool(t, {"import", "--quiet", "--no-history", "--into", t.qpath("GDB"), t.qpath("kits.csv")},
                                        shim("ENOSPC_SHIM_LIMIT", "100000000"));
@@ -216,7 +204,7 @@ void RunsTest::fullDiskKeepsEveryOldVersion()
     // next command, from the journal: no old file is lost.
     const ProgramRun next = tool(t, {"history", "--all"});
     QCOMPARE(next.status, 0);
-    QCOMPARE(snapshot(t.qpath("GDB")), before);
+    QCOMPARE(filesBelow(t.qpath("GDB")), before);
 }
 
 void RunsTest::storeMustBeTheUsersOwn_data()
@@ -256,22 +244,22 @@ void RunsTest::storeMustBeTheUsersOwn()
         QVERIFY(::chown(qPrintable(s), 65534, 65534) == 0);
 #endif
     }
-    const QMap<QString, QByteArray> before = snapshot(t.qpath("GDB"));
+    const QMap<QString, QByteArray> before = filesBelow(t.qpath("GDB"));
     const ProgramRun set = tool(t, {"set", "collar=4", "--", t.qpath("GDB/" + kitName(0))});
     QCOMPARE(set.status, 2);
     QVERIFY2(set.err.contains(cause) && set.err.contains(s.toUtf8()), set.err.constData());
     const ProgramRun imported = import(t);
     QCOMPARE(imported.status, 2);
     QVERIFY2(imported.err.contains(cause), imported.err.constData());
-    QCOMPARE(snapshot(t.qpath("GDB")), before);
-    QVERIFY(snapshot(t.qpath("elsewhere")).isEmpty());  // nothing planted through the link
+    QCOMPARE(filesBelow(t.qpath("GDB")), before);
+    QVERIFY(filesBelow(t.qpath("elsewhere")).isEmpty());  // nothing planted through the link
 }
 
 void RunsTest::prunedRunIsRefusedUnlessPartial()
 {
     TempTree t;
     makeGdb(t, 3);
-    const QMap<QString, QByteArray> before = snapshot(t.qpath("GDB"));
+    const QMap<QString, QByteArray> before = filesBelow(t.qpath("GDB"));
     QVERIFY(import(t).status == 0);
     const auto runs = kitconfig::history::runs(store(t).toStdString());
     QCOMPARE(runs.size(), std::size_t(1));
@@ -280,14 +268,14 @@ void RunsTest::prunedRunIsRefusedUnlessPartial()
     const auto gone = kitconfig::history::versionsOf(store(t).toStdString(), t.path("GDB/" + kitName(1)));
     QCOMPARE(gone.size(), std::size_t(1));
     QVERIFY(QFile::remove(QString::fromStdString(gone.front().file)));
-    const QMap<QString, QByteArray> imported = snapshot(t.qpath("GDB"));
+    const QMap<QString, QByteArray> imported = filesBelow(t.qpath("GDB"));
 
     const ProgramRun refused = tool(t, {"undo", "--run", id});
     QCOMPARE(refused.status, 2);
     QVERIFY2(refused.err.contains(QByteArray(t.path("GDB/" + kitName(1)).c_str()) + ": its version was pruned"), refused.err.constData());
     QVERIFY2(refused.err.contains("nothing was changed (--partial restores the others)"), refused.err.constData());
     QVERIFY2(!refused.out.contains("restored"), refused.out.constData());
-    QCOMPARE(snapshot(t.qpath("GDB")), imported);
+    QCOMPARE(filesBelow(t.qpath("GDB")), imported);
     const ProgramRun listed = tool(t, {"history", "--all"});
     QVERIFY2(listed.out.contains("(1 kit pruned)"), listed.out.constData());
 
@@ -324,7 +312,7 @@ void RunsTest::setOverSeveralFoldersIsOneRun()
     TempTree t;
     makeGdb(t, 3);
     t.write("GDB/" + kitName(1) + "/config.txt", "collar = 1\r\n");
-    const QMap<QString, QByteArray> before = snapshot(t.qpath("GDB"));
+    const QMap<QString, QByteArray> before = filesBelow(t.qpath("GDB"));
     QStringList args = {"set", "collar=5", "--"};
     for (int i = 0; i < 3; ++i) args << t.qpath("GDB/" + kitName(i));
     // One folder that cannot be written: none is changed.
@@ -332,7 +320,7 @@ void RunsTest::setOverSeveralFoldersIsOneRun()
     const ProgramRun refused = tool(t, args);
     QCOMPARE(refused.status, 2);
     QVERIFY2(refused.err.contains("nothing was changed"), refused.err.constData());
-    QCOMPARE(snapshot(t.qpath("GDB")), before);
+    QCOMPARE(filesBelow(t.qpath("GDB")), before);
     QFile::setPermissions(t.qpath("GDB/" + kitName(1) + "/config.txt"), QFile::ReadOwner | QFile::WriteOwner);
 
     QVERIFY(tool(t, args).status == 0);
@@ -341,7 +329,7 @@ void RunsTest::setOverSeveralFoldersIsOneRun()
     QCOMPARE(runs.front().versions.size(), std::size_t(3));
     QVERIFY(runs.front().source.find("set collar=5") == 0);
     QVERIFY(tool(t, {"undo", "--run", QString::fromStdString(runs.front().id)}).status == 0);
-    QCOMPARE(snapshot(t.qpath("GDB")), before);
+    QCOMPARE(filesBelow(t.qpath("GDB")), before);
     // One folder alone is a save of its own, not a run.
     QVERIFY(tool(t, {"set", "collar=7", "--", t.qpath("GDB/" + kitName(0))}).status == 0);
     QCOMPARE(kitconfig::history::runs(store(t).toStdString()).size(), std::size_t(2));  // the set and its undo
@@ -390,7 +378,7 @@ void RunsTest::recoveryLeavesAnotherProgramsChange()
     POSIX_ONLY("kills at a step through an LD_PRELOAD shim");
     TempTree t;
     makeGdb(t);
-    const QMap<QString, QByteArray> before = snapshot(t.qpath("GDB"));
+    const QMap<QString, QByteArray> before = filesBelow(t.qpath("GDB"));
     QVERIFY(import(t, shim("SHIM_KILL_AT_RENAME", "4")).status != 0);  // two kits written
     // Another program saves one of them before the next command comes.
     QString changed;

@@ -6,7 +6,6 @@
 // nothing is ever written outside the GDB folder that the writer was not
 // pointed at.
 
-#include <QCryptographicHash>
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QProcess>
@@ -34,20 +33,6 @@ const QByteArray kInside = "collar = 1\r\nname.y = 3\r\n";
 
 using Run = ProgramRun;
 
-// Every file below `root` with its bytes' hash: what "unchanged" means for
-// a history store.
-QMap<QString, QByteArray> snapshot(const QString& root)
-{
-    QMap<QString, QByteArray> files;
-    QDirIterator it(root, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString f = it.next();
-        QFile file(f);
-        file.open(QIODevice::ReadOnly);
-        files.insert(f.mid(root.size()), QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha1));
-    }
-    return files;
-}
 
 // A lock on a kit folder as another program holds it.
 #ifdef _WIN32
@@ -208,7 +193,7 @@ void TransactionTest::writersAgainstTrouble()
         QVERIFY(lock->held());
     }
 
-    const QMap<QString, QByteArray> storeBefore = snapshot(store);
+    const QMap<QString, QByteArray> storeBefore = filesBelow(store);
     QMap<QString, QString> env;
     if (trouble == Trouble::FullDisk) env.insert("ENOSPC_SHIM_LIMIT", "0");
 
@@ -270,13 +255,13 @@ void TransactionTest::writersAgainstTrouble()
         QCOMPARE(t.read("outside/victim/config.txt"), kOutside);
         if (trouble == Trouble::SwappedForLink) QCOMPARE(t.read(target + ".moved/config.txt"), insideBefore);
         else QCOMPARE(t.read(target + "/config.txt"), insideBefore);
-        QCOMPARE(snapshot(store), storeBefore);  // a failed save keeps no version
+        QCOMPARE(filesBelow(store), storeBefore);  // a failed save keeps no version
         break;
     case Expect::Written:
         QVERIFY2(r.status == 0, qPrintable(statusText));
         QVERIFY(outsideTarget);
         QVERIFY(t.read("outside/victim/config.txt") != kOutside);
-        QVERIFY(snapshot(store).size() > storeBefore.size());
+        QVERIFY(filesBelow(store).size() > storeBefore.size());
         break;
     case Expect::WrittenWhereOpened:
         QVERIFY2(r.status == 0, qPrintable(statusText));
@@ -299,21 +284,21 @@ void TransactionTest::importIsAllOrNothing()
     }
     t.write("kits.csv", csv);
     QFile::setPermissions(t.qpath("GDB/k050/config.txt"), QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
-    QMap<QString, QByteArray> before = snapshot(t.qpath("GDB"));
+    QMap<QString, QByteArray> before = filesBelow(t.qpath("GDB"));
     const Run r = tool({"import", "--quiet", "--into", t.qpath("GDB"), t.qpath("kits.csv")}, t.qpath("data"));
     QCOMPARE(r.status, 2);
     QVERIFY2(r.err.contains("k050/config.txt: not written: Permission denied"), r.err.constData());
     QVERIFY2(r.err.contains("nothing was changed"), r.err.constData());
     QVERIFY2(!r.out.contains("changed,"), r.out.constData());
-    QCOMPARE(snapshot(t.qpath("GDB")), before);
-    QCOMPARE(snapshot(t.qpath("data")).size(), 0);
+    QCOMPARE(filesBelow(t.qpath("GDB")), before);
+    QCOMPARE(filesBelow(t.qpath("data")).size(), 0);
 
     // With every kit writable, all of them change, and each keeps a version.
     QFile::setPermissions(t.qpath("GDB/k050/config.txt"), QFile::ReadOwner | QFile::WriteOwner);
     const Run ok = tool({"import", "--quiet", "--into", t.qpath("GDB"), t.qpath("kits.csv")}, t.qpath("data"));
     QCOMPARE(ok.status, 0);
     QVERIFY2(ok.out.contains("100 changed"), ok.out.constData());
-    QCOMPARE(snapshot(t.qpath("data/Ardelle Loomwright/history")).size() - 2, 100);  // and the running total and the run's record
+    QCOMPARE(filesBelow(t.qpath("data/Ardelle Loomwright/history")).size() - 2, 100);  // and the running total and the run's record
 }
 
 void TransactionTest::undoRemovesACreatedFile()
@@ -402,14 +387,14 @@ void TransactionTest::editorSavesWithoutHistoryOnlyWhenAsked()
     if (group) QVERIFY(f.window().selectKitsBelow(f.data.qpath("GDB")));
     else QVERIFY(f.select(f.data.qpath("GDB/a")));
     f.list(8)->setCurrentText("4");  // collar
-    const QMap<QString, QByteArray> before = snapshot(f.data.qpath("GDB"));
+    const QMap<QString, QByteArray> before = filesBelow(f.data.qpath("GDB"));
 
     f.withoutHistoryAnswer = false;
     QVERIFY(!f.window().saveChanged());
     QCOMPARE(f.withoutHistoryQuestions.size(), 1);
     QVERIFY2(f.withoutHistoryQuestions.front().contains("cannot be kept in the history"), qPrintable(f.withoutHistoryQuestions.front()));
     QVERIFY2(f.window().statusText().contains("Not saved: the old version could not be kept"), qPrintable(f.window().statusText()));
-    QCOMPARE(snapshot(f.data.qpath("GDB")), before);
+    QCOMPARE(filesBelow(f.data.qpath("GDB")), before);
 
     f.withoutHistoryAnswer = true;  // saving without it, as chosen
     QVERIFY(f.window().saveChanged());
@@ -425,16 +410,16 @@ void TransactionTest::editorRollsBackAKilledWriteAtStart()
     TempTree gdb;
     for (const char* k : {"GDB/a", "GDB/b"}) gdb.write(QString(k) + "/config.txt", "collar = 1\r\n");
     gdb.write("edit.csv", "path,collar\r\na,5\r\nb,5\r\n");
-    const QMap<QString, QByteArray> before = snapshot(gdb.qpath("GDB"));
+    const QMap<QString, QByteArray> before = filesBelow(gdb.qpath("GDB"));
     EditorFixture f(std::nullopt, QStringLiteral("http://127.0.0.1:9"), [&](TempTree& app) {
         // The tool, with the editor's store, killed after writing one kit.
         const Run killed = runWithDataHome(KITS_TOOL, {"import", "--into", gdb.qpath("GDB"), gdb.qpath("edit.csv")}, app.qpath("data"), {},
                                            {{"LD_PRELOAD", ENOSPC_SHIM}, {"SHIM_KILL_AT_RENAME", "3"}});
         QVERIFY(killed.status != 0);
-        QVERIFY(snapshot(gdb.qpath("GDB")) != before);
+        QVERIFY(filesBelow(gdb.qpath("GDB")) != before);
     });
     QVERIFY2(f.window().statusText().contains("was rolled back: 1 kit put back"), qPrintable(f.window().statusText()));
-    QCOMPARE(snapshot(gdb.qpath("GDB")), before);
+    QCOMPARE(filesBelow(gdb.qpath("GDB")), before);
 }
 
 // The full-disk rows make this process's own writes fail too: it runs with

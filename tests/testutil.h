@@ -3,6 +3,7 @@
 
 #include <QByteArray>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
@@ -68,6 +69,20 @@ inline ProgramRun runWithDataHome(const QString& program, const QStringList& arg
     r.out = p.readAllStandardOutput();
     r.err = p.readAllStandardError();
     return r;
+}
+
+// Every file below `root` (hidden ones too) with its bytes, by its path
+// relative to `root`: what "unchanged" means for a GDB or a history store.
+inline QMap<QString, QByteArray> filesBelow(const QString& root)
+{
+    QMap<QString, QByteArray> files;
+    QDirIterator it(root, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString f = it.next();
+        QFile in(f);
+        files.insert(QDir(root).relativeFilePath(f), in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray("<unreadable>"));
+    }
+    return files;
 }
 
 inline std::string_view toView(const QByteArray& b)
