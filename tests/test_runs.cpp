@@ -272,7 +272,8 @@ void RunsTest::prunedRunIsRefusedUnlessPartial()
 
     const ProgramRun refused = tool(t, {"undo", "--run", id});
     QCOMPARE(refused.status, 2);
-    QVERIFY2(refused.err.contains(QByteArray(t.path("GDB/" + kitName(1)).c_str()) + ": its version was pruned"), refused.err.constData());
+    QVERIFY2(refused.err.contains(QDir::toNativeSeparators(t.qpath("GDB/" + kitName(1))).toUtf8() + ": its version was pruned"),
+             refused.err.constData());
     QVERIFY2(refused.err.contains("nothing was changed (--partial restores the others)"), refused.err.constData());
     QVERIFY2(!refused.out.contains("restored"), refused.out.constData());
     QCOMPARE(filesBelow(t.qpath("GDB")), imported);
