@@ -260,7 +260,11 @@ int main(int argc, char** argv)
             if (!e->window.saveChanged()) std::abort();
         });
         const QString tool = QStringLiteral(LOOMWRIGHT_BUILD_DIR "/loomwright-kits");
+        int toolFlip = 0;
         const double toolSave = medianMs(5, [&] {
+            // A value that changes each time, as the window's does: an
+            // unchanged kit is not written at all.
+            toolArgs[1] = toolFlip++ % 2 ? QStringLiteral("name.y=4") : QStringLiteral("name.y=6");
             QProcess p;
             p.start(tool, toolArgs);
             p.waitForFinished(60000);
