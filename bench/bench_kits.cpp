@@ -138,11 +138,20 @@ int main(int argc, char** argv)
     std::fflush(stdout);
 
     // import and set that change 2,000 kits (each a run, written ahead,
-    // every kit durable before it ends), against copying that GDB and
-    // syncing it.
+    // every kit durable before it ends), against copying that GDB (each kit
+    // with a 64 KB picture) and syncing it.
     {
         const std::string g = dir + "/g2000", copy = dir + "/g2000-copy";
         makeGdb(g, 2000);
+        // Each kit with its picture, as a GDB holds them (a small one: real
+        // kit textures are larger still).
+        const std::string picture(64 * 1024, 'p');
+        for (int t = 0; t < 200; ++t)
+            for (int k = 0; k < 10; ++k) {
+                FILE* f = std::fopen((g + "/team" + std::to_string(t) + "/p" + std::to_string(k) + "/kit.png").c_str(), "wb");
+                std::fwrite(picture.data(), 1, picture.size(), f);
+                std::fclose(f);
+            }
         std::vector<double> importMs, setMs, copyMs;
         std::string kits;
         for (int t = 0; t < 200; ++t)

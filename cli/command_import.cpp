@@ -487,8 +487,9 @@ int runImport(const Args& a, Io& io)
             if (!sameValue(*c.key, held, normalised)) plan.changed.push_back({c.key, normalised});
         }
         // A kit that stays as it is needs nothing more: its folder closes.
-        // One that changes holds no folder open until it is written.
-        plan.kit.park();
+        // Beyond what fits in the open files, one that changes holds no
+        // folder open until it is written.
+        if (!kitconfig::holdKitsOpen(plans.size() + 1)) plan.kit.park();
         if (!cellRefused && !plan.changed.empty() && !refused) plans.push_back(std::move(plan));
         return true;
     }, &parseError);
@@ -551,7 +552,7 @@ int runImport(const Args& a, Io& io)
     std::vector<kitconfig::KitTransaction*> kits;
     for (Plan& plan : plans) kits.push_back(&plan.kit);
     // Locked in one order; a large import keeps none open until its write.
-    const bool holdOpen = plans.size() <= kitconfig::kKitsHeldOpen;
+    const bool holdOpen = kitconfig::holdKitsOpen(plans.size());
     for (const std::size_t i : kitconfig::lockOrder(kits)) {
         Plan& plan = plans[i];
         progress.step();

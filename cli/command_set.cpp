@@ -71,7 +71,7 @@ int runSet(const Args& a, Io& io)
     // Every folder opened once, as typed (resolved once); after that it is
     // reached only by its handle, or (many folders, parked) again by its
     // real path with no link followed.
-    const bool holdOpen = dirs.size() <= kitconfig::kKitsHeldOpen;
+    const bool holdOpen = kitconfig::holdKitsOpen(dirs.size());
     std::vector<kitconfig::KitTransaction> kits(dirs.size());
     std::vector<bool> opened(dirs.size());
     for (std::size_t i = 0; i < dirs.size(); ++i) {

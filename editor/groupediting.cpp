@@ -228,6 +228,9 @@ bool MainWindow::writeKits(const std::vector<kitconfig::GroupKit>& kits,
     // Every kit reached below the GDB folder (no link on the way) and read
     // as it is now, before anything is written.
     std::vector<kitconfig::KitTransaction> open(kits.size());
+    // Many kits are parked until their write, so any number fits in the
+    // open files.
+    const bool holdOpen = kitconfig::holdKitsOpen(kits.size());
     QStringList changedOnDisk;
     for (std::size_t i = 0; i < kits.size(); ++i) {
         const kitconfig::GroupKit& k = kits[i];
@@ -239,7 +242,7 @@ bool MainWindow::writeKits(const std::vector<kitconfig::GroupKit>& kits,
         if (!now && now.code != kitconfig::Outcome::Missing)
             return refuseSave(name(k) + QStringLiteral(": config.txt cannot be read: ") + QString::fromLocal8Bit(now.cause.c_str()));
         if (open[i].stamp() != k.stamp || bytes != k.configBytes) changedOnDisk << name(k);
-        if (kits.size() > kitconfig::kKitsHeldOpen) open[i].park();
+        if (!holdOpen) open[i].park();
     }
     if (!changedOnDisk.isEmpty()) {
         const QString message = QStringLiteral("config.txt changed on disk since it was read in %1:\n").arg(counted(std::size_t(changedOnDisk.size()), "kit", "kits")) +
@@ -256,9 +259,7 @@ bool MainWindow::writeKits(const std::vector<kitconfig::GroupKit>& kits,
     std::vector<std::optional<std::string>> texts(kits.size());
     std::vector<kitconfig::KitTransaction*> pointers;
     for (kitconfig::KitTransaction& t : open) pointers.push_back(&t);
-    // Locked in one order; many kits are parked until their write, so any
-    // number of them fits in the open files.
-    const bool holdOpen = kits.size() <= kitconfig::kKitsHeldOpen;
+    // Locked in one order.
     for (const std::size_t i : kitconfig::lockOrder(pointers)) {
         if (const kitconfig::Outcome o = open[i].lock(kitconfig::kEditorLockWaitMs); !o)
             return refuseSave(name(kits[i]) + QStringLiteral(": ") +

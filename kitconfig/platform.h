@@ -258,6 +258,9 @@ public:
 // Lets the process hold as many open folders as the system allows (an import
 // locks every kit it changes at once).
 void raiseOpenFileLimit();
+// How many files and folders the process may hold open at once (after
+// raiseOpenFileLimit); very many where the system sets no such bound.
+std::size_t openFileLimit();
 
 // The folder of the running executable, without a trailing separator.
 std::string programFolder();

@@ -699,6 +699,13 @@ void raiseOpenFileLimit()
     }
 }
 
+std::size_t openFileLimit()
+{
+    struct rlimit rl {};
+    if (::getrlimit(RLIMIT_NOFILE, &rl) != 0) return 1024;
+    return rl.rlim_cur == RLIM_INFINITY ? std::size_t(-1) : static_cast<std::size_t>(rl.rlim_cur);
+}
+
 void useCallersConsole() {}
 
 namespace detail {

@@ -787,6 +787,9 @@ void Folder::removeStrayTemporaries(std::string_view base, bool anyAge)
 
 void raiseOpenFileLimit() {}
 
+// Handles are bounded by memory alone; a held kit costs a few.
+std::size_t openFileLimit() { return std::size_t(1) << 24; }
+
 namespace detail {
 
 Outcome lockTarget(std::intptr_t target, bool wait)

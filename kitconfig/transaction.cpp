@@ -361,6 +361,17 @@ std::string composeWithValues(std::string_view templateBytes, std::string_view c
     return composeFromFields(templateBytes, window);
 }
 
+bool holdKitsOpen(std::size_t kits)
+{
+    // A held kit is one open folder; half the bound stays for everything
+    // else (the store, the journal, the files read and written).
+    static const std::size_t limit = [] {
+        os::raiseOpenFileLimit();
+        return os::openFileLimit();
+    }();
+    return kits <= 256 || kits < limit / 2;
+}
+
 std::vector<std::size_t> lockOrder(const std::vector<KitTransaction*>& kits)
 {
     std::vector<std::size_t> order(kits.size());

@@ -153,10 +153,11 @@ struct KeyValue {
 std::string composeWithValues(std::string_view templateBytes, std::string_view configBytes, MemoryKit& window,
                               const std::vector<KeyValue>& values);
 
-// A write of up to this many kits holds each one locked from its read to
-// its write, as one kit does; a larger one parks them (KitTransaction::
-// park), so that any number of kits fits in the process's open files.
-inline constexpr std::size_t kKitsHeldOpen = 256;
+// Whether a write of `kits` kits holds each one open and locked from its
+// read to its write, as one kit does: when they fit well within the
+// process's open files (raised first to what the system allows). A larger
+// one parks them (KitTransaction::park), so that any number of kits fits.
+bool holdKitsOpen(std::size_t kits);
 
 // The order in which a write locks its kits: by their folders' identity,
 // so two writes over the same kits in any order never wait on each other
