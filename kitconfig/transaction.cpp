@@ -369,7 +369,7 @@ bool holdKitsOpen(std::size_t kits)
         os::raiseOpenFileLimit();
         return os::openFileLimit();
     }();
-    return kits <= 256 || kits < limit / 2;
+    return kits < limit / 2;
 }
 
 std::vector<std::size_t> lockOrder(const std::vector<KitTransaction*>& kits)
