@@ -6,6 +6,9 @@
 
 #include <QtTest>
 
+#include <chrono>
+#include <filesystem>
+
 #ifndef _WIN32
 #include <sys/resource.h>
 #include <unistd.h>
@@ -53,6 +56,7 @@ private slots:
     void setOverSeveralFoldersIsOneRun();
     void oneFolderReachedTwiceIsOneKit();
     void journalRefusesDamage();
+    void runFolderWithoutJournalWaitsAMinute();
     void recoveryLeavesAnotherProgramsChange();
     void parkedKitChangedMeanwhileIsRefused();
     void pruningKeepsRunsWhole();
@@ -80,14 +84,18 @@ void RunsTest::killedAtAnyStepRollsBack_data()
     QTest::addColumn<QString>("variable");
     QTest::addColumn<QString>("value");
     QTest::addColumn<int>("putBack");  // kits the next command puts back
+    QTest::addColumn<QString>("next");  // the command that comes next
     // Rename 1 names the journal; renames 2.. replace the kits, in the
     // order of their folders; the journal is removed once the versions
     // are kept.
-    QTest::newRow("before the journal is whole") << "SHIM_KILL_AT_RENAME" << "1" << -1;
-    QTest::newRow("before the first kit") << "SHIM_KILL_AT_RENAME" << "2" << 0;
-    QTest::newRow("after one kit") << "SHIM_KILL_AT_RENAME" << "3" << 1;
-    QTest::newRow("before the last kit") << "SHIM_KILL_AT_RENAME" << QString::number(kKits + 1) << kKits - 1;
-    QTest::newRow("every kit written, before the commit") << "SHIM_KILL_AT_UNLINK" << "journal" << kKits;
+    QTest::newRow("before the journal is whole") << "SHIM_KILL_AT_RENAME" << "1" << -1 << "history";
+    QTest::newRow("before the first kit") << "SHIM_KILL_AT_RENAME" << "2" << 0 << "history";
+    QTest::newRow("after one kit") << "SHIM_KILL_AT_RENAME" << "3" << 1 << "history";
+    QTest::newRow("after one kit, then set") << "SHIM_KILL_AT_RENAME" << "3" << 1 << "set";
+    QTest::newRow("after one kit, then undo") << "SHIM_KILL_AT_RENAME" << "3" << 1 << "undo";
+    QTest::newRow("after one kit, then import") << "SHIM_KILL_AT_RENAME" << "3" << 1 << "import";
+    QTest::newRow("before the last kit") << "SHIM_KILL_AT_RENAME" << QString::number(kKits + 1) << kKits - 1 << "history";
+    QTest::newRow("every kit written, before the commit") << "SHIM_KILL_AT_UNLINK" << "journal" << kKits << "history";
 }
 
 void RunsTest::killedAtAnyStepRollsBack()
@@ -96,8 +104,10 @@ void RunsTest::killedAtAnyStepRollsBack()
     QFETCH(QString, variable);
     QFETCH(QString, value);
     QFETCH(int, putBack);
+    QFETCH(QString, next);
     TempTree t;
     makeGdb(t);
+    t.write("other/kit.png", "x");  // a kit outside the run, for set and undo
     const QMap<QString, QByteArray> before = filesBelow(t.qpath("GDB"));
 
     const ProgramRun killed = import(t, shim(qPrintable(variable), value));
@@ -105,13 +115,25 @@ void RunsTest::killedAtAnyStepRollsBack()
     if (putBack > 0) QVERIFY(filesBelow(t.qpath("GDB")) != before);  // the kill came half way
 
     // The next command that uses the history finds the killed write and
-    // rolls it back, once.
-    const ProgramRun next = tool(t, {"history", "--all"});
-    QCOMPARE(next.status, 0);
+    // rolls it back, once, before anything of its own.
+    if (next != "history") {
+        const ProgramRun first = next == "set"    ? tool(t, {"set", "collar=3", "--", t.qpath("other")})
+                                 : next == "undo" ? tool(t, {"undo", t.qpath("other")})
+                                                  : tool(t, {"import", "--quiet", "--into", t.qpath("GDB"), t.qpath("kits.csv")});
+        QVERIFY2(first.err.contains("was rolled back: 1 kit put back"), first.err.constData());
+        if (next == "import") {
+            QVERIFY2(first.status == 0, first.err.constData());  // and then runs whole
+            return;
+        }
+        QCOMPARE(filesBelow(t.qpath("GDB")), before);
+        return;
+    }
+    const ProgramRun listed = tool(t, {"history", "--all"});
+    QCOMPARE(listed.status, 0);
     if (putBack >= 0) {
-        QVERIFY2(next.err.contains("was rolled back: " + QByteArray::number(putBack) + (putBack == 1 ? " kit" : " kits") + " put back"),
-                 next.err.constData());
-        QVERIFY2(next.out.contains("(rolled back after an interruption)"), next.out.constData());
+        QVERIFY2(listed.err.contains("was rolled back: " + QByteArray::number(putBack) + (putBack == 1 ? " kit" : " kits") + " put back"),
+                 listed.err.constData());
+        QVERIFY2(listed.out.contains("(rolled back after an interruption)"), listed.out.constData());
     }
     QCOMPARE(filesBelow(t.qpath("GDB")), before);
     const ProgramRun again = tool(t, {"history", "--all"});
@@ -373,6 +395,28 @@ void RunsTest::journalRefusesDamage()
     QVERIFY(!kitconfig::history::parseJournal(kitconfig::history::formatJournal(j)));
 }
 
+
+void RunsTest::runFolderWithoutJournalWaitsAMinute()
+{
+    TempTree t;
+    makeGdb(t, 1);
+    QVERIFY(tool(t, {"set", "collar=3", "--", t.qpath("GDB/" + kitName(0))}).status == 0);
+    // A write makes its run folder, then locks it: one just made, with no
+    // journal yet, may be a write about to start, and stays.
+    const QString fresh = store(t) + "/runs/20261214-070000-abcdef";
+    QVERIFY(QDir().mkpath(fresh));
+    QVERIFY(tool(t, {"history", "--all"}).status == 0);
+    QVERIFY(QFileInfo::exists(fresh));
+    // A minute old, it is a write killed before its journal was whole: it goes.
+    std::error_code e;
+    const std::filesystem::path path = fresh.toStdWString();
+    std::filesystem::last_write_time(path, std::filesystem::last_write_time(path) - std::chrono::minutes(2), e);
+    QVERIFY(!e);
+    const ProgramRun r = tool(t, {"history", "--all"});
+    QVERIFY(r.status == 0);
+    QVERIFY(!QFileInfo::exists(fresh));
+    QVERIFY2(!r.err.contains("rolled back"), r.err.constData());  // nothing was touched: nothing to say
+}
 
 void RunsTest::recoveryLeavesAnotherProgramsChange()
 {
