@@ -482,6 +482,25 @@ std::uint64_t dropRun(os::Folder& store, const std::string& storePath, std::stri
     return dropped;
 }
 
+// When a run began, from its id ("20261213-211502-3fa9c1", UTC), in
+// seconds since 1970; 0 for an id of another shape.
+std::int64_t runIdTime(std::string_view id)
+{
+    std::uint64_t date = 0, clock = 0;
+    if (id.size() < 15 || id[8] != '-' || !parseNumber(id.substr(0, 8), date) || !parseNumber(id.substr(9, 6), clock)) return 0;
+    std::int64_t y = std::int64_t(date / 10000);
+    const unsigned m = unsigned(date / 100 % 100), d = unsigned(date % 100);
+    if (m < 1 || m > 12 || d < 1 || d > 31) return 0;
+    // Days since 1970-01-01 of a date of the proleptic Gregorian calendar.
+    y -= m <= 2;
+    const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
+    const std::int64_t yoe = y - era * 400;
+    const std::int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    const std::int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    const std::int64_t days = era * 146097 + doe - 719468;
+    return days * 86400 + std::int64_t(clock / 10000) * 3600 + std::int64_t(clock / 100 % 100) * 60 + std::int64_t(clock % 100);
+}
+
 }  // namespace
 
 std::string formatJournal(const Journal& j)
@@ -675,12 +694,12 @@ std::optional<Journal> takeJournal(Session& session, const std::string& id, os::
     const Outcome read = runFolder.read(kJournal, kJournalLimit, bytes);
     if (read.code == Outcome::Missing) {
         // A write makes its folder, then locks it: one without a journal
-        // may be a write that has not locked it yet, unless it is old.
+        // may be a write that has not locked it yet, unless its id (the
+        // time it began) is a minute old.
         // Otherwise it was killed while the journal was written, and no kit
         // was touched.
-        const os::FileStamp made = runs.stamp(id);
         const std::int64_t now = static_cast<std::int64_t>(std::time(nullptr));
-        if (!made.exists || now - made.modifiedNs / 1000000000 < 60) {
+        if (now - runIdTime(id) < 60) {
             runFolder.close();
             return std::nullopt;
         }

@@ -6,9 +6,6 @@
 
 #include <QtTest>
 
-#include <chrono>
-#include <filesystem>
-
 #ifndef _WIN32
 #include <sys/resource.h>
 #include <unistd.h>
@@ -402,19 +399,19 @@ void RunsTest::runFolderWithoutJournalWaitsAMinute()
     makeGdb(t, 1);
     QVERIFY(tool(t, {"set", "collar=3", "--", t.qpath("GDB/" + kitName(0))}).status == 0);
     // A write makes its run folder, then locks it: one just made, with no
-    // journal yet, may be a write about to start, and stays.
-    const QString fresh = store(t) + "/runs/20261214-070000-abcdef";
+    // journal yet, may be a write about to start, and stays. Its name is
+    // its id, which begins with the time (UTC) it began.
+    const QString now = QDateTime::currentDateTimeUtc().toString("yyyyMMdd-HHmmss");
+    const QString fresh = store(t) + "/runs/" + now + "-abcdef";
     QVERIFY(QDir().mkpath(fresh));
     QVERIFY(tool(t, {"history", "--all"}).status == 0);
     QVERIFY(QFileInfo::exists(fresh));
     // A minute old, it is a write killed before its journal was whole: it goes.
-    std::error_code e;
-    const std::filesystem::path path = fresh.toStdWString();
-    std::filesystem::last_write_time(path, std::filesystem::last_write_time(path) - std::chrono::minutes(2), e);
-    QVERIFY(!e);
+    const QString old = QDateTime::currentDateTimeUtc().addSecs(-120).toString("yyyyMMdd-HHmmss");
+    QVERIFY(QDir().rename(fresh, store(t) + "/runs/" + old + "-abcdef"));
     const ProgramRun r = tool(t, {"history", "--all"});
     QVERIFY(r.status == 0);
-    QVERIFY(!QFileInfo::exists(fresh));
+    QVERIFY(!QFileInfo::exists(store(t) + "/runs/" + old + "-abcdef"));
     QVERIFY2(!r.err.contains("rolled back"), r.err.constData());  // nothing was touched: nothing to say
 }
 
