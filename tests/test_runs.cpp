@@ -507,14 +507,16 @@ void RunsTest::manyKitsWithFewOpenFiles()
     for (int i = 0; i < kits; ++i) paths += t.qpath("GDB/" + kitName(i)).toUtf8() + '\n';
     const ProgramRun set = runWithDataHome(KITS_TOOL, {"set", "--quiet", "collar=8", "--", "-"}, t.qpath("data"), paths);
     const auto runs = kitconfig::history::runs(store(t).toStdString());
-    const ProgramRun undo = runs.empty() ? ProgramRun() : tool(t, {"undo", "--run", QString::fromStdString(runs.front().id)});
+    // The set's run (both may have come within one second).
+    const auto setRun = std::find_if(runs.begin(), runs.end(), [](const auto& r) { return r.source.rfind("set ", 0) == 0; });
+    const ProgramRun undo = setRun == runs.end() ? ProgramRun() : tool(t, {"undo", "--run", QString::fromStdString(setRun->id)});
     ::setrlimit(RLIMIT_NOFILE, &old);
     QVERIFY2(r.status == 0, r.err.left(2000).constData());
     QVERIFY2(r.out.contains(QByteArray::number(kits) + " changed"), r.out.constData());
     QVERIFY2(set.status == 0, set.err.left(2000).constData());
     QCOMPARE(runs.size(), std::size_t(2));
     for (const auto& run : runs) QCOMPARE(int(run.versions.size()), kits);
-    // The newest run, the set, put back: every kit as the import left it.
+    // The set put back: every kit as the import left it.
     QVERIFY2(undo.status == 0, undo.err.left(2000).constData());
     for (int i = 0; i < kits; i += 97) QVERIFY(t.read("GDB/" + kitName(i) + "/config.txt").contains("collar = 6"));
 }
