@@ -486,6 +486,10 @@ int runImport(const Args& a, Io& io)
             }
             if (!sameValue(*c.key, held, normalised)) plan.changed.push_back({c.key, normalised});
         }
+        if (!cellRefused && !plan.changed.empty() && !state.configRead && !a.create) {
+            refuse(rec.line, folder + ": " + kNoConfigCreate);
+            cellRefused = true;
+        }
         // A kit that stays as it is needs nothing more: its folder closes.
         // Beyond what fits in the open files, one that changes holds no
         // folder open until it is written.
@@ -517,13 +521,18 @@ int runImport(const Args& a, Io& io)
     }
     // The kit's values as just read with the record's changes, as the new
     // file's text.
-    auto applied = [&](const Plan& plan, const kitconfig::KitReaderState& state, kitconfig::MemoryKit& window) {
-        return kitconfig::composeWithValues(templateBytes, state.configBytes, window, plan.changed);
+    std::size_t fromTemplate = 0, created = 0;
+    auto applied = [&](const Plan& plan, const kitconfig::KitReaderState& state) {
+        if (!state.configRead) ++created;
+        return editedText("import", templateBytes, state, plan.changed, a, plan.kit.configPath(), io.err, &fromTemplate);
     };
     const std::size_t changed = plans.size(), unchanged = kitsRead - plans.size();
     auto summary = [&](const char* verb) {
         io.out << "import: " << kitsRead << (kitsRead == 1 ? " kit read, " : " kits read, ") << changed << verb
-               << unchanged << " unchanged\n";
+               << unchanged << " unchanged";
+        if (created) io.out << ", " << created << (created == 1 ? " new config.txt" : " new config.txt files");
+        if (fromTemplate) io.out << ", " << fromTemplate << " written whole from the template";
+        io.out << "\n";
     };
     if (a.dryRun) {
         const bool escape = kitconfig::os::isTerminal(kitconfig::os::Stream::Out);
@@ -537,7 +546,7 @@ int runImport(const Args& a, Io& io)
                 complain(io.err, "import", plan.kit.configPath() + ": " + read.cause);
                 return kFailed;
             }
-            writeResult(io.out, unifiedDiff(plan.kit.configPath(), state.configBytes, applied(plan, state, window), escape));
+            writeResult(io.out, unifiedDiff(plan.kit.configPath(), state.configBytes, applied(plan, state), escape));
         }
         summary(" would change, ");
         return kDone;
@@ -562,7 +571,7 @@ int runImport(const Args& a, Io& io)
             failures.push_back(plan.folder);
             break;
         }
-        texts[i] = applied(plan, state, window);
+        texts[i] = applied(plan, state);
         if (!holdOpen) plan.kit.park();
     }
     if (!failures.empty()) {

@@ -96,6 +96,7 @@ int runSet(const Args& a, Io& io)
         if (first[i] == i || !opened[i]) unique.push_back(&kits[i]);
     // Locked in one order, each read under its lock.
     std::vector<std::optional<std::string>> texts(dirs.size());
+    std::vector<std::string> withoutConfig;  // kit folders with no config.txt: written only with --create
     for (std::size_t n : a.dryRun ? std::vector<std::size_t>() : kitconfig::lockOrder(unique)) {
         progress.step();
         const std::size_t i = std::size_t(unique[n] - kits.data());
@@ -112,8 +113,16 @@ int runSet(const Args& a, Io& io)
             status = kFailed;
             break;
         }
-        texts[i] = kitconfig::composeWithValues(templateBytes, state.configBytes, window, assignments);
         if (!holdOpen) t.park();
+        if (!state.configRead && !a.create) {
+            withoutConfig.push_back(dirs[i]);
+            continue;
+        }
+        texts[i] = editedText("set", templateBytes, state, assignments, a, t.configPath(), io.err);
+    }
+    for (const std::string& dir : withoutConfig) {
+        complain(io.err, "set", dir + ": " + kNoConfigCreate);
+        status = kFailed;
     }
     for (std::size_t i = 0; a.dryRun && i < dirs.size(); ++i) {
         progress.step();
@@ -134,10 +143,14 @@ int runSet(const Args& a, Io& io)
             status = kFailed;
             continue;
         }
-        applyFileSwitches(state.configBytes, window);
-        writeResult(io.out, unifiedDiff(t.configPath(), state.configBytes,
-                                        kitconfig::composeWithValues(templateBytes, state.configBytes, window, assignments), escape));
         if (!holdOpen) t.park();
+        if (!state.configRead && !a.create) {
+            complain(io.err, "set", dirs[i] + ": " + kNoConfigCreate);
+            status = kFailed;
+            continue;
+        }
+        writeResult(io.out, unifiedDiff(t.configPath(), state.configBytes,
+                                        editedText("set", templateBytes, state, assignments, a, t.configPath(), io.err), escape));
     }
     if (a.dryRun) return status;
     if (status != kDone) {

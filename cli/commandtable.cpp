@@ -74,13 +74,24 @@ const std::vector<CommandSpec> kCommands{
      {{Opt::DryRun, "--dry-run", "", "", OptionValue::None, "print the unified diff of each change and write nothing"},
       {Opt::Quiet, "--quiet", "-q", "", OptionValue::None, "no progress line"},
       {Opt::Wait, "--wait", "", "SECONDS", OptionValue::Seconds, "wait at most SECONDS (0 to 86400; 10 by default) for a kit another program is saving"},
+      {Opt::Rewrite, "--rewrite", "", "", OptionValue::None, "write each kit's whole file from the template, every key, as the editor's Save of one kit does"},
+      {Opt::Create, "--create", "", "", OptionValue::None, "also write a new config.txt into kit folders that have none"},
       {Opt::NoHistory, "--no-history", "", "", OptionValue::None, "write even when the old versions cannot be kept in the history"}},
      "KEY=VALUE... -- DIR...",
      "",
      Operands::Assignments,
      "For each kit folder on its own, as if opened alone in a fresh window: reads\n"
-     "it, applies the assignments and writes config.txt through the editor's\n"
-     "writer and template, replacing the file in one step. The folder is locked\n"
+     "it, applies the assignments and replaces config.txt in one step. The file\n"
+     "is edited in place: only the lines of the keys that change are replaced,\n"
+     "a key the file lacks is added where the template has it, and every other\n"
+     "byte (comments, unknown keys, blank lines, line ends) stays. Each edit is\n"
+     "checked by reading the new file as the editor reads it; a kit where that\n"
+     "would read differently (a key found first inside other text, as 'check'\n"
+     "reports) is written whole from the template instead, and said so.\n"
+     "--rewrite writes every kit whole from the template, as the editor's Save\n"
+     "of one kit does. A kit folder without config.txt (a picture only) gets one\n"
+     "only with --create; otherwise it is refused before anything is written.\n"
+     "The folder is locked\n"
      "from reading to writing, so saves that run at the same time never lose each\n"
      "other's change; a kit another program is saving is waited for at most\n"
      "--wait seconds (10 by default), then given up as busy. Each DIR is followed\n"
@@ -112,6 +123,8 @@ const std::vector<CommandSpec> kCommands{
       {Opt::Quiet, "--quiet", "-q", "", OptionValue::None, "no progress line"},
       {Opt::Wait, "--wait", "", "SECONDS", OptionValue::Seconds, "wait at most SECONDS (0 to 86400; 10 by default) for a kit another program is saving"},
       {Opt::Into, "--into", "", "GDB", OptionValue::Folder, "the GDB folder the records' paths lie below", true},
+      {Opt::Rewrite, "--rewrite", "", "", OptionValue::None, "write each kit's whole file from the template, every key, as the editor's Save of one kit does"},
+      {Opt::Create, "--create", "", "", OptionValue::None, "also write a new config.txt into kit folders that have none"},
       {Opt::NoHistory, "--no-history", "", "", OptionValue::None, "write even when the old versions cannot be kept in the history"}},
      "[--] FILE",
      "",
@@ -139,7 +152,8 @@ const std::vector<CommandSpec> kCommands{
      "'set', with the file's line); a colour a spreadsheet made of the kit's own\n"
      "colour (001E05 turned into 100000, 000000 into 0) is refused and named as\n"
      "such. A kit folder that is a symbolic link, or lies below one inside GDB,\n"
-     "is refused. Kits that change are written as 'set' writes them (locked,\n"
+     "is refused. Kits that change are written as 'set' writes them (edited in\n"
+     "place unless --rewrite, a new config.txt only with --create; locked,\n"
      "replaced in one step, the old file kept in the history), all or nothing:\n"
      "when one kit cannot be written (or stays busy beyond --wait seconds, 10 by\n"
      "default), the kits already written are put back and nothing is changed.\n"

@@ -23,7 +23,7 @@ enum ExitStatus : int {
 };
 
 // Every option the tool knows; a command takes some of them.
-enum class Opt { Format, DryRun, Quiet, Null, All, To, Run, Into, Wait, NoHistory, Partial };
+enum class Opt { Format, DryRun, Quiet, Null, All, To, Run, Into, Wait, NoHistory, Partial, Rewrite, Create };
 
 // What an option's value is, for checking it and completing it.
 enum class OptionValue {

@@ -111,6 +111,8 @@ bool parseArgs(const CommandSpec& command, const std::vector<std::string>& args,
         case Opt::Wait: break;  // checked above
         case Opt::NoHistory: parsed.noHistory = true; break;
         case Opt::Partial: parsed.partial = true; break;
+        case Opt::Rewrite: parsed.rewrite = true; break;
+        case Opt::Create: parsed.create = true; break;
         }
     }
     return true;
@@ -217,6 +219,19 @@ void applyFileSwitches(const std::string& configBytes, kitconfig::MemoryKit& win
 {
     for (const kitconfig::KeyInfo& key : kitconfig::keyTable())
         if (key.kind == kitconfig::ValueKind::Switch) window.switchAt(key).setValue(kitconfig::fileSwitchValue(configBytes, key));
+}
+
+std::string editedText(const char* command, const std::string& templateBytes, const kitconfig::KitReaderState& state,
+                       const std::vector<kitconfig::KeyValue>& values, const Args& args, const std::string& configPath,
+                       std::ostream& err, std::size_t* fromTemplate)
+{
+    const std::optional<std::string> old = state.configRead ? std::optional<std::string>(state.configBytes) : std::nullopt;
+    kitconfig::EditedConfig e = kitconfig::editConfig(templateBytes, old, values, args.rewrite);
+    if (e.form == kitconfig::EditForm::FromTemplate && !args.rewrite) {
+        complain(err, command, configPath + ": written whole from the template, as an edit in place would not read as written (" + e.why + ")");
+        if (fromTemplate) ++*fromTemplate;
+    }
+    return std::move(e.text);
 }
 
 bool readBounded(std::istream& in, std::size_t limit, std::string& text)

@@ -16,6 +16,7 @@
 #include "kitconfig/kitfolder.h"
 #include "cli/walk.h"
 #include "kitconfig/check.h"
+#include "kitconfig/edit.h"
 #include "kitconfig/transaction.h"
 #include "kitconfig/text.h"
 
@@ -40,7 +41,7 @@ struct Io {
 struct Args {
     bool help = false;
     std::string format;  // empty unless given
-    bool dryRun = false, quiet = false, all = false, noHistory = false, partial = false;
+    bool dryRun = false, quiet = false, all = false, noHistory = false, partial = false, rewrite = false, create = false;
     std::string to, into, run;
     int waitMs = kitconfig::kToolLockWaitMs;  // --wait, in milliseconds
     std::vector<std::string> before;  // operands before "--"
@@ -101,6 +102,17 @@ void sayWhereHistoryGoes(const char* command, const std::string& store, std::ost
 // Applies a kit's own switches as its config.txt holds them (1 when it
 // holds none) to a fresh window.
 void applyFileSwitches(const std::string& configBytes, kitconfig::MemoryKit& window);
+
+// Why set and import pass a kit folder that has no config.txt by.
+inline constexpr const char* kNoConfigCreate = "no config.txt to edit (--create writes a new one)";
+
+// The new text of a kit set and import write, its file read under its
+// lock into `state`: edited in place, or whole from the template with
+// --rewrite. A kit written from the template without being asked is named
+// on err with the reason, and counted in `fromTemplate`.
+std::string editedText(const char* command, const std::string& templateBytes, const kitconfig::KitReaderState& state,
+                       const std::vector<kitconfig::KeyValue>& values, const Args& args, const std::string& configPath,
+                       std::ostream& err, std::size_t* fromTemplate = nullptr);
 
 // Says on err why kits replaced together were not: the kit that could not
 // be written, each kit written that could not be put back, and then

@@ -18,6 +18,7 @@
 #include <algorithm>
 
 #include "editor/glyph.h"
+#include "kitconfig/edit.h"
 #include "kitconfig/history.h"
 #include "editor/kitpanel.h"
 #include "kitconfig/kitwalk.h"
@@ -97,6 +98,47 @@ PasteChooser qtPasteDialog()
         dialog.resize(560, 560);
         if (dialog.exec() != QDialog::Accepted) return std::nullopt;
         return chosen();
+    };
+}
+
+GroupWriteQuestion qtGroupWriteQuestion()
+{
+    return [](QWidget* parent, const GroupWriteOffer& offer) {
+        QDialog dialog(parent);
+        dialog.setObjectName("GroupWriteDialog");
+        dialog.setWindowTitle(QString::fromLatin1(kTitle));
+        auto* layout = new QVBoxLayout(&dialog);
+        QString text;
+        if (!offer.created.isEmpty())
+            text += QStringLiteral("%1 no config.txt yet; saving writes a new one into each:\n").arg(offer.created.size() == 1 ? QStringLiteral("1 kit folder has") : QStringLiteral("%1 kit folders have").arg(offer.created.size())) +
+                    offer.created.mid(0, 12).join(u'\n') + (offer.created.size() > 12 ? QStringLiteral("\n… and %1 more").arg(offer.created.size() - 12) : QString()) + QStringLiteral("\n\n");
+        if (!offer.fromTemplate.isEmpty())
+            text += QStringLiteral("%1 cannot be edited in place and would be written whole from the template:\n").arg(counted(std::size_t(offer.fromTemplate.size()), "kit", "kits")) +
+                    offer.fromTemplate.mid(0, 12).join(u'\n') + (offer.fromTemplate.size() > 12 ? QStringLiteral("\n… and %1 more").arg(offer.fromTemplate.size() - 12) : QString()) + QStringLiteral("\n\n");
+        auto* label = new QLabel(text.trimmed(), &dialog);
+        label->setWordWrap(true);
+        label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        layout->addWidget(label);
+        auto* preview = new QPlainTextEdit(offer.preview, &dialog);
+        preview->setObjectName("GroupWritePreview");
+        preview->setAccessibleName(QStringLiteral("What changes in these kits"));
+        preview->setReadOnly(true);
+        preview->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+        layout->addWidget(new QLabel(QStringLiteral("What changes in these kits (- now, + after saving):"), &dialog));
+        layout->addWidget(preview, 1);
+        auto* buttons = new QDialogButtonBox(&dialog);
+        QPushButton* write = buttons->addButton(offer.created.isEmpty() ? QStringLiteral("Save") : QStringLiteral("Create and save"), QDialogButtonBox::AcceptRole);
+        QPushButton* leaveOut = offer.created.isEmpty() ? nullptr : buttons->addButton(QStringLiteral("Leave them out"), QDialogButtonBox::ActionRole);
+        QPushButton* cancel = buttons->addButton(QDialogButtonBox::Cancel);
+        cancel->setDefault(true);
+        GroupWriteAnswer answer = GroupWriteAnswer::Cancel;
+        QObject::connect(write, &QPushButton::clicked, &dialog, [&] { answer = GroupWriteAnswer::Write; dialog.accept(); });
+        if (leaveOut) QObject::connect(leaveOut, &QPushButton::clicked, &dialog, [&] { answer = GroupWriteAnswer::LeaveOutCreated; dialog.accept(); });
+        QObject::connect(cancel, &QPushButton::clicked, &dialog, &QDialog::reject);
+        layout->addWidget(buttons);
+        dialog.resize(620, 520);
+        dialog.exec();
+        return answer;
     };
 }
 
@@ -232,6 +274,8 @@ bool MainWindow::writeKits(const std::vector<kitconfig::GroupKit>& kits,
     // open files.
     const bool holdOpen = kitconfig::holdKitsOpen(kits.size());
     QStringList changedOnDisk;
+    GroupWriteOffer offer;
+    std::vector<bool> creates(kits.size());
     for (std::size_t i = 0; i < kits.size(); ++i) {
         const kitconfig::GroupKit& k = kits[i];
         if (!k.problem.empty()) return refuseSave(name(k) + QStringLiteral(": config.txt cannot be read: ") + QString::fromLocal8Bit(k.problem.c_str()));
@@ -242,6 +286,15 @@ bool MainWindow::writeKits(const std::vector<kitconfig::GroupKit>& kits,
         if (!now && now.code != kitconfig::Outcome::Missing)
             return refuseSave(name(k) + QStringLiteral(": config.txt cannot be read: ") + QString::fromLocal8Bit(now.cause.c_str()));
         if (open[i].stamp() != k.stamp || bytes != k.configBytes) changedOnDisk << name(k);
+        // What the write will do to this kit, for the question below.
+        const std::optional<std::string> old = now ? std::optional<std::string>(bytes) : std::nullopt;
+        const kitconfig::EditedConfig edit = kitconfig::editConfig(templateBytes, old, valuesFor(k));
+        creates[i] = !old && edit.form != kitconfig::EditForm::Unchanged;
+        if (creates[i]) offer.created << name(k);
+        if (edit.form == kitconfig::EditForm::FromTemplate)
+            offer.fromTemplate << name(k) + QStringLiteral(": ") + QString::fromLocal8Bit(kitconfig::printable(edit.why).c_str());
+        if (creates[i] || edit.form == kitconfig::EditForm::FromTemplate)
+            offer.preview += QString::fromLocal8Bit(kitconfig::unifiedDiff(open[i].configPath(), bytes, edit.text, false).c_str());
         if (!holdOpen) open[i].park();
     }
     if (!changedOnDisk.isEmpty()) {
@@ -254,13 +307,34 @@ bool MainWindow::writeKits(const std::vector<kitconfig::GroupKit>& kits,
             return false;
         }
     }
+    // A kit that would get a new file, or lose its own form, is written
+    // only when the user says so; folders without config.txt may be left
+    // out.
+    std::vector<std::size_t> chosen;
+    for (std::size_t i = 0; i < kits.size(); ++i) chosen.push_back(i);
+    if (!offer.created.isEmpty() || !offer.fromTemplate.isEmpty()) {
+        const GroupWriteAnswer answer = confirmGroupWrite_ ? confirmGroupWrite_(this, offer) : GroupWriteAnswer::Cancel;
+        if (answer == GroupWriteAnswer::Cancel) {
+            reportEvent(QStringLiteral("Not saved: cancelled"));
+            return false;
+        }
+        if (answer == GroupWriteAnswer::LeaveOutCreated) {
+            std::erase_if(chosen, [&](std::size_t i) { return creates[i]; });
+            if (chosen.empty()) {
+                reportEvent(QStringLiteral("Not saved: every kit left out has no config.txt"));
+                return false;
+            }
+        }
+    }
     // Every kit locked, then read again under its lock: each keeps its own
     // values, but for the rows written.
-    std::vector<std::optional<std::string>> texts(kits.size());
+    std::vector<std::optional<std::string>> texts;
     std::vector<kitconfig::KitTransaction*> pointers;
-    for (kitconfig::KitTransaction& t : open) pointers.push_back(&t);
+    for (const std::size_t i : chosen) pointers.push_back(&open[i]);
+    texts.resize(pointers.size());
     // Locked in one order.
-    for (const std::size_t i : kitconfig::lockOrder(pointers)) {
+    for (const std::size_t n : kitconfig::lockOrder(pointers)) {
+        const std::size_t i = chosen[n];
         if (const kitconfig::Outcome o = open[i].lock(kitconfig::kEditorLockWaitMs); !o)
             return refuseSave(name(kits[i]) + QStringLiteral(": ") +
                               (o.code == kitconfig::Outcome::Busy ? QStringLiteral("busy: another program is saving it")
@@ -269,29 +343,35 @@ bool MainWindow::writeKits(const std::vector<kitconfig::GroupKit>& kits,
         kitconfig::KitReaderState state;
         if (const kitconfig::Outcome o = open[i].read(state, window); !o)
             return refuseSave(name(kits[i]) + QStringLiteral(": config.txt ") + QString::fromLocal8Bit(o.cause.c_str()));
-        texts[i] = kitconfig::composeWithValues(templateBytes, state.configBytes, window, valuesFor(kits[i]));
+        const std::optional<std::string> old = state.configRead ? std::optional<std::string>(state.configBytes) : std::nullopt;
+        // A file made since the question was asked is edited, not created;
+        // none made where the user left the folder out.
+        texts[n] = kitconfig::editConfig(templateBytes, old, valuesFor(kits[i])).text;
+        if (!old && !creates[i]) texts[n] = std::nullopt;
         if (!holdOpen) open[i].park();
     }
+    const std::size_t count = pointers.size();
     kitconfig::HistoryNote history{widgets::localPath(folders_.historyFolder),
-                                   what.toStdString() + " of " + std::to_string(kits.size()) + " kits", kitconfig::history::newRunId()};
+                                   what.toStdString() + " of " + std::to_string(count) + " kits", kitconfig::history::newRunId()};
     kitconfig::GroupOutcome done = kitconfig::replaceTogether(pointers, texts, history);
     // Without their old versions the kits are saved only when the user
     // says so.
     if (done.outcome.code == kitconfig::Outcome::NoHistory && confirmWithoutHistory_ &&
-        confirmWithoutHistory_(this, withoutHistoryMessage(QString::fromLocal8Bit(done.outcome.cause.c_str()), int(kits.size())))) {
+        confirmWithoutHistory_(this, withoutHistoryMessage(QString::fromLocal8Bit(done.outcome.cause.c_str()), int(count)))) {
         history.withoutHistory = true;
         done = kitconfig::replaceTogether(pointers, texts, history);
     }
     if (done.outcome.code == kitconfig::Outcome::NoHistory) return refuseSave(QString::fromLocal8Bit(done.outcome.cause.c_str()));
     if (!done) {
-        QString reason = name(kits[done.failed]) + QStringLiteral(": ") + QString::fromLocal8Bit(done.outcome.cause.c_str());
+        QString reason = name(kits[chosen[done.failed]]) + QStringLiteral(": ") + QString::fromLocal8Bit(done.outcome.cause.c_str());
         if (!done.stuck.empty())
             reason += QStringLiteral("; %1 written could not be put back").arg(counted(done.stuck.size(), "kit", "kits"));
         else
             reason += QStringLiteral("; no kit was changed");
         return refuseSave(reason);
     }
-    QString saved = QStringLiteral("Saved %1").arg(counted(kits.size(), "kit", "kits"));
+    QString saved = QStringLiteral("Saved %1").arg(counted(count, "kit", "kits"));
+    if (count < kits.size()) saved += QStringLiteral(" · %1 without config.txt left out").arg(counted(kits.size() - count, "folder", "folders"));
     if (history.withoutHistory) saved += QStringLiteral(" · the old versions were not kept");
     reportEvent(saved);
     return true;
@@ -355,13 +435,20 @@ bool MainWindow::pasteSettings(const QStringList& folders)
     offer.preview = [&](const std::vector<kitconfig::SettingsGroup>& groups) {
         const std::vector<kitconfig::KeyValue> values = kitconfig::valuesOfGroups(source, groups);
         QString text;
+        // Keys the source kit's file does not set are not pasted: the kits
+        // keep their own.
+        for (const std::string& key : kitconfig::keysNotSet(source, groups))
+            text += QStringLiteral("%1: not set in %2\n").arg(QString::fromLatin1(key.c_str()), offer.source);
         for (const kitconfig::GroupKit& t : targets) {
             kitconfig::KitTransaction open;
             kitconfig::MemoryKit window;
             kitconfig::KitReaderState state;
             if (!open.open(t.folder) || !open.read(state, window)) continue;
-            const std::string after = kitconfig::composeWithValues(templateBytes, state.configBytes, window, values);
-            const std::string diff = kitconfig::unifiedDiff(open.configPath(), state.configBytes, after, false);
+            const kitconfig::EditedConfig after = kitconfig::editConfig(
+                templateBytes, state.configRead ? std::optional<std::string>(state.configBytes) : std::nullopt, values);
+            const std::string diff = kitconfig::unifiedDiff(open.configPath(), state.configBytes, after.text, false);
+            if (after.form == kitconfig::EditForm::FromTemplate)
+                text += placeOf(folderOf(t.folder)) + QStringLiteral(": written whole from the template (%1)\n").arg(fromBytes(after.why));
             text += diff.empty() ? placeOf(folderOf(t.folder)) + QStringLiteral(": no change\n")
                                  : QString::fromLatin1(diff.c_str());
         }

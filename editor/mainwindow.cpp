@@ -137,7 +137,8 @@ MainWindow::MainWindow(ProgramFolders folders, WindowServices services, QWidget*
     : QMainWindow(parent), folders_(std::move(folders)), confirmOverwrite_(std::move(services.confirmOverwrite)),
       confirmWithoutHistory_(std::move(services.confirmWithoutHistory)),
       chooseVersion_(std::move(services.chooseVersion)), confirmRun_(std::move(services.confirmRun)),
-      choosePaste_(std::move(services.choosePaste))
+      choosePaste_(std::move(services.choosePaste)),
+      confirmGroupWrite_(std::move(services.confirmGroupWrite))
 {
     setObjectName("Form1");
     setWindowTitle(QString::fromLatin1(kCaption));

@@ -86,6 +86,19 @@ WithoutHistoryQuestion qtWithoutHistoryQuestion();
 // kits) cannot be kept.
 QString withoutHistoryMessage(const QString& cause, int kits);
 
+// What a save of several kits asks before it writes, when some kits are
+// not simply edited in place: the kit folders that have no config.txt yet
+// (`created`), and `preview`, the unified diff of each kit that gets a new
+// file or is written whole from the template, with the reason.
+struct GroupWriteOffer {
+    QStringList created;
+    QStringList fromTemplate;  // "uni/Club/p1: why"
+    QString preview;
+};
+enum class GroupWriteAnswer { Write, LeaveOutCreated, Cancel };
+using GroupWriteQuestion = std::function<GroupWriteAnswer(QWidget* parent, const GroupWriteOffer& offer)>;
+GroupWriteQuestion qtGroupWriteQuestion();
+
 struct WindowServices {
     widgets::ColourChooser chooseColour = widgets::qtColourDialog();
     OverwriteQuestion confirmOverwrite = qtOverwriteQuestion();
@@ -93,6 +106,7 @@ struct WindowServices {
     VersionChooser chooseVersion = qtVersionDialog();
     RunQuestion confirmRun = qtRunQuestion();
     PasteChooser choosePaste = qtPasteDialog();
+    GroupWriteQuestion confirmGroupWrite = qtGroupWriteQuestion();
 };
 
 class MainWindow : public QMainWindow {
@@ -228,6 +242,7 @@ private:
     VersionChooser chooseVersion_;
     RunQuestion confirmRun_;
     PasteChooser choosePaste_;
+    GroupWriteQuestion confirmGroupWrite_;
     std::vector<kitconfig::GroupKit> group_;  // the kits shown together, when several are selected
     bool groupMode_ = false;            // several folders selected (perhaps no kits among them)
     // What each row showed when the kits were read: their shared value, or

@@ -88,6 +88,27 @@ bool settingValue(std::string_view bytes, std::string_view key, std::string* val
     return false;
 }
 
+std::optional<SettingPlace> settingPlace(std::string_view bytes, std::string_view key)
+{
+    for (const Line& l : splitLines(bytes)) {
+        std::size_t at = 0;
+        if (!isSettingOf(l.text, key, &at)) continue;
+        SettingPlace p;
+        p.lineStart = l.start;
+        p.keyAt = l.start + at;
+        p.lineEnd = l.start + l.text.size();
+        std::size_t v = l.text.find('=', at + key.size());
+        v = skipBlanks(l.text, v + 1);
+        while (v < l.text.size() && !isBlank(l.text[v]) && l.text[v] != ',') ++v;
+        p.valueEnd = l.start + v;
+        p.nextLine = p.lineEnd;
+        if (p.nextLine < bytes.size() && bytes[p.nextLine] == '\r') ++p.nextLine;
+        if (p.nextLine < bytes.size() && bytes[p.nextLine] == '\n' && (p.nextLine == p.lineEnd || bytes[p.lineEnd] == '\r')) ++p.nextLine;
+        return p;
+    }
+    return std::nullopt;
+}
+
 namespace {
 
 // One field of the file as the reader sees it, where it stands in the file

@@ -56,6 +56,8 @@ constexpr std::array<KeyInfo, kKeyCount> kTable{{
 
 const std::array<KeyInfo, kKeyCount>& keyTable() { return kTable; }
 
+std::size_t keyIndex(const KeyInfo& key) { return static_cast<std::size_t>(&key - kTable.data()); }
+
 std::string_view settingsGroupName(SettingsGroup group)
 {
     switch (group) {

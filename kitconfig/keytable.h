@@ -50,6 +50,15 @@ std::vector<const KeyInfo*> rowsInWindowOrder();
 // Finds a row by its key text; nullptr when the text is no key.
 const KeyInfo* findKey(std::string_view key);
 
+// The row's place in keyTable().
+std::size_t keyIndex(const KeyInfo& key);
+
+// A key and the value to give it.
+struct KeyValue {
+    const KeyInfo* key;
+    std::string value;
+};
+
 // Header line the reader puts at the top of its buffer.
 inline constexpr std::string_view kReaderHeader = "# Config > Ardelle Loomwright v0.4 by Quellor #";
 inline constexpr std::string_view kCrLf = "\r\n";

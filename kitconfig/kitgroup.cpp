@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 
+#include "kitconfig/edit.h"
 #include "kitconfig/fields.h"
 #include "kitconfig/text.h"
 
@@ -29,6 +30,7 @@ GroupKit readGroupKit(const std::string& folder)
     for (std::size_t i = 0; i < kKeyCount; ++i) {
         const KeyInfo& key = keyTable()[i];
         kit.values[i] = key.kind == ValueKind::Switch ? std::to_string(fileSwitchValue(state.configBytes, key)) : window.valueText(key);
+        kit.set[i] = state.configRead && fileSetsKey(state.configBytes, key);
     }
     return kit;
 }
@@ -56,9 +58,19 @@ std::vector<KeyValue> valuesOfGroups(const GroupKit& kit, const std::vector<Sett
     std::vector<KeyValue> values;
     for (std::size_t i = 0; i < kKeyCount; ++i) {
         const KeyInfo& key = keyTable()[i];
-        if (std::find(groups.begin(), groups.end(), key.group) != groups.end()) values.push_back({&key, kit.values[i]});
+        if (kit.set[i] && std::find(groups.begin(), groups.end(), key.group) != groups.end()) values.push_back({&key, kit.values[i]});
     }
     return values;
+}
+
+std::vector<std::string> keysNotSet(const GroupKit& kit, const std::vector<SettingsGroup>& groups)
+{
+    std::vector<std::string> keys;
+    for (std::size_t i = 0; i < kKeyCount; ++i) {
+        const KeyInfo& key = keyTable()[i];
+        if (!kit.set[i] && std::find(groups.begin(), groups.end(), key.group) != groups.end()) keys.emplace_back(key.key);
+    }
+    return keys;
 }
 
 Outcome prepareRunUndo(const std::string& store, std::string_view id, int waitMs, bool lock, RunUndo& undo, bool partial)

@@ -26,6 +26,7 @@ struct GroupKit {
     // Every key's value: the window's text for lists and colours, "1" or
     // "0" for a switch as the file holds it.
     std::array<std::string, kKeyCount> values;
+    std::array<bool, kKeyCount> set{};  // the file has a line setting the key
     bool isKit() const { return kind != KitFolderKind::NoKit; }
 };
 GroupKit readGroupKit(const std::string& folder);
@@ -40,9 +41,11 @@ struct SharedValue {
 };
 SharedValue sharedValue(const std::vector<GroupKit>& kits, const KeyInfo& key);
 
-// The values of `kit` for the keys of the groups asked for, as a save of
-// several kits sets them.
+// The values of `kit` for the keys of the groups asked for that its file
+// sets, as pasting them sets them in other kits.
 std::vector<KeyValue> valuesOfGroups(const GroupKit& kit, const std::vector<SettingsGroup>& groups);
+// The keys of those groups `kit`'s file does not set.
+std::vector<std::string> keysNotSet(const GroupKit& kit, const std::vector<SettingsGroup>& groups);
 
 // Putting back every kit of a run, all or nothing: first every kit is
 // opened by the real path the history keeps (a folder on the way that is

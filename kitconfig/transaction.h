@@ -139,12 +139,6 @@ private:
     std::string oldBytes_;
 };
 
-// A key and the value to give it.
-struct KeyValue {
-    const KeyInfo* key;
-    std::string value;
-};
-
 // The new text of a kit read into `window` (a fresh window, through
 // read()): its switches as its file holds them, `values` set, written from
 // the template. Every writer that changes some values of a kit and keeps

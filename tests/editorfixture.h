@@ -79,6 +79,10 @@ public:
             if (pasteGroups) pastePreview = offer.preview(*pasteGroups);
             return pasteGroups;
         };
+        services.window.confirmGroupWrite = [this](QWidget*, const editor::GroupWriteOffer& offer) {
+            groupWriteOffers << offer;
+            return groupWriteAnswer;
+        };
         editor::ProgramFolders folders = shell::programFolders(app.qpath("prog"));
         // Never the user's own; where the tool finds it with XDG_DATA_HOME
         // set to app's "data".
@@ -136,4 +140,6 @@ public:
     std::optional<editor::PasteOffer> pasteOffer;  // what "Paste settings…" offered
     std::optional<std::vector<kitconfig::SettingsGroup>> pasteGroups;  // what it answers
     QString pastePreview;                          // the difference shown for those groups
+    QList<editor::GroupWriteOffer> groupWriteOffers;  // asked before a save of several kits creates or rewrites files
+    editor::GroupWriteAnswer groupWriteAnswer = editor::GroupWriteAnswer::Cancel;
 };

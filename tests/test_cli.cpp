@@ -526,13 +526,15 @@ void CliTest::dryRunAppliesWithPatch()
     }
     RunOptions o;
     o.workingDirectory = dry.root();
-    const Run diff = kits({"set", "--dry-run", "collar=5", "--", "GDB/Team A/p1", "GDB/Team A/p 2"}, o);
+    const Run diff = kits({"set", "--dry-run", "--create", "collar=5", "--", "GDB/Team A/p1", "GDB/Team A/p 2"}, o);
     QCOMPARE(diff.status, 0);
     QVERIFY2(diff.out.contains("+++ b/GDB/Team A/p1/config.txt\t\n"), diff.out.constData());
     QCOMPARE(applyPatch(dry.root(), diff.out), 0);
     o.workingDirectory = real.root();
-    QCOMPARE(kits({"set", "collar=5", "--", "GDB/Team A/p1", "GDB/Team A/p 2"}, o).status, 0);
+    QCOMPARE(kits({"set", "--create", "collar=5", "--", "GDB/Team A/p1", "GDB/Team A/p 2"}, o).status, 0);
     QCOMPARE(dry.read("GDB/Team A/p1/config.txt"), real.read("GDB/Team A/p1/config.txt"));
+    QCOMPARE(dry.read("GDB/Team A/p 2/config.txt"), real.read("GDB/Team A/p 2/config.txt"));
+    QCOMPARE(real.read("GDB/Team A/p 2/config.txt"), QByteArray("collar = 5\r\n"));
     QCOMPARE(dry.read("GDB/Team A/p 2/config.txt"), real.read("GDB/Team A/p 2/config.txt"));
     QCOMPARE(dry.entries("GDB/Team A"), real.entries("GDB/Team A"));
     QCOMPARE(dry.entries("GDB"), QStringList{"Team A"});  // nothing stray made by patch
@@ -623,7 +625,7 @@ void CliTest::concurrentSetsKeepBothChanges()
         QVERIFY(a.waitForFinished(10000) && b.waitForFinished(10000));
         QCOMPARE(a.exitCode() + b.exitCode(), 0);
         const QByteArray now = tree.read("GDB/k/config.txt");
-        if (!now.contains("\r\ncollar = 5\r\n") || !now.contains("\r\nname.y = 9\r\n")) ++lost;
+        if (now != "collar = 5\r\nname.y = 9\r\n") ++lost;
     }
     QCOMPARE(lost, 0);
     QCOMPARE(tree.entries("GDB/k"), QStringList{"config.txt"});
@@ -669,7 +671,7 @@ void CliTest::setOnFoldersThatAreNoKits()
     QVERIFY(!tree.exists("GDB/missing"));
     QCOMPARE(tree.read("GDB/a/config.txt"), QByteArray("collar = 1\r\n"));
     QCOMPARE(kits({"set", "collar=4", "--", tree.qpath("GDB/a")}).status, 0);
-    QVERIFY(tree.read("GDB/a/config.txt").contains("\r\ncollar = 4\r\n"));
+    QCOMPARE(tree.read("GDB/a/config.txt"), QByteArray("collar = 4\r\n"));
 }
 
 void CliTest::exportQuotesLineBreaksInNames()
@@ -916,19 +918,21 @@ void CliTest::importChangesExactlyTheEditedKits()
                              "3,\"uni/b,2\",,\n"
                              ",uni/c,c0ffee,\n");
     Run r = kits({"import", "--dry-run", "--into", tree.qpath("GDB"), tree.qpath("edited.csv")});
+    QCOMPARE(r.status, 2);  // uni/c has no config.txt: written only with --create
+    QVERIFY2(r.err.contains("edited.csv:4: " + tree.qpath("GDB/uni/c").toLocal8Bit() + ": no config.txt to edit (--create writes a new one)"), r.err.constData());
+    r = kits({"import", "--dry-run", "--create", "--into", tree.qpath("GDB"), tree.qpath("edited.csv")});
     QVERIFY2(r.status == 0, r.err.constData());
     QVERIFY2(r.out.contains("\n-collar = 12\r\n") && r.out.contains("\n+collar = 44\r\n"), r.out.constData());
-    QVERIFY(r.out.endsWith("import: 3 kits read, 2 would change, 1 unchanged\n"));
+    QVERIFY2(r.out.endsWith("import: 3 kits read, 2 would change, 1 unchanged, 1 new config.txt\n"), r.out.constData());
     QCOMPARE(tree.read("GDB/uni/a/config.txt"), QByteArray("collar = 12\r\nname.y = 2\r\nshirt.color1 = a0b1c2\r\nname.enable = 0\r\n"));
-    r = kits({"import", "--into", tree.qpath("GDB"), tree.qpath("edited.csv")});
+    r = kits({"import", "--create", "--into", tree.qpath("GDB"), tree.qpath("edited.csv")});
     QCOMPARE(r.status, 0);
-    const QByteArray a = tree.read("GDB/uni/a/config.txt");
-    QVERIFY(a.contains("\r\ncollar = 44\r\n") && a.contains("\r\nname.y = 2\r\n"));
-    QVERIFY(a.contains("\r\nshirt.color1 = a0b1c2\r\n"));  // absent column: kept as the kit holds it
-    QVERIFY(a.contains("\r\nname.enable = 0\r\n"));
+    // Only the collar line changes; the absent column's colour stays as the
+    // kit holds it (lower case).
+    QCOMPARE(tree.read("GDB/uni/a/config.txt"), QByteArray("collar = 44\r\nname.y = 2\r\nshirt.color1 = a0b1c2\r\nname.enable = 0\r\n"));
     QCOMPARE(tree.read("GDB/uni/b,2/config.txt"), untouched);
-    QVERIFY(tree.read("GDB/uni/c/config.txt").contains("\r\nteam.color1 = C0FFEE\r\n"));
-    QVERIFY(r.out.endsWith("import: 3 kits read, 2 changed, 1 unchanged\n"));
+    QCOMPARE(tree.read("GDB/uni/c/config.txt"), QByteArray("team.color1 = C0FFEE\r\n"));
+    QVERIFY(r.out.endsWith("import: 3 kits read, 2 changed, 1 unchanged, 1 new config.txt\n"));
 }
 
 void CliTest::importRefusals_data()
@@ -1101,7 +1105,7 @@ void CliTest::importFromStandardInput()
     o.input = "[\n  {\"path\": \"uni/a\", \"collar\": \"9\"}\n]\n";
     r = kits({"import", "--format", "json", "--into", tree.qpath("GDB"), "-"}, o);
     QCOMPARE(r.status, 0);
-    QVERIFY(tree.read("GDB/uni/a/config.txt").contains("\r\ncollar = 9\r\n"));
+    QCOMPARE(tree.read("GDB/uni/a/config.txt"), QByteArray("collar = 9\r\nname.y = 2\r\nshirt.color1 = a0b1c2\r\nname.enable = 0\r\n"));
 }
 
 void CliTest::showPrintsAllKeysInTableOrder()
@@ -1357,8 +1361,10 @@ void CliTest::setRoundTripThroughShow()
     TempTree tree;
     tree.write("GDB/a/config.txt", "collar = 12\r\nname.y = 2\r\nname.enable = 0\r\n");
     tree.write("GDB/b/kit.png", "x");
-    const Run r = kits({"set", "collar=75", "team.color1=c01C28", "back.number.enable=0", "--", tree.qpath("GDB/a"),
-                        tree.qpath("GDB/b")});
+    // --rewrite: every key written from the template, as the editor's Save
+    // of one kit writes it.
+    const Run r = kits({"set", "--rewrite", "--create", "collar=75", "team.color1=c01C28", "back.number.enable=0", "--",
+                        tree.qpath("GDB/a"), tree.qpath("GDB/b")});
     QCOMPARE(r.status, 0);
     const QByteArray a = tree.read("GDB/a/config.txt");
     QVERIFY(a.startsWith("\r\n# Kit configuration"));

@@ -197,7 +197,7 @@ void EditingTest::switchesFollowTheFile()
         // The tool reads the file the same way.
         f.data.write("GDB/t/config.txt", "collar = 5\r\n" + line);
         QProcess p;
-        p.start(QStringLiteral(LOOMWRIGHT_BUILD_DIR "/loomwright-kits"), {"set", "collar=5", "--", f.data.qpath("GDB/t")});
+        p.start(QStringLiteral(LOOMWRIGHT_BUILD_DIR "/loomwright-kits"), {"set", "--rewrite", "collar=5", "--", f.data.qpath("GDB/t")});
         QVERIFY(p.waitForFinished(30000));
         QVERIFY(f.data.read("GDB/t/config.txt").contains("\r\nfront.number.enable = " + QByteArray::number(after) + "\r\n"));
     }

@@ -68,7 +68,7 @@ private:
     }
     ProgramRun import(const TempTree& t, const QMap<QString, QString>& env = {})
     {
-        return tool(t, {"import", "--quiet", "--into", t.qpath("GDB"), t.qpath("kits.csv")}, env);
+        return tool(t, {"import", "--quiet", "--create", "--into", t.qpath("GDB"), t.qpath("kits.csv")}, env);
     }
     QMap<QString, QString> shim(const char* name, const QString& value)
     {
@@ -116,7 +116,7 @@ void RunsTest::killedAtAnyStepRollsBack()
     if (next != "history") {
         const ProgramRun first = next == "set"    ? tool(t, {"set", "collar=3", "--", t.qpath("other")})
                                  : next == "undo" ? tool(t, {"undo", t.qpath("other")})
-                                                  : tool(t, {"import", "--quiet", "--into", t.qpath("GDB"), t.qpath("kits.csv")});
+                                                  : tool(t, {"import", "--quiet", "--create", "--into", t.qpath("GDB"), t.qpath("kits.csv")});
         QVERIFY2(first.err.contains("was rolled back: 1 kit put back"), first.err.constData());
         if (next == "import") {
             QVERIFY2(first.status == 0, first.err.constData());  // and then runs whole
@@ -166,7 +166,7 @@ void RunsTest::signalRollsBackBeforeTheEnd()
     const ProgramRun next = tool(t, {"history", "--all"});
     QVERIFY2(!next.err.contains("rolled back"), next.err.constData());
     // set over several folders the same way.
-    QStringList args = {"set", "collar=9", "--"};
+    QStringList args = {"set", "--create", "collar=9", "--"};
     for (int i = 0; i < kKits; ++i) args << t.qpath("GDB/" + kitName(i));
     const ProgramRun set = tool(t, args, shim("SHIM_TERM_AT_RENAME", "3"));
     QCOMPARE(set.status, 143);
@@ -213,7 +213,7 @@ void RunsTest::fullDiskKeepsEveryOldVersion()
         QVERIFY2(r.err.contains("not written: the old version could not be kept") && r.err.contains("--no-history"), r.err.constData());
         QCOMPARE(filesBelow(t.qpath("GDB")), before);
         // On purpose, without the history, it writes.
-        const ProgramRun forced = tool(t, {"import", "--quiet", "--no-history", "--into", t.qpath("GDB"), t.qpath("kits.csv")},
+        const ProgramRun forced = tool(t, {"import", "--quiet", "--no-history", "--create", "--into", t.qpath("GDB"), t.qpath("kits.csv")},
                                        shim("ENOSPC_SHIM_LIMIT", "100000000"));
         QVERIFY2(forced.status == 0, forced.err.constData());
         QVERIFY(t.read("GDB/" + kitName(0) + "/config.txt").contains("collar = 6"));
@@ -333,7 +333,7 @@ void RunsTest::setOverSeveralFoldersIsOneRun()
     makeGdb(t, 3);
     t.write("GDB/" + kitName(1) + "/config.txt", "collar = 1\r\n");
     const QMap<QString, QByteArray> before = filesBelow(t.qpath("GDB"));
-    QStringList args = {"set", "collar=5", "--"};
+    QStringList args = {"set", "--create", "collar=5", "--"};
     for (int i = 0; i < 3; ++i) args << t.qpath("GDB/" + kitName(i));
     // One folder that cannot be written: none is changed.
     QFile::setPermissions(t.qpath("GDB/" + kitName(1) + "/config.txt"), QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);

@@ -306,7 +306,7 @@ void TransactionTest::undoRemovesACreatedFile()
     TempTree t;
     t.write("GDB/k/kit.png", "x");
     const QString data = t.qpath("data");
-    QCOMPARE(tool({"set", "collar=5", "--", t.qpath("GDB/k")}, data).status, 0);
+    QCOMPARE(tool({"set", "--create", "collar=5", "--", t.qpath("GDB/k")}, data).status, 0);
     QVERIFY(t.exists("GDB/k/config.txt"));
     const Run listed = tool({"history", t.qpath("GDB/k")}, data);
     QVERIFY2(listed.out.contains("version 1"), listed.out.constData());
@@ -400,8 +400,13 @@ void TransactionTest::editorSavesWithoutHistoryOnlyWhenAsked()
     QVERIFY(f.window().saveChanged());
     QVERIFY2(f.window().statusText().contains(group ? "the old versions were not kept" : "the old version was not kept"),
              qPrintable(f.window().statusText()));
-    QVERIFY(f.data.read("GDB/a/config.txt").contains("\r\ncollar = 4\r\n"));
-    if (group) QVERIFY(f.data.read("GDB/b/config.txt").contains("\r\ncollar = 4\r\n"));
+    if (group) {
+        // Several kits are edited in place.
+        QCOMPARE(f.data.read("GDB/a/config.txt"), QByteArray("collar = 4\r\n"));
+        QCOMPARE(f.data.read("GDB/b/config.txt"), QByteArray("collar = 4\r\n"));
+    } else {
+        QVERIFY(f.data.read("GDB/a/config.txt").contains("\r\ncollar = 4\r\n"));
+    }
 }
 
 void TransactionTest::editorRollsBackAKilledWriteAtStart()
