@@ -15,6 +15,19 @@ namespace cli {
 
 namespace {
 
+// Kits changed since the run was written: what undo does with each.
+void sayLaterChanges(const kitconfig::RunUndo& undo, std::ostream& err)
+{
+    for (std::size_t i = 0; i < undo.versions.size(); ++i) {
+        if (undo.forms[i] == kitconfig::RestoreForm::OnlyTheRunsKeys)
+            complain(err, "undo", undo.kits[i].configPath() + ": changed since the run; only the lines of the keys it changed are put back");
+        else if (undo.forms[i] == kitconfig::RestoreForm::WholeOverLaterChanges)
+            complain(err, "undo", undo.kits[i].configPath() +
+                                      ": changed since the run, and its keys cannot be put back in place; put back whole (the file as it "
+                                      "is now is kept in the history)");
+    }
+}
+
 std::string timeText(std::int64_t t)
 {
     const std::time_t tt = static_cast<std::time_t>(t);
@@ -113,8 +126,9 @@ int undoRun(const Args& a, Io& io)
     if (a.dryRun) {
         const bool escape = kitconfig::os::isTerminal(kitconfig::os::Stream::Out);
         for (std::size_t i = 0; i < versions.size(); ++i)
-            writeResult(io.out, unifiedDiff(kits[i].configPath(), kits[i].oldBytes(),
-                                            versions[i].absent ? std::string_view() : std::string_view(versions[i].bytes), escape));
+            writeResult(io.out, unifiedDiff(kits[i].configPath(), kits[i].oldBytes(), undo.texts[i] ? std::string_view(*undo.texts[i]) : std::string_view(),
+                                            escape));
+        sayLaterChanges(undo, io.err);
         return kDone;
     }
     const kitconfig::HistoryNote history{store, "undo of run " + a.run, kitconfig::history::newRunId(), a.noHistory};
@@ -124,6 +138,7 @@ int undoRun(const Args& a, Io& io)
         complainGroupFailed("undo", done, [&](std::size_t i) { return kits[i].configPath(); }, "nothing was changed", io.err);
         return failedWriteStatus(done.outcome);
     }
+    sayLaterChanges(undo, io.err);
     for (const std::string& folder : undo.missing) complain(io.err, "undo", folder + ": its version was pruned; left as it is");
     writeResult(io.out, "restored " + std::to_string(versions.size()) + (versions.size() == 1 ? " kit" : " kits") +
                             " of run " + printable(a.run) +

@@ -504,10 +504,18 @@ bool MainWindow::restoreRun(const std::string& id)
                              done.stuck.empty() ? QStringLiteral("no kit was changed") : QStringLiteral("some kits could not be put back")));
         return false;
     }
+    std::size_t onlyKeys = 0, overChanges = 0;
+    for (const kitconfig::RestoreForm form : undo.forms) {
+        onlyKeys += form == kitconfig::RestoreForm::OnlyTheRunsKeys;
+        overChanges += form == kitconfig::RestoreForm::WholeOverLaterChanges;
+    }
     undo = kitconfig::RunUndo();  // the locks go before the kits are read again
     if (groupMode_) kitsSelected(tree_->selectedFolderPaths().size() > 1 ? tree_->selectedFolderPaths() : folders);
     else if (!selectedFolder().isEmpty()) folderSelected();
-    reportEvent(QStringLiteral("Restored %1").arg(counted(versions.size(), "kit", "kits")));
+    QString restored = QStringLiteral("Restored %1").arg(counted(versions.size(), "kit", "kits"));
+    if (onlyKeys) restored += QStringLiteral(" · %1 changed since: only this save's lines put back").arg(counted(onlyKeys, "kit", "kits"));
+    if (overChanges) restored += QStringLiteral(" · %1 changed since: put back whole").arg(counted(overChanges, "kit", "kits"));
+    reportEvent(restored);
     return true;
 }
 

@@ -304,6 +304,10 @@ std::string formatEntry(const Version& v)
     if (v.absent) field(out, "absent", "1");
     if (!v.run.empty()) field(out, "run", v.run);
     if (!v.write.empty()) field(out, "write", v.write);
+    if (v.writtenKnown) {
+        if (v.written) field(out, "written", *v.written);
+        else field(out, "removed", "1");
+    }
     return out;
 }
 
@@ -330,6 +334,8 @@ std::optional<Version> parseEntry(std::string_view bytes)
         else if (name == "absent") v.absent = value == "1";
         else if (name == "run") v.run.assign(value);
         else if (name == "write") v.write.assign(value);
+        else if (name == "written") v.written = std::string(value), v.writtenKnown = true;
+        else if (name == "removed") v.written.reset(), v.writtenKnown = value == "1";
         at = start + std::size_t(len) + 1;
     }
     if (!haveFolder || !haveBytes || !haveTime) return std::nullopt;
@@ -581,6 +587,8 @@ Outcome Session::keepVersions(const Journal& j, std::string_view ended, std::vec
         if (k.before) v.bytes = *k.before;
         if (j.listed) v.run = j.id;
         v.write = j.id;
+        v.writtenKnown = true;
+        v.written = k.after;
         // Another write of this kit (a large one, whose kits are not held
         // locked) may take a number at the same moment: the next is tried.
         const std::string entry = formatEntry(v);

@@ -36,6 +36,10 @@ struct Version {
     bool absent = false;       // there was no config.txt: restoring it removes the file
     std::string run;           // saves made together share it (empty: alone)
     std::string write;         // the write that kept it (its journal's id)
+    // What that write put in its place (nothing: it removed the file), when
+    // known (versions kept before it was recorded do not say).
+    bool writtenKnown = false;
+    std::optional<std::string> written;
     std::string file;          // the entry's own file in the store
 };
 

@@ -92,6 +92,15 @@ Outcome prepareRunUndo(const std::string& store, std::string_view id, int waitMs
             return o;
         }
         t.park();
+        const history::Version& v = undo.versions[i];
+        const std::optional<std::string> before = v.absent ? std::nullopt : std::optional<std::string>(v.bytes);
+        const std::optional<std::string> now = t.hadConfig() ? std::optional<std::string>(t.oldBytes()) : std::nullopt;
+        std::optional<Restored> kept;
+        if (v.writtenKnown && now != v.written && now && v.written) kept = restoreInPlace(*now, before, *v.written);
+        undo.forms.push_back(!v.writtenKnown || now == v.written ? RestoreForm::Whole
+                             : kept                              ? RestoreForm::OnlyTheRunsKeys
+                                                                 : RestoreForm::WholeOverLaterChanges);
+        undo.texts.push_back(kept ? kept->text : before);
     }
     undo.failedFolder.clear();
     return Outcome::done();
@@ -100,12 +109,8 @@ Outcome prepareRunUndo(const std::string& store, std::string_view id, int waitMs
 GroupOutcome applyRunUndo(RunUndo& undo, const HistoryNote& note)
 {
     std::vector<KitTransaction*> kits;
-    std::vector<std::optional<std::string>> texts;
-    for (std::size_t i = 0; i < undo.versions.size(); ++i) {
-        kits.push_back(&undo.kits[i]);
-        texts.push_back(undo.versions[i].absent ? std::nullopt : std::optional<std::string>(undo.versions[i].bytes));
-    }
-    return replaceTogether(kits, texts, note);
+    for (std::size_t i = 0; i < undo.versions.size(); ++i) kits.push_back(&undo.kits[i]);
+    return replaceTogether(kits, undo.texts, note);
 }
 
 }  // namespace kitconfig

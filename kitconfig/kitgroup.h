@@ -51,9 +51,16 @@ std::vector<std::string> keysNotSet(const GroupKit& kit, const std::vector<Setti
 // opened by the real path the history keeps (a folder on the way that is
 // now a link is refused), locked (unless only looking) and read, then all
 // are written.
+// A kit the run wrote and nothing changed since is put back whole, as it
+// was. One changed since (by hand, by another save) gets back only the
+// lines of the keys the run changed; where that cannot be read back as it
+// was, it is put back whole all the same, and said so.
+enum class RestoreForm { Whole, OnlyTheRunsKeys, WholeOverLaterChanges };
 struct RunUndo {
     std::vector<history::Version> versions;  // by folder, with their bytes
     std::vector<KitTransaction> kits;        // the same order, parked
+    std::vector<std::optional<std::string>> texts;  // what each kit becomes (nothing: no file)
+    std::vector<RestoreForm> forms;
     std::vector<std::string> missing;        // kits of the run whose versions were pruned
     std::string failedFolder;                // after a failed prepare
 };

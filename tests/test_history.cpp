@@ -87,7 +87,7 @@ void HistoryTest::boundsDropTheOldest_data()
     QTest::addColumn<int>("kept");
     QTest::newRow("defaults keep 50") << QByteArray() << 53 << 50;
     QTest::newRow("versions = 3") << QByteArray("versions = 3\r\n") << 6 << 3;
-    QTest::newRow("bytes bound") << QByteArray("bytes = 2500\n") << 8 << -1;  // as many as fit
+    QTest::newRow("bytes bound") << QByteArray("bytes = 4000\n") << 8 << -1;  // as many as fit
 }
 
 void HistoryTest::boundsDropTheOldest()
@@ -101,7 +101,7 @@ void HistoryTest::boundsDropTheOldest()
     const std::string store = tree.path("store");
     for (int i = 1; i <= saves; ++i) QVERIFY(saveCollar(tree.path("GDB/k"), std::to_string(i % 70 + 1).c_str(), store));
     const auto versions = history::versionsOf(store, tree.path("GDB/k"));
-    if (kept < 0) kept = int(2500 / QFileInfo(QString::fromStdString(versions.front().file)).size());
+    if (kept < 0) kept = int(4000 / QFileInfo(QString::fromStdString(versions.front().file)).size());
     QVERIFY(kept >= 2);
     QCOMPARE(int(versions.size()), kept);
     // The newest stay: the last one kept holds what the save before the
