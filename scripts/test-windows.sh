@@ -229,7 +229,7 @@ finish_within() {  # PID LOG PATTERN -> exit status; 124 when stopped at the end
   wait "$pid"
 }
 qt_failures=0
-for t in test_reader test_writer test_history test_runs test_cli test_transaction test_window test_editing test_group test_help; do
+for t in test_reader test_writer test_edit test_history test_runs test_cli test_transaction test_window test_editing test_group test_help; do
   st=0
   (cd "$winbuild/tests" && WINEQT_QPA_PLATFORM=offscreen exec timeout 900 "$wine" "$winbuild/tests/$t.exe" >"$work/$t.log" 2>&1) &
   finish_within $! "$work/$t.log" '^Totals:' || st=$?
