@@ -169,6 +169,7 @@ private slots:
     void setRefusesOutOfDomain();
     void setRoundTripThroughShow();
     void setDryRunWritesNothing();
+    void writesFromTheTemplateOnlyWhereSaid();
     void setReadOnlyFolderChangesNone();
     void progressOnlyOnATerminal();
 };
@@ -1379,6 +1380,38 @@ void CliTest::setRoundTripThroughShow()
         QVERIFY(shown.out.contains("\nteam.color1 = C01C28\n"));  // written in upper case, as the picker does
     }
     QVERIFY(kits({"show", tree.qpath("GDB/a")}).out.contains("\nname.y = 2\n"));
+}
+
+void CliTest::writesFromTheTemplateOnlyWhereSaid()
+{
+    // Kit a names its collar in a comment first, so an edit of its line
+    // would not be read: a is written from the template, and every writer
+    // says so for that kit; b is edited in place.
+    TempTree tree;
+    const QByteArray a = "# collar: red\r\ncollar = 5\r\n", b = "# b\r\ncollar = 5\r\n";
+    tree.write("GDB/a/config.txt", a);
+    tree.write("GDB/b/config.txt", b);
+    Run r = kits({"set", "--dry-run", "collar=7", "--", tree.qpath("GDB/a"), tree.qpath("GDB/b")});
+    QCOMPARE(r.status, 0);
+    QVERIFY2(r.err.contains(tree.qpath("GDB/a/config.txt").toLocal8Bit() + ": written whole from the template") &&
+                 r.err.contains("(line 1: 'collar' occurs first inside other text"),
+             r.err.constData());
+    QVERIFY2(!r.err.contains("GDB/b/"), r.err.constData());
+    QVERIFY2(r.out.contains("\n # b\r\n-collar = 5\r\n+collar = 7\r\n"), r.out.constData());
+    tree.write("kits.csv", "path,collar\r\na,9\r\nb,9\r\n");
+    r = kits({"import", "--dry-run", "--into", tree.qpath("GDB"), tree.qpath("kits.csv")});
+    QVERIFY2(r.out.endsWith("import: 2 kits read, 2 would change, 0 unchanged, 1 written whole from the template\n"), r.out.constData());
+    QCOMPARE(tree.read("GDB/a/config.txt"), a);
+    r = kits({"import", "--quiet", "--into", tree.qpath("GDB"), tree.qpath("kits.csv")});
+    QCOMPARE(r.status, 0);
+    QVERIFY(tree.read("GDB/a/config.txt").startsWith("\r\n# Kit configuration"));
+    QCOMPARE(tree.read("GDB/b/config.txt"), QByteArray("# b\r\ncollar = 9\r\n"));
+    // --rewrite: the whole form on purpose, said nowhere as a fallback.
+    r = kits({"set", "--rewrite", "collar=3", "--", tree.qpath("GDB/b")});
+    QCOMPARE(r.status, 0);
+    QVERIFY2(!r.err.contains("written whole"), r.err.constData());
+    const QByteArray whole = tree.read("GDB/b/config.txt");
+    QVERIFY(whole.startsWith("\r\n# Kit configuration") && whole.contains("\r\ncollar = 3\r\n") && !whole.contains("# b"));
 }
 
 void CliTest::setDryRunWritesNothing()

@@ -103,6 +103,9 @@ private slots:
     void kitChangedOnDiskIsAskedAbout();
     void selectKitsBelowLeavesOutOtherFolders();
     void pasteOfOneGroupChangesOnlyItsLines();
+    void pasteLeavesOutWhatTheSourceDoesNotSet();
+    void saveAsksBeforeNewFilesAndWholeRewrites_data();
+    void saveAsksBeforeNewFilesAndWholeRewrites();
     void runIsRestoredFromTheTree();
 };
 
@@ -214,7 +217,9 @@ void GroupTest::saveWritesTheChangedRowToEveryKit()
     QVERIFY(!f.panel().isRowChanged(*kitconfig::findKey("collar")));
     QVERIFY(f.panel().labelOf(*kitconfig::findKey("name.y"))->text().startsWith(QStringLiteral("•")));
     QVERIFY(f.window().saveChanged());
+    QVERIFY(f.groupWriteOffers.isEmpty());  // every kit edited in place: nothing to ask
     QCOMPARE(f.window().statusText().section(QStringLiteral(" · "), 0, 0), QString("Saved 3 kits"));
+    QCOMPARE(team.config("p1"), QByteArray(kP1).replace("name.y = 4", "name.y = 9"));
     // Each kit byte for byte as the tool's set writes it: its own collar,
     // colour and switches kept, the differing rows never written.
     QCOMPARE(team.config("p1"), team.toolWrites(kP1, "name.y=9"));
@@ -338,6 +343,76 @@ void GroupTest::pasteOfOneGroupChangesOnlyItsLines()
     for (const auto& [name, before] : {std::pair{"p2", kP2}, std::pair{"g1", kG1}}) {
         const QList<QByteArray> added = newLines(team.toolWrites(before, "name.y=4"), team.config(name));
         QCOMPARE(added, QList<QByteArray>{"shirt.color1 = C01C28"});
+    }
+}
+
+void GroupTest::pasteLeavesOutWhatTheSourceDoesNotSet()
+{
+    // p1 sets no sleeve: pasting its sleeves and models into a kit with
+    // sleeves of its own keeps them, and the dialog says why.
+    EditorFixture f;
+    Team team(f);
+    const QByteArray sleeves = "# riverside\r\nshirt.model = 40\r\nsleeve.right.short.x = 5\r\nsleeve.left.long.y = 7\r\n";
+    f.data.write("GDB/team/r1/config.txt", sleeves);
+    QVERIFY(f.window().copySettings(team.kit("p1")));
+    f.pasteGroups = std::vector<kitconfig::SettingsGroup>{kitconfig::SettingsGroup::Sleeves, kitconfig::SettingsGroup::Models};
+    QVERIFY(f.window().pasteSettings({team.kit("r1")}));
+    QVERIFY2(f.pastePreview.contains("sleeve.right.short.x: not set in ") && f.pastePreview.contains("short.model: not set in "),
+             qPrintable(f.pastePreview));
+    QVERIFY(!f.pastePreview.contains("collar: not set"));
+    // Only the models p1 sets, each on its own line; the sleeves as they were.
+    QCOMPARE(team.config("r1"), QByteArray("# riverside\r\nshirt.model = 12\r\ncollar = 3\r\nsleeve.right.short.x = 5\r\nsleeve.left.long.y = 7\r\n"));
+}
+
+void GroupTest::saveAsksBeforeNewFilesAndWholeRewrites_data()
+{
+    QTest::addColumn<int>("answer");
+    QTest::newRow("cancel") << int(editor::GroupWriteAnswer::Cancel);
+    QTest::newRow("leave them out") << int(editor::GroupWriteAnswer::LeaveOutCreated);
+    QTest::newRow("create") << int(editor::GroupWriteAnswer::Write);
+}
+
+void GroupTest::saveAsksBeforeNewFilesAndWholeRewrites()
+{
+    // Besides the three kits: p3 has only its picture, and h1 names its
+    // collar in a comment first, so it can only be written whole.
+    QFETCH(int, answer);
+    EditorFixture f;
+    Team team(f);
+    const QByteArray h1 = "# collar: red\r\ncollar = 7\r\n";
+    f.data.write("GDB/team/p3/kit.png", "x");
+    f.data.write("GDB/team/h1/config.txt", h1);
+    QVERIFY(f.window().selectKitsBelow(f.data.qpath("GDB/team")));
+    QCOMPARE(f.window().groupKits().size(), std::size_t(5));
+    f.list(8)->setValue("20");
+    f.groupWriteAnswer = editor::GroupWriteAnswer(answer);
+    const bool saved = f.window().saveChanged();
+    QCOMPARE(saved, answer != int(editor::GroupWriteAnswer::Cancel));
+    QCOMPARE(f.groupWriteOffers.size(), 1);
+    const editor::GroupWriteOffer& offer = f.groupWriteOffers.front();
+    QCOMPARE(offer.created.size(), 1);
+    QVERIFY(offer.created.front().endsWith("p3"));
+    QCOMPARE(offer.fromTemplate.size(), 1);
+    QVERIFY2(offer.fromTemplate.front().contains("h1: line 1: 'collar' occurs first inside other text"), qPrintable(offer.fromTemplate.front()));
+    // The preview shows both kits' whole change, and no other kit's.
+    QVERIFY2(offer.preview.contains("p3/config.txt\n@@ -0,0 +1,1 @@\n+collar = 20\r\n"), qPrintable(offer.preview.right(300)));
+    QVERIFY(offer.preview.contains("h1/config.txt") && offer.preview.contains("-# collar: red"));
+    QVERIFY(!offer.preview.contains("p1/config.txt"));
+    if (answer == int(editor::GroupWriteAnswer::Cancel)) {
+        QCOMPARE(f.window().statusText().section(QStringLiteral(" · "), 0, 0), QString("Not saved: cancelled"));
+        QCOMPARE(team.config("p1"), kP1);
+        QCOMPARE(team.config("h1"), h1);
+        QCOMPARE(f.data.entries("GDB/team/p3"), QStringList{"kit.png"});
+        return;
+    }
+    QCOMPARE(team.config("p1"), QByteArray(kP1).replace("collar = 3", "collar = 20"));
+    QVERIFY(team.config("h1").startsWith("\r\n# Kit configuration") && team.config("h1").contains("\r\ncollar = 20\r\n"));
+    if (answer == int(editor::GroupWriteAnswer::LeaveOutCreated)) {
+        QCOMPARE(f.data.entries("GDB/team/p3"), QStringList{"kit.png"});
+        QVERIFY2(f.window().statusText().startsWith("Saved 4 kits · 1 folder without config.txt left out"), qPrintable(f.window().statusText()));
+    } else {
+        QCOMPARE(team.config("p3"), QByteArray("collar = 20\r\n"));
+        QVERIFY2(f.window().statusText().startsWith("Saved 5 kits"), qPrintable(f.window().statusText()));
     }
 }
 

@@ -57,6 +57,7 @@ private slots:
     void recoveryLeavesAnotherProgramsChange();
     void parkedKitChangedMeanwhileIsRefused();
     void pruningKeepsRunsWhole();
+    void undoRunKeepsLaterChanges();
 #ifndef _WIN32
     void manyKitsWithFewOpenFiles();
 #endif
@@ -488,6 +489,31 @@ void RunsTest::pruningKeepsRunsWhole()
     QVERIFY(runs.front().id != first);
     QVERIFY(runs.front().missing.empty());
     QCOMPARE(tool(t, {"undo", "--run", QString::fromStdString(first)}).status, 2);
+}
+
+void RunsTest::undoRunKeepsLaterChanges()
+{
+    // A run edits two kits in place; one is changed by hand since. Undoing
+    // the run puts back what it changed: the untouched kit byte for byte,
+    // the changed one only on the run's lines.
+    TempTree t;
+    t.write("GDB/a/config.txt", "# a\r\ncollar = 1\r\nname.y = 2\r\n");
+    t.write("GDB/b/config.txt", "# b\ncollar = 3\n");
+    QVERIFY(tool(t, {"set", "collar=7", "tightness=4", "--", t.qpath("GDB/a"), t.qpath("GDB/b")}).status == 0);
+    QCOMPARE(t.read("GDB/b/config.txt"), QByteArray("# b\ncollar = 7\ntightness = 4\n"));
+    t.write("GDB/a/config.txt", "# a, edited\r\ncollar = 7\r\ntightness = 4\r\nname.y = 9\r\n");
+    const auto runs = kitconfig::history::runs(store(t).toStdString());
+    QCOMPARE(runs.size(), std::size_t(1));
+    const QString id = QString::fromStdString(runs.front().id);
+    const ProgramRun dry = tool(t, {"undo", "--dry-run", "--run", id});
+    QVERIFY2(dry.out.contains("\n-collar = 7\r\n-tightness = 4\r\n+collar = 1\r\n name.y = 9\r\n"), dry.out.constData());
+    const ProgramRun undo = tool(t, {"undo", "--run", id});
+    QVERIFY2(undo.status == 0, undo.err.constData());
+    QVERIFY2(undo.err.contains("GDB/a/config.txt: changed since the run; only the lines of the keys it changed are put back"),
+             undo.err.constData());
+    QVERIFY2(!undo.err.contains("GDB/b/"), undo.err.constData());
+    QCOMPARE(t.read("GDB/a/config.txt"), QByteArray("# a, edited\r\ncollar = 1\r\nname.y = 9\r\n"));
+    QCOMPARE(t.read("GDB/b/config.txt"), QByteArray("# b\ncollar = 3\n"));
 }
 
 #ifndef _WIN32
