@@ -461,6 +461,10 @@ bool MainWindow::pasteSettings(const QStringList& folders)
         return false;
     }
     const std::vector<kitconfig::KeyValue> values = kitconfig::valuesOfGroups(source, *groups);
+    if (values.empty()) {
+        reportEvent(QStringLiteral("Not pasted: %1 sets none of the keys of those groups").arg(offer.source));
+        return false;
+    }
     if (!writeKits(targets, [&](const kitconfig::GroupKit&) { return values; }, QStringLiteral("paste of settings"), templateBytes))
         return false;
     const QString saved = event_;

@@ -362,6 +362,12 @@ void GroupTest::pasteLeavesOutWhatTheSourceDoesNotSet()
     QVERIFY(!f.pastePreview.contains("collar: not set"));
     // Only the models p1 sets, each on its own line; the sleeves as they were.
     QCOMPARE(team.config("r1"), QByteArray("# riverside\r\nshirt.model = 12\r\ncollar = 3\r\nsleeve.right.short.x = 5\r\nsleeve.left.long.y = 7\r\n"));
+    // Sleeves alone: nothing to paste, nothing written.
+    f.pasteGroups = std::vector<kitconfig::SettingsGroup>{kitconfig::SettingsGroup::Sleeves};
+    f.data.write("GDB/team/r1/config.txt", sleeves);
+    QVERIFY(!f.window().pasteSettings({team.kit("r1")}));
+    QVERIFY2(f.window().statusText().contains("sets none of the keys of those groups"), qPrintable(f.window().statusText()));
+    QCOMPARE(team.config("r1"), sleeves);
 }
 
 void GroupTest::saveAsksBeforeNewFilesAndWholeRewrites_data()
