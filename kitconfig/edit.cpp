@@ -151,12 +151,10 @@ EditedConfig editConfig(std::string_view templateBytes, const std::optional<std:
     e.text.assign(old);
     if (changes.empty() && oldBytes) return e;
 
+    // Each key added goes next to the nearest key the file sets in the
+    // template's order, so several keys added together stand as the
+    // template has them, whatever order they come in.
     const std::vector<const KeyInfo*> order = templateOrder(templateBytes);
-    // In the template's order, so that several keys added together stand
-    // as the template has them.
-    std::stable_sort(changes.begin(), changes.end(), [&](const KeyValue* a, const KeyValue* b) {
-        return std::find(order.begin(), order.end(), a->key) < std::find(order.begin(), order.end(), b->key);
-    });
     for (const KeyValue* kv : changes) setInPlace(e.text, order, *kv->key, kv->value);
 
     const Reading after = readingOf(e.text);

@@ -673,6 +673,18 @@ void CliTest::setOnFoldersThatAreNoKits()
     QCOMPARE(tree.read("GDB/a/config.txt"), QByteArray("collar = 1\r\n"));
     QCOMPARE(kits({"set", "collar=4", "--", tree.qpath("GDB/a")}).status, 0);
     QCOMPARE(tree.read("GDB/a/config.txt"), QByteArray("collar = 4\r\n"));
+    // A kit folder with only its picture gets a config.txt only with
+    // --create; without it, nothing is written anywhere.
+    tree.write("GDB/pic/kit.png", "x");
+    for (const char* dry : {"--dry-run", "--quiet"}) {
+        r = kits({"set", dry, "collar=6", "--", tree.qpath("GDB/a"), tree.qpath("GDB/pic")});
+        QCOMPARE(r.status, 2);
+        QVERIFY2(r.err.contains(tree.qpath("GDB/pic").toLocal8Bit() + ": no config.txt to edit (--create writes a new one)"), r.err.constData());
+        QCOMPARE(tree.entries("GDB/pic"), QStringList{"kit.png"});
+        QCOMPARE(tree.read("GDB/a/config.txt"), QByteArray("collar = 4\r\n"));
+    }
+    QCOMPARE(kits({"set", "--create", "collar=6", "--", tree.qpath("GDB/a"), tree.qpath("GDB/pic")}).status, 0);
+    QCOMPARE(tree.read("GDB/pic/config.txt"), QByteArray("collar = 6\r\n"));
 }
 
 void CliTest::exportQuotesLineBreaksInNames()

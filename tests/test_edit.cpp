@@ -204,6 +204,8 @@ void EditTest::editInPlace_data()
         << QByteArray("collar = 1\nname.y = 2") << "icon.type=4" << QByteArray("collar = 1\nname.y = 2\nicon.type = 4") << inPlace;
     QTest::newRow("lone CR line ends")
         << QByteArray("collar = 1\rname.y = 2\r") << "tightness=3" << QByteArray("collar = 1\rtightness = 3\rname.y = 2\r") << inPlace;
+    QTest::newRow("mixed line ends: the new line takes its neighbour's")
+        << QByteArray("# top\nshirt.model = 1\r\n# end\n") << "collar=2" << QByteArray("# top\nshirt.model = 1\r\ncollar = 2\r\n# end\n") << inPlace;
     QTest::newRow("odd spacing mended on the changed line only")
         << QByteArray("collar=5\nname.y=2\n") << "collar=7" << QByteArray("collar = 7\nname.y=2\n") << inPlace;
     QTest::newRow("doubled key: the first line, which is read")
