@@ -81,6 +81,7 @@ public:
         };
         services.window.confirmGroupWrite = [this](QWidget*, const editor::GroupWriteOffer& offer) {
             groupWriteOffers << offer;
+            if (onGroupWrite) onGroupWrite();
             return groupWriteAnswer;
         };
         editor::ProgramFolders folders = shell::programFolders(app.qpath("prog"));
@@ -142,4 +143,5 @@ public:
     QString pastePreview;                          // the difference shown for those groups
     QList<editor::GroupWriteOffer> groupWriteOffers;  // asked before a save of several kits creates or rewrites files
     editor::GroupWriteAnswer groupWriteAnswer = editor::GroupWriteAnswer::Cancel;
+    std::function<void()> onGroupWrite;  // runs while that question is open
 };

@@ -373,9 +373,11 @@ void GroupTest::pasteLeavesOutWhatTheSourceDoesNotSet()
 void GroupTest::saveAsksBeforeNewFilesAndWholeRewrites_data()
 {
     QTest::addColumn<int>("answer");
-    QTest::newRow("cancel") << int(editor::GroupWriteAnswer::Cancel);
-    QTest::newRow("leave them out") << int(editor::GroupWriteAnswer::LeaveOutCreated);
-    QTest::newRow("create") << int(editor::GroupWriteAnswer::Write);
+    QTest::addColumn<bool>("picture");  // p3, a folder with only its picture, is among the kits
+    QTest::newRow("cancel") << int(editor::GroupWriteAnswer::Cancel) << true;
+    QTest::newRow("leave them out") << int(editor::GroupWriteAnswer::LeaveOutCreated) << true;
+    QTest::newRow("create") << int(editor::GroupWriteAnswer::Write) << true;
+    QTest::newRow("a whole rewrite alone is asked about too") << int(editor::GroupWriteAnswer::Cancel) << false;
 }
 
 void GroupTest::saveAsksBeforeNewFilesAndWholeRewrites()
@@ -383,32 +385,38 @@ void GroupTest::saveAsksBeforeNewFilesAndWholeRewrites()
     // Besides the three kits: p3 has only its picture, and h1 names its
     // collar in a comment first, so it can only be written whole.
     QFETCH(int, answer);
+    QFETCH(bool, picture);
     EditorFixture f;
     Team team(f);
     const QByteArray h1 = "# collar: red\r\ncollar = 7\r\n";
-    f.data.write("GDB/team/p3/kit.png", "x");
+    if (picture) f.data.write("GDB/team/p3/kit.png", "x");
     f.data.write("GDB/team/h1/config.txt", h1);
     QVERIFY(f.window().selectKitsBelow(f.data.qpath("GDB/team")));
-    QCOMPARE(f.window().groupKits().size(), std::size_t(5));
+    QCOMPARE(f.window().groupKits().size(), std::size_t(picture ? 5 : 4));
     f.list(8)->setValue("20");
     f.groupWriteAnswer = editor::GroupWriteAnswer(answer);
+    // While the question is open another program removes g1's file: the
+    // save, not asked to create it, makes none.
+    if (answer == int(editor::GroupWriteAnswer::Write)) f.onGroupWrite = [&] { QVERIFY(QFile::remove(team.kit("g1") + "/config.txt")); };
     const bool saved = f.window().saveChanged();
     QCOMPARE(saved, answer != int(editor::GroupWriteAnswer::Cancel));
     QCOMPARE(f.groupWriteOffers.size(), 1);
     const editor::GroupWriteOffer& offer = f.groupWriteOffers.front();
-    QCOMPARE(offer.created.size(), 1);
-    QVERIFY(offer.created.front().endsWith("p3"));
+    QCOMPARE(offer.created.size(), picture ? 1 : 0);
     QCOMPARE(offer.fromTemplate.size(), 1);
     QVERIFY2(offer.fromTemplate.front().contains("h1: line 1: 'collar' occurs first inside other text"), qPrintable(offer.fromTemplate.front()));
     // The preview shows both kits' whole change, and no other kit's.
-    QVERIFY2(offer.preview.contains("p3/config.txt\n@@ -0,0 +1,1 @@\n+collar = 20\r\n"), qPrintable(offer.preview.right(300)));
+    if (picture) {
+        QVERIFY(offer.created.front().endsWith("p3"));
+        QVERIFY2(offer.preview.contains("p3/config.txt\n@@ -0,0 +1,1 @@\n+collar = 20\r\n"), qPrintable(offer.preview.right(300)));
+    }
     QVERIFY(offer.preview.contains("h1/config.txt") && offer.preview.contains("-# collar: red"));
     QVERIFY(!offer.preview.contains("p1/config.txt"));
     if (answer == int(editor::GroupWriteAnswer::Cancel)) {
         QCOMPARE(f.window().statusText().section(QStringLiteral(" · "), 0, 0), QString("Not saved: cancelled"));
         QCOMPARE(team.config("p1"), kP1);
         QCOMPARE(team.config("h1"), h1);
-        QCOMPARE(f.data.entries("GDB/team/p3"), QStringList{"kit.png"});
+        if (picture) QCOMPARE(f.data.entries("GDB/team/p3"), QStringList{"kit.png"});
         return;
     }
     QCOMPARE(team.config("p1"), QByteArray(kP1).replace("collar = 3", "collar = 20"));
@@ -419,6 +427,7 @@ void GroupTest::saveAsksBeforeNewFilesAndWholeRewrites()
     } else {
         QCOMPARE(team.config("p3"), QByteArray("collar = 20\r\n"));
         QVERIFY2(f.window().statusText().startsWith("Saved 5 kits"), qPrintable(f.window().statusText()));
+        QCOMPARE(f.data.entries("GDB/team/g1"), QStringList());
     }
 }
 
