@@ -124,7 +124,7 @@ int main(int argc, char** argv)
     const std::string fullStore = full + "/Ardelle Loomwright/history";
     std::string config(900, 'x');
     for (int k = 0; k < 1000; ++k)
-        for (int v = 0; v < 50; ++v) kitconfig::history::keep(fullStore, dir + "/elsewhere/kit" + std::to_string(k), config, "bench");
+        for (int v = 0; v < 50; ++v) (void)kitconfig::history::keep(fullStore, dir + "/elsewhere/kit" + std::to_string(k), config, "bench");
     const std::string one = dir + "/small/team0/p0";
     std::vector<double> setFull, setEmpty;
     for (int i = 0; i < 15; ++i) {
@@ -193,7 +193,7 @@ int main(int argc, char** argv)
         for (int i = 0; i < 3; ++i) {
             runQuiet({"rm", "-rf", data, dir + "/prune-copy"});
             for (int k = 0; k < 400; ++k)
-                for (int v = 0; v < 50; ++v) kitconfig::history::keep(pruneStore, dir + "/gone/kit" + std::to_string(k), "collar = 1\r\n", "bench");
+                for (int v = 0; v < 50; ++v) (void)kitconfig::history::keep(pruneStore, dir + "/gone/kit" + std::to_string(k), "collar = 1\r\n", "bench");
             runQuiet({"cp", "-r", pruneStore, dir + "/prune-copy"});
             FILE* f = std::fopen((pruneStore + "/history.ini").c_str(), "wb");
             std::fputs("bytes = 1000\r\n", f);

@@ -73,8 +73,10 @@ int runHistory(const Args& a, Io& io)
     }
     const std::string& dir = dirs.front();
     if (!folderReachable("history", dir, io.err)) return kFailed;
+    // The versions are shown against the file as it is now; none there
+    // (or unreadable): against nothing.
     std::string current;
-    kitconfig::readWholeFile(kitconfig::joinPath(dir, "config.txt"), current);
+    if (!kitconfig::readWholeFile(kitconfig::joinPath(dir, "config.txt"), current)) current.clear();
     std::string text;
     const auto versions = kitconfig::history::versionsOf(store, dir);
     for (const kitconfig::history::Version& v : versions) {

@@ -1,10 +1,7 @@
 #include "cli/commands.h"
 
 #include "cli/common.h"
-
-#ifndef LOOMWRIGHT_VERSION
-#define LOOMWRIGHT_VERSION "0.4"
-#endif
+#include "kitconfig/version.h"
 
 namespace cli {
 
@@ -30,7 +27,7 @@ int run(const std::vector<std::string>& args, std::istream& in, std::ostream& ou
             complain(err, "", "--version takes nothing after it (see 'loomwright-kits --help')");
             return kUsage;
         }
-        out << "loomwright-kits " << LOOMWRIGHT_VERSION << "\n";
+        out << "loomwright-kits " << kitconfig::kVersion << "\n";
         return kDone;
     }
     if (command == "help") {

@@ -25,13 +25,14 @@
 #include "editor/mainwindow.h"
 #include "editor/switches.h"
 #include "kitconfig/text.h"
+#include "kitconfig/version.h"
 #include "kitconfig/writer.h"
 
 namespace editor {
 
 namespace {
 
-constexpr const char* kTitle = "Ardelle Loomwright by Quellor";
+constexpr const char* kTitle = kitconfig::kWindowTitle;
 
 std::size_t indexOf(const kitconfig::KeyInfo& key) { return std::size_t(&key - kitconfig::keyTable().data()); }
 

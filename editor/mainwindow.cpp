@@ -33,13 +33,14 @@
 #include "kitconfig/platform.h"
 #include "kitconfig/text.h"
 #include "kitconfig/transaction.h"
+#include "kitconfig/version.h"
 #include "kitconfig/writer.h"
 
 namespace editor {
 
 namespace {
 
-const char* const kCaption = "Ardelle Loomwright by Quellor";
+const char* const kCaption = kitconfig::kWindowTitle;
 const char* const kLogo = ":/art/logo.png";
 
 // A separator line, painted as one flat colour.
@@ -288,7 +289,7 @@ void MainWindow::buildClientArea(const WindowServices& services)
         glyphSteps_ = new BackNumberGlyph(glyph_, panel_->list(12), panel_->list(13), this);
     });
 
-    auto* version = new QLabel(QStringLiteral("v0.4"), client_);
+    auto* version = new QLabel(QString::fromLatin1(kitconfig::kVersionLabel), client_);
     version->setObjectName("Label1");
     version->setAlignment(Qt::AlignCenter);
     widgets::placeTwips(version, -120, 9360, 975, 375);
@@ -719,8 +720,8 @@ bool MainWindow::restorePreviousVersion(const QString& folder)
         return false;
     }
     const std::string config = kitconfig::joinPath(local, "config.txt");
-    std::string current;
-    kitconfig::readWholeFile(config, current);
+    std::string current;  // none there (or unreadable): versions shown against nothing
+    if (!kitconfig::readWholeFile(config, current)) current.clear();
     QList<VersionChoice> choices;
     for (const auto& v : versions) {
         QStringList lines;

@@ -9,6 +9,7 @@
 
 #include "help/download.h"
 #include "widgets/widgets.h"
+#include "kitconfig/version.h"
 
 namespace help {
 
@@ -16,7 +17,7 @@ using widgets::placeTwips;
 using widgets::twipsToPixels;
 
 namespace {
-const QString kCaption = QStringLiteral("Ardelle Loomwright by Quellor");
+const QString kCaption = QString::fromLatin1(kitconfig::kWindowTitle);
 
 QFont arial(double points)
 {

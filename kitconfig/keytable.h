@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "kitconfig/version.h"
+
 namespace kitconfig {
 
 enum class ValueKind { List, Colour, Switch };
@@ -60,7 +62,7 @@ struct KeyValue {
 };
 
 // Header line the reader puts at the top of its buffer.
-inline constexpr std::string_view kReaderHeader = "# Config > Ardelle Loomwright v0.4 by Quellor #";
+inline constexpr std::string_view kReaderHeader = "# Config > Ardelle Loomwright v" LOOMWRIGHT_VERSION " by Quellor #";
 inline constexpr std::string_view kCrLf = "\r\n";
 
 }  // namespace kitconfig

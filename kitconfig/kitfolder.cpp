@@ -30,8 +30,9 @@ std::string ListKitFolder(const std::vector<os::FolderEntry>& entries)
 
 std::string ListKitFolder(const std::string& folder)
 {
+    // A folder that cannot be listed lists nothing.
     std::vector<os::FolderEntry> entries;
-    os::listFolder(folder, entries);
+    if (!os::listFolder(folder, entries)) entries.clear();
     return ListKitFolder(entries);
 }
 
@@ -82,7 +83,7 @@ KitFolderKind SelectKitFolder(const os::Folder& folder, KitReaderState& state, K
                               unsigned* configMode)
 {
     std::vector<os::FolderEntry> entries;
-    folder.list(entries);
+    if (!folder.list(entries)) entries.clear();  // unlisted: no names, config.txt still read by name
     state.configStamp = folder.stamp("config.txt");
     const Outcome read = folder.read("config.txt", os::kTextFileLimit, state.configBytes, configMode);
     if (configRead) *configRead = static_cast<bool>(read);
@@ -96,7 +97,7 @@ KitFolderKind SelectKitFolder(const std::string& folder, KitReaderState& state, 
     // A folder that cannot be opened lists nothing; its config.txt may
     // still be reachable by name.
     std::vector<os::FolderEntry> entries;
-    os::listFolder(folder, entries);
+    if (!os::listFolder(folder, entries)) entries.clear();
     const std::string config = joinPath(folder, "config.txt");
     state.configStamp = os::stampOf(config);
     const Outcome read = readWholeFile(config, state.configBytes);

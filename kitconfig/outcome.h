@@ -10,7 +10,7 @@ namespace kitconfig {
 
 // How an operation went: done, or why not. The cause never names the path:
 // the front end says which file it was, once.
-struct Outcome {
+struct [[nodiscard]] Outcome {
     enum Code {
         Done,
         Missing,     // nothing stands there

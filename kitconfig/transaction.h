@@ -163,7 +163,7 @@ std::vector<std::size_t> lockOrder(const std::vector<KitTransaction*>& kits);
 std::vector<std::size_t> firstOfSameFolder(const std::vector<KitTransaction*>& kits);
 
 // How a write of several kits went.
-struct GroupOutcome {
+struct [[nodiscard]] GroupOutcome {
     // Done; or why kit `failed` was not written (NoHistory: the old
     // versions could not be kept, nothing written; Interrupted: Ctrl-C).
     Outcome outcome;

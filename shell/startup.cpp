@@ -15,6 +15,7 @@
 #include "widgets/widgets.h"
 #include "kitconfig/places.h"
 #include "kitconfig/platform.h"
+#include "kitconfig/version.h"
 
 #ifdef __GLIBC__
 #include <malloc.h>

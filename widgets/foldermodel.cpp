@@ -65,7 +65,7 @@ FolderModel::Listing FolderModel::listSubFolders(const QString& path, bool withH
     };
     const std::string dir = QFile::encodeName(path).toStdString();
     std::vector<kitconfig::os::FolderEntry> listed;
-    kitconfig::os::listFolder(dir, listed, withHints);
+    if (!kitconfig::os::listFolder(dir, listed, withHints)) listed.clear();  // unlistable: shown empty
     std::vector<Entry> entries;
     for (kitconfig::os::FolderEntry& e : listed) {
         // A tree that shows another root by now needs none of this.
@@ -76,7 +76,7 @@ FolderModel::Listing FolderModel::listSubFolders(const QString& path, bool withH
             // The file system keeps no count: a look inside, here on the
             // worker thread, tells.
             std::vector<kitconfig::os::FolderEntry> inside;
-            kitconfig::os::listFolder(kitconfig::joinPath(dir, e.name), inside);
+            if (!kitconfig::os::listFolder(kitconfig::joinPath(dir, e.name), inside)) inside.clear();
             sub = std::any_of(inside.begin(), inside.end(), [](const kitconfig::os::FolderEntry& i) {
                 return i.name[0] != '.' && i.kind == kitconfig::os::FolderEntry::Folder;
             });
@@ -96,7 +96,7 @@ void FolderModel::recheck(const QModelIndex& index)
     if (!n || n->state != Node::State::Unlisted || n->mayHaveChildren) return;
     // One folder's names: cheap enough to look on the window's thread.
     std::vector<kitconfig::os::FolderEntry> entries;
-    kitconfig::os::listFolder(QFile::encodeName(n->path).toStdString(), entries);
+    if (!kitconfig::os::listFolder(QFile::encodeName(n->path).toStdString(), entries)) entries.clear();
     const bool sub = std::any_of(entries.begin(), entries.end(), [](const kitconfig::os::FolderEntry& e) {
         return e.name[0] != '.' && e.kind == kitconfig::os::FolderEntry::Folder;
     });
