@@ -211,14 +211,8 @@ bool beginKitWrite(const char* command, kitconfig::KitTransaction& t, const Args
         complain(err, command, t.configPath() + ": " + read.cause);
         return false;
     }
-    applyFileSwitches(state.configBytes, window);
+    kitconfig::applyFileSwitches(state.configBytes, window);
     return true;
-}
-
-void applyFileSwitches(const std::string& configBytes, kitconfig::MemoryKit& window)
-{
-    for (const kitconfig::KeyInfo& key : kitconfig::keyTable())
-        if (key.kind == kitconfig::ValueKind::Switch) window.switchAt(key).setValue(kitconfig::fileSwitchValue(configBytes, key));
 }
 
 std::string editedText(const char* command, const std::string& templateBytes, const kitconfig::KitReaderState& state,

@@ -101,7 +101,6 @@ bool beginKitWrite(const char* command, kitconfig::KitTransaction& t, const Args
 void sayWhereHistoryGoes(const char* command, const std::string& store, std::ostream& err);
 // Applies a kit's own switches as its config.txt holds them (1 when it
 // holds none) to a fresh window.
-void applyFileSwitches(const std::string& configBytes, kitconfig::MemoryKit& window);
 
 // Why set and import pass a kit folder that has no config.txt by.
 inline constexpr const char* kNoConfigCreate = "no config.txt to edit (--create writes a new one)";

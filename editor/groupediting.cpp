@@ -34,7 +34,6 @@ namespace {
 
 constexpr const char* kTitle = kitconfig::kWindowTitle;
 
-std::size_t indexOf(const kitconfig::KeyInfo& key) { return std::size_t(&key - kitconfig::keyTable().data()); }
 
 QString fromBytes(const std::string& s) { return QString::fromLatin1(kitconfig::printable(s).c_str()); }
 
@@ -198,7 +197,7 @@ void MainWindow::kitsSelected(const QStringList& folders)
     // Each row: the value every kit holds, or "—" where they differ.
     for (const kitconfig::KeyInfo& key : kitconfig::keyTable()) {
         const kitconfig::SharedValue shared = kitconfig::sharedValue(group_, key);
-        const std::size_t i = indexOf(key);
+        const std::size_t i = kitconfig::keyIndex(key);
         if (shared.shared) {
             groupShown_[i] = shared.value;
             if (key.kind == kitconfig::ValueKind::List) panel_->list(key).setText(shared.value);
@@ -219,7 +218,7 @@ void MainWindow::kitsSelected(const QStringList& folders)
     for (const kitconfig::GroupKit& k : group_)
         if (k.folder == widgets::localPath(current) && k.isKit()) shown = &k;
     showKitPreview(shown->kind, folderOf(shown->folder));
-    if (!groupShown_[indexOf(*kitconfig::findKey("back.number.y"))] || !groupShown_[indexOf(*kitconfig::findKey("back.number.size"))])
+    if (!groupShown_[kitconfig::keyIndex(*kitconfig::findKey("back.number.y"))] || !groupShown_[kitconfig::keyIndex(*kitconfig::findKey("back.number.size"))])
         glyph_->setOpacity(0);  // the kits' back numbers differ: no one place to show
     editable_ = true;
     modified_ = false;

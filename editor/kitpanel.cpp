@@ -40,6 +40,7 @@ class KitPanel::SwitchAdapter final : public kitconfig::SwitchField {
 public:
     explicit SwitchAdapter(widgets::SwitchBox* w) : w_(w) {}
     int value() const override { return w_->value(); }
+    void setValue(int v) override { w_->setValue(v); }
 
 private:
     widgets::SwitchBox* w_;
@@ -84,7 +85,7 @@ void KitPanel::makeRows()
         label->setObjectName(QString::fromStdString(key->labelName()));
         widgets::placeTwips(label, 240, top, 2295, 375);
 
-        const std::size_t i = indexOf(*key);
+        const std::size_t i = kitconfig::keyIndex(*key);
         labels_[i] = label;
         label->setProperty("caption", label->text());
         if (key->kind == ValueKind::List) {
@@ -124,7 +125,7 @@ void KitPanel::makeRows()
     // The switches are read through the first box of each group.
     for (const KeyInfo& key : kitconfig::keyTable()) {
         if (key.kind == ValueKind::Switch)
-            switchAdapters_[indexOf(key)] = std::make_unique<SwitchAdapter>(box(key.fieldNumber));
+            switchAdapters_[kitconfig::keyIndex(key)] = std::make_unique<SwitchAdapter>(box(key.fieldNumber));
     }
     // Focus moved to a row out of sight scrolls the panel until it shows.
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
@@ -146,10 +147,6 @@ void KitPanel::makeRows()
 
 KitPanel::~KitPanel() = default;
 
-std::size_t KitPanel::indexOf(const KeyInfo& key)
-{
-    return static_cast<std::size_t>(&key - kitconfig::keyTable().data());
-}
 
 widgets::DropDownList* KitPanel::listOf(const KeyInfo& key) const
 {
@@ -173,37 +170,37 @@ widgets::DropDownList* KitPanel::list(int number) const
 QLabel* KitPanel::labelOf(const KeyInfo& key) const
 {
     ensureRows();
-    return labels_[indexOf(key)];
+    return labels_[kitconfig::keyIndex(key)];
 }
 
 QLineEdit* KitPanel::colourField(const KeyInfo& key) const
 {
     ensureRows();
-    return colourFields_[indexOf(key)];
+    return colourFields_[kitconfig::keyIndex(key)];
 }
 
 kitconfig::ListField& KitPanel::list(const KeyInfo& key)
 {
     ensureRows();
-    return *listAdapters_[indexOf(key)];
+    return *listAdapters_[kitconfig::keyIndex(key)];
 }
 
 kitconfig::TextField& KitPanel::colour(const KeyInfo& key)
 {
     ensureRows();
-    return *textAdapters_[indexOf(key)];
+    return *textAdapters_[kitconfig::keyIndex(key)];
 }
 
-const kitconfig::SwitchField& KitPanel::enableSwitch(const KeyInfo& key) const
+kitconfig::SwitchField& KitPanel::enableSwitch(const KeyInfo& key)
 {
     ensureRows();
-    return *switchAdapters_[indexOf(key)];
+    return *switchAdapters_[kitconfig::keyIndex(key)];
 }
 
 void KitPanel::setDiffering(const KeyInfo& key, const QString& values)
 {
     ensureRows();
-    const std::size_t i = indexOf(key);
+    const std::size_t i = kitconfig::keyIndex(key);
     differing_[i] = true;
     const QString tip = QStringLiteral("The kits differ here:\n") + values;
     if (key.kind == ValueKind::List) {
@@ -226,19 +223,19 @@ QLabel* KitPanel::rowLabel(const KeyInfo& key) const
     // A switch has no label of its own: its row is the list with its number.
     if (key.kind == ValueKind::Switch)
         for (const KeyInfo& k : kitconfig::keyTable())
-            if (k.kind == ValueKind::List && k.fieldNumber == key.fieldNumber) return labels_[indexOf(k)];
-    return labels_[indexOf(key)];
+            if (k.kind == ValueKind::List && k.fieldNumber == key.fieldNumber) return labels_[kitconfig::keyIndex(k)];
+    return labels_[kitconfig::keyIndex(key)];
 }
 
 void KitPanel::setRowChanged(const KeyInfo& key, bool changed)
 {
-    if (changed_[indexOf(key)] == changed) return;
+    if (changed_[kitconfig::keyIndex(key)] == changed) return;
     ensureRows();
-    changed_[indexOf(key)] = changed;
+    changed_[kitconfig::keyIndex(key)] = changed;
     QLabel* label = rowLabel(key);
     if (!label) return;
     bool marked = false;
-    for (const KeyInfo& k : kitconfig::keyTable()) marked = marked || (changed_[indexOf(k)] && rowLabel(k) == label);
+    for (const KeyInfo& k : kitconfig::keyTable()) marked = marked || (changed_[kitconfig::keyIndex(k)] && rowLabel(k) == label);
     const QString caption = label->property("caption").toString();
     label->setProperty("changed", marked);
     label->setStyleSheet(marked ? QStringLiteral("font-weight: bold; color: #9C2A1E;") : QString());
@@ -249,7 +246,7 @@ void KitPanel::clearGroupMarks()
 {
     if (!rowsMade_) return;  // nothing can be marked yet
     for (const KeyInfo& key : kitconfig::keyTable()) {
-        const std::size_t i = indexOf(key);
+        const std::size_t i = kitconfig::keyIndex(key);
         setRowChanged(key, false);
         if (!differing_[i]) continue;
         differing_[i] = false;

@@ -43,9 +43,9 @@ public:
     // tooltip (a switch row's boxes show a partial state instead, through
     // EnableSwitches); a row the user changed is marked on its label.
     void setDiffering(const kitconfig::KeyInfo& key, const QString& values);
-    bool isDiffering(const kitconfig::KeyInfo& key) const { return differing_[indexOf(key)]; }
+    bool isDiffering(const kitconfig::KeyInfo& key) const { return differing_[kitconfig::keyIndex(key)]; }
     void setRowChanged(const kitconfig::KeyInfo& key, bool changed);
-    bool isRowChanged(const kitconfig::KeyInfo& key) const { return changed_[indexOf(key)]; }
+    bool isRowChanged(const kitconfig::KeyInfo& key) const { return changed_[kitconfig::keyIndex(key)]; }
     // Back to one kit: nothing differing, nothing marked.
     void clearGroupMarks();
     QLabel* labelOf(const kitconfig::KeyInfo& key) const;
@@ -54,7 +54,7 @@ public:
     // kitconfig::KitFields
     kitconfig::ListField& list(const kitconfig::KeyInfo& key) override;
     kitconfig::TextField& colour(const kitconfig::KeyInfo& key) override;
-    const kitconfig::SwitchField& enableSwitch(const kitconfig::KeyInfo& key) const override;
+    kitconfig::SwitchField& enableSwitch(const kitconfig::KeyInfo& key) override;
 
 
 signals:
@@ -71,7 +71,6 @@ private:
     class SwitchAdapter;
     void scrollRows(int value);
     void scrollToRow(int row);
-    static std::size_t indexOf(const kitconfig::KeyInfo& key);
     void ensureRows() const { if (!rowsMade_) const_cast<KitPanel*>(this)->makeRows(); }
     QLabel* rowLabel(const kitconfig::KeyInfo& key) const;
 

@@ -462,7 +462,7 @@ void MainWindow::valuesEdited()
         // rows are written.
         bool any = false;
         for (const kitconfig::KeyInfo& key : kitconfig::keyTable()) {
-            const std::size_t i = std::size_t(&key - kitconfig::keyTable().data());
+            const std::size_t i = kitconfig::keyIndex(key);
             bool changed;
             if (groupShown_[i]) changed = panel_->valueText(key) != *groupShown_[i];
             else if (key.kind == kitconfig::ValueKind::Switch) changed = !panel_->box(key.fieldNumber)->isPartial();
@@ -508,10 +508,7 @@ void MainWindow::folderSelected()
     // The switches say what the file says, as the tool reads them, so a
     // save with no edit writes back what the file held. A folder without a
     // config.txt leaves them as they were.
-    if (reader_.configRead && kind != kitconfig::KitFolderKind::NoKit) {
-        for (const kitconfig::KeyInfo& key : kitconfig::keyTable())
-            if (key.kind == kitconfig::ValueKind::Switch) panel_->box(key.fieldNumber)->setValue(kitconfig::fileSwitchValue(reader_.configBytes, key));
-    }
+    if (reader_.configRead && kind != kitconfig::KitFolderKind::NoKit) kitconfig::applyFileSwitches(reader_.configBytes, *panel_);
     showKitPreview(kind, folder);
     editable_ = kind != kitconfig::KitFolderKind::NoKit;
     readValues_ = valueSnapshot();

@@ -112,9 +112,9 @@ Reading readingOf(std::string_view configBytes)
     MemoryKit window;
     std::string buffer;
     if (LoadConfigBytes(configBytes, buffer)) ApplyConfigText(buffer, window);
+    applyFileSwitches(configBytes, window);
     Reading r;
-    for (const KeyInfo& key : keyTable())
-        r[keyIndex(key)] = key.kind == ValueKind::Switch ? std::to_string(fileSwitchValue(configBytes, key)) : window.valueText(key);
+    for (const KeyInfo& key : keyTable()) r[keyIndex(key)] = window.valueText(key);
     return r;
 }
 

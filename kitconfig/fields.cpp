@@ -26,15 +26,9 @@ MemoryKit::MemoryKit()
     for (std::size_t i = 0; i < kKeyCount; ++i) lists_[i] = MemoryList(&keyTable()[i]);
 }
 
-std::size_t MemoryKit::indexOf(const KeyInfo& key) const
-{
-    return static_cast<std::size_t>(&key - keyTable().data());
-}
-
-ListField& MemoryKit::list(const KeyInfo& key) { return lists_[indexOf(key)]; }
-TextField& MemoryKit::colour(const KeyInfo& key) { return texts_[indexOf(key)]; }
-const SwitchField& MemoryKit::enableSwitch(const KeyInfo& key) const { return switches_[indexOf(key)]; }
-MemorySwitch& MemoryKit::switchAt(const KeyInfo& key) { return switches_[indexOf(key)]; }
+ListField& MemoryKit::list(const KeyInfo& key) { return lists_[keyIndex(key)]; }
+TextField& MemoryKit::colour(const KeyInfo& key) { return texts_[keyIndex(key)]; }
+SwitchField& MemoryKit::enableSwitch(const KeyInfo& key) { return switches_[keyIndex(key)]; }
 
 void clearKitFields(KitFields& fields)
 {

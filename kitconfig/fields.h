@@ -30,11 +30,13 @@ public:
     virtual void setText(std::string_view text) = 0;
 };
 
-// A check box read as an integer: 1 checked, 0 unchecked.
+// A check box read as an integer: 1 checked, 0 unchecked. Set to 1 it is
+// checked; any other value unchecks it.
 class SwitchField {
 public:
     virtual ~SwitchField() = default;
     virtual int value() const = 0;
+    virtual void setValue(int v) = 0;
 };
 
 // The fields of one kit, reached by their row of the key table.
@@ -43,7 +45,7 @@ public:
     virtual ~KitFields() = default;
     virtual ListField& list(const KeyInfo& key) = 0;
     virtual TextField& colour(const KeyInfo& key) = 0;
-    virtual const SwitchField& enableSwitch(const KeyInfo& key) const = 0;
+    virtual SwitchField& enableSwitch(const KeyInfo& key) = 0;
 
     // The text the row's field shows: the list's text, the colour text, or
     // "1"/"0" for a switch.
@@ -74,7 +76,7 @@ private:
 class MemorySwitch final : public SwitchField {
 public:
     int value() const override { return value_; }
-    void setValue(int v) { value_ = v; }
+    void setValue(int v) override { value_ = v; }
 
 private:
     int value_ = 1;  // every box starts checked
@@ -85,11 +87,9 @@ public:
     MemoryKit();
     ListField& list(const KeyInfo& key) override;
     TextField& colour(const KeyInfo& key) override;
-    const SwitchField& enableSwitch(const KeyInfo& key) const override;
-    MemorySwitch& switchAt(const KeyInfo& key);
+    SwitchField& enableSwitch(const KeyInfo& key) override;
 
 private:
-    std::size_t indexOf(const KeyInfo& key) const;
     std::array<MemoryList, kKeyCount> lists_;
     std::array<MemoryText, kKeyCount> texts_;
     std::array<MemorySwitch, kKeyCount> switches_;

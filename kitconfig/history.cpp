@@ -483,7 +483,7 @@ std::uint64_t dropRun(os::Folder& store, const std::string& storePath, std::stri
             }
         }
         os::Folder runs;
-        if (store.openChild(kRuns, false, 0, runs)) runs.remove(std::string(id) + std::string(kRecordSuffix), false);
+        if (store.openChild(kRuns, false, 0, runs)) (void)runs.remove(std::string(id) + std::string(kRecordSuffix), false);  // none there: nothing to forget
     }
     return dropped;
 }
@@ -554,7 +554,7 @@ Outcome Session::writeJournal(const Journal& j, os::Folder& runFolder)
     // Written whole under another name, forced to disk, then named: a
     // journal that is there is whole.
     const std::string bytes = formatJournal(j);
-    runFolder.remove("journal.new", false);
+    (void)runFolder.remove("journal.new", false);  // a leftover, if any; the write below says when it is in the way
     if (Outcome o = runFolder.create("journal.new", bytes, kEntryMode, true); !o)
         return Outcome::fail(o.code, joinPath(where, "journal") + ": " + o.cause);
     if (Outcome o = runFolder.rename("journal.new", kJournal, true); !o)
@@ -576,7 +576,7 @@ Outcome Session::keepVersions(const Journal& j, std::string_view ended, std::vec
         if (Outcome o = folder_.openChild(kitName, true, kFolderMode, kit); !o) return Outcome::fail(o.code, where + ": " + o.cause);
         std::uint64_t last = 0;
         std::vector<os::FolderEntry> entries;
-        kit.list(entries);
+        if (Outcome o = kit.list(entries); !o) return Outcome::fail(o.code, where + ": " + o.cause);
         for (const os::FolderEntry& e : entries) last = std::max(last, numberOf(e.name, kSuffix));
         if (last >= kMaxNumber) return Outcome::fail(Outcome::Refused, where + ": no free version number");
         Version v;
@@ -606,7 +606,7 @@ Outcome Session::keepVersions(const Journal& j, std::string_view ended, std::vec
         os::Folder runs;
         if (Outcome o = openRuns(*this, true, runs); !o) return o;
         const std::string name = j.id + std::string(kRecordSuffix);
-        runs.remove(name, false);
+        (void)runs.remove(name, false);  // an older record of the run, if any; the create below says when it is in the way
         if (Outcome o = runs.create(name, formatRecord(j, ended), kEntryMode, flushEach); !o)
             return Outcome::fail(o.code, joinPath(joinPath(store_, std::string(kRuns)), name) + ": " + o.cause);
     }
@@ -620,7 +620,7 @@ void Session::forget(const std::vector<WrittenEntry>& written)
 {
     for (const WrittenEntry& w : written) {
         os::Folder kit;
-        if (folder_.openChild(w.kitName, false, 0, kit)) kit.remove(w.name, false);
+        if (folder_.openChild(w.kitName, false, 0, kit)) (void)kit.remove(w.name, false);  // best effort: a version too many, never one too few
     }
 }
 
@@ -631,22 +631,22 @@ void Session::forgetWrite(const Journal& j)
         const std::string kitName = hashName(k.folder);
         os::Folder kit;
         if (!folder_.openChild(kitName, false, 0, kit)) continue;
-        for (const std::string& name : entriesOfWrite(folder_, kitName, j.id)) kit.remove(name, false);
+        for (const std::string& name : entriesOfWrite(folder_, kitName, j.id)) (void)kit.remove(name, false);  // best effort, as above
     }
     os::Folder runs;
-    if (j.listed && openRuns(*this, false, runs)) runs.remove(j.id + std::string(kRecordSuffix), false);
+    if (j.listed && openRuns(*this, false, runs)) (void)runs.remove(j.id + std::string(kRecordSuffix), false);
 }
 
 Outcome Session::endJournal(os::Folder& runFolder, const std::string& id)
 {
     if (!runFolder.isOpen()) return Outcome::done();
     const Outcome removed = runFolder.remove(kJournal, true);
-    runFolder.remove("journal.new", false);
+    (void)runFolder.remove("journal.new", false);  // only ever a leftover
     runFolder.close();
     os::Folder runs;
     if (openRuns(*this, false, runs)) {
-        runs.removeFolder(id);
-        runs.flush();
+        (void)runs.removeFolder(id);  // an empty folder left behind is harmless
+        (void)runs.flush();
     }
     return removed.code == Outcome::Missing ? Outcome::done() : removed;
 }
@@ -657,7 +657,7 @@ Outcome Session::recordRun(const Journal& j, std::string_view ended)
     os::Folder runs;
     if (Outcome o = openRuns(*this, true, runs); !o) return o;
     const std::string name = j.id + std::string(kRecordSuffix);
-    runs.remove(name, false);
+    (void)runs.remove(name, false);  // an older record of the run, if any; the create says when it is in the way
     return runs.create(name, formatRecord(j, ended), kEntryMode, true);
 }
 

@@ -27,9 +27,10 @@ GroupKit readGroupKit(const std::string& folder)
     }
     kit.configBytes = state.configBytes;
     kit.stamp = t.stamp();
+    applyFileSwitches(state.configBytes, window);
     for (std::size_t i = 0; i < kKeyCount; ++i) {
         const KeyInfo& key = keyTable()[i];
-        kit.values[i] = key.kind == ValueKind::Switch ? std::to_string(fileSwitchValue(state.configBytes, key)) : window.valueText(key);
+        kit.values[i] = window.valueText(key);
         kit.set[i] = state.configRead && fileSetsKey(state.configBytes, key);
     }
     return kit;
@@ -37,7 +38,7 @@ GroupKit readGroupKit(const std::string& folder)
 
 SharedValue sharedValue(const std::vector<GroupKit>& kits, const KeyInfo& key)
 {
-    const std::size_t i = static_cast<std::size_t>(&key - keyTable().data());
+    const std::size_t i = keyIndex(key);
     SharedValue result;
     std::map<std::string, std::size_t> counts;
     for (const GroupKit& k : kits)

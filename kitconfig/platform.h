@@ -92,6 +92,13 @@ void dropLockTarget(std::intptr_t target);
 // The components of a relative path ("" and "." left out); false when one
 // is "..", which would climb out of the folder it starts in.
 bool pathParts(std::string_view relative, std::vector<std::string>& parts);
+// Whether the system's error behind the last cause put in words on this
+// thread means that nothing stands there (ENOENT; ERROR_FILE_NOT_FOUND,
+// ERROR_PATH_NOT_FOUND and their kin). The platform's calls set it as they
+// word an error, so the code comes from the error number, never from the
+// words, which the system may give in any language.
+void noteCause(bool missing);
+bool lastCauseMissing();
 }  // namespace detail
 
 // A folder opened once and then used only through its handle: every file

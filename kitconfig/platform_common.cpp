@@ -118,96 +118,103 @@ void removeStrayTemporaries(const std::string& folder, std::string_view base)
 
 // ---- The Outcome forms of the platforms' own calls
 
+namespace detail {
+namespace {
+thread_local bool causeMissing = false;
+}
+void noteCause(bool missing) { causeMissing = missing; }
+bool lastCauseMissing() { return causeMissing; }
+}  // namespace detail
+
 namespace {
 
-// A cause in words, with the code where callers act on it: nothing there.
-Outcome failedWith(const std::string& why)
+// Runs one of the platform's calls, which says why it failed in words, and
+// gives its Outcome: Missing when the system's error meant that nothing
+// stands there, else Failed.
+template <class Call>
+Outcome systemCall(Call&& call)
 {
-    return Outcome::fail(why == "No such file or directory" ? Outcome::Missing : Outcome::Failed, why);
+    detail::noteCause(false);
+    std::string why;
+    if (call(&why)) return Outcome::done();
+    return Outcome::fail(detail::lastCauseMissing() ? Outcome::Missing : Outcome::Failed, why);
+}
+
+// The same for a call that may also refuse on purpose (a link on the way).
+template <class Call>
+Outcome systemCallOrRefusal(Call&& call)
+{
+    bool refused = false;
+    Outcome o = systemCall([&](std::string* why) { return call(why, &refused); });
+    if (refused && !o) o.code = Outcome::Refused;
+    return o;
 }
 
 }  // namespace
 
 Outcome listFolder(const std::string& folder, std::vector<FolderEntry>& entries, bool subFolderHints)
 {
-    std::string why;
-    return detail::listFolderImpl(folder, entries, &why, subFolderHints) ? Outcome::done() : failedWith(why);
+    return systemCall([&](std::string* why) { return detail::listFolderImpl(folder, entries, why, subFolderHints); });
 }
 
 Outcome Folder::open(const std::string& path)
 {
-    std::string why;
-    return openImpl(path, &why) ? Outcome::done() : failedWith(why);
+    return systemCall([&](std::string* why) { return openImpl(path, why); });
 }
 
 Outcome Folder::openBelow(const Folder& root, std::string_view relative, const std::string& path)
 {
-    std::string why;
-    bool refused = false;
-    if (openBelowImpl(root, relative, path, &why, &refused)) return Outcome::done();
-    return refused ? Outcome::fail(Outcome::Refused, why) : failedWith(why);
+    return systemCallOrRefusal([&](std::string* why, bool* refused) { return openBelowImpl(root, relative, path, why, refused); });
 }
 
 Outcome Folder::list(std::vector<FolderEntry>& entries) const
 {
-    std::string why;
-    return listImpl(entries, &why) ? Outcome::done() : failedWith(why);
+    return systemCall([&](std::string* why) { return listImpl(entries, why); });
 }
 
 Outcome Folder::replace(std::string_view name, std::string_view bytes, unsigned modeIfNew)
 {
-    std::string why;
-    return replaceImpl(name, bytes, modeIfNew, &why) ? Outcome::done() : failedWith(why);
+    return systemCall([&](std::string* why) { return replaceImpl(name, bytes, modeIfNew, why); });
 }
 
 Outcome Folder::writeTemporary(std::string_view name, std::string_view bytes, unsigned modeIfNew, std::string& temporary)
 {
-    std::string why;
-    return writeTemporaryImpl(name, bytes, modeIfNew, false, temporary, &why) ? Outcome::done() : failedWith(why);
+    return systemCall([&](std::string* why) { return writeTemporaryImpl(name, bytes, modeIfNew, false, temporary, why); });
 }
 
 Outcome Folder::renameInto(std::string_view temporary, std::string_view name)
 {
-    std::string why;
-    return renameIntoImpl(temporary, name, &why) ? Outcome::done() : failedWith(why);
+    return systemCall([&](std::string* why) { return renameIntoImpl(temporary, name, why); });
 }
 
 Outcome Folder::create(std::string_view name, std::string_view bytes, unsigned mode, bool flush)
 {
-    std::string why;
-    return createImpl(name, bytes, mode, &why, flush) ? Outcome::done() : failedWith(why);
+    return systemCall([&](std::string* why) { return createImpl(name, bytes, mode, why, flush); });
 }
 
 Outcome Folder::rename(std::string_view from, std::string_view to, bool flush)
 {
-    std::string why;
-    return renameImpl(from, to, &why, flush) ? Outcome::done() : failedWith(why);
+    return systemCall([&](std::string* why) { return renameImpl(from, to, why, flush); });
 }
 
 Outcome Folder::remove(std::string_view name, bool flush)
 {
-    std::string why;
-    return removeImpl(name, &why, flush) ? Outcome::done() : failedWith(why);
+    return systemCall([&](std::string* why) { return removeImpl(name, why, flush); });
 }
 
 Outcome Folder::removeFolder(std::string_view name)
 {
-    std::string why;
-    return removeFolderImpl(name, &why) ? Outcome::done() : failedWith(why);
+    return systemCall([&](std::string* why) { return removeFolderImpl(name, why); });
 }
 
 Outcome Folder::openPrivate(const std::string& path)
 {
-    std::string why;
-    bool refused = false;
-    if (openPrivateImpl(path, &why, &refused)) return Outcome::done();
-    return refused ? Outcome::fail(Outcome::Refused, why) : failedWith(why);
+    return systemCallOrRefusal([&](std::string* why, bool* refused) { return openPrivateImpl(path, why, refused); });
 }
 
 Outcome Folder::openChild(std::string_view name, bool make, unsigned mode, Folder& child) const
 {
-    std::string why;
-    return openChildImpl(name, make, mode, child, &why) ? Outcome::done() : failedWith(why);
+    return systemCall([&](std::string* why) { return openChildImpl(name, make, mode, child, why); });
 }
 
 }  // namespace kitconfig::os

@@ -98,7 +98,11 @@ bool writeEverything(int fd, std::string_view bytes, int* err)
 
 }  // namespace
 
-std::string errorText(int code) { return std::strerror(code); }
+std::string errorText(int code)
+{
+    detail::noteCause(code == ENOENT);
+    return std::strerror(code);
+}
 
 namespace {
 

@@ -162,6 +162,8 @@ private:
 // the same; anything else in the system's own words.
 std::string lastErrorText(DWORD code)
 {
+    detail::noteCause(code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND || code == ERROR_INVALID_NAME ||
+                      code == ERROR_BAD_NETPATH);
     switch (code) {
     case ERROR_FILE_NOT_FOUND:
     case ERROR_PATH_NOT_FOUND:

@@ -92,6 +92,12 @@ std::string fileSwitch(std::string_view configBytes, const KeyInfo& key)
 
 int fileSwitchValue(std::string_view configBytes, const KeyInfo& key) { return fileSwitch(configBytes, key) == "0" ? 0 : 1; }
 
+void applyFileSwitches(std::string_view configBytes, KitFields& fields)
+{
+    for (const KeyInfo& key : keyTable())
+        if (key.kind == ValueKind::Switch) fields.enableSwitch(key).setValue(fileSwitchValue(configBytes, key));
+}
+
 std::string allowedValues(const KeyInfo& key)
 {
     switch (key.kind) {

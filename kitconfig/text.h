@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "kitconfig/fields.h"
 #include "kitconfig/keytable.h"
 
 namespace kitconfig {
@@ -21,6 +22,9 @@ std::string fileSwitch(std::string_view configBytes, const KeyInfo& key);
 // says 0, 1 otherwise (1 is what a missing line stands for). The editor and
 // the tool both set their switches from a file through this.
 int fileSwitchValue(std::string_view configBytes, const KeyInfo& key);
+// Sets every switch of `fields` as `configBytes` holds it: the reader fills
+// the lists and colours, and leaves the switches to this.
+void applyFileSwitches(std::string_view configBytes, KitFields& fields);
 
 // Allowed values of a key, as `set` and `keys` describe them.
 std::string allowedValues(const KeyInfo& key);

@@ -153,7 +153,7 @@ void KitTransaction::dropTemporary(const std::string& temporary)
 {
     if (temporary.empty()) return;
     const bool wasParked = parked_;
-    if (resume()) folder_.remove(temporary, false);
+    if (resume()) (void)folder_.remove(temporary, false);  // a leftover is removed by the kit's next write
     if (wasParked) park();
 }
 
@@ -238,7 +238,7 @@ struct WriteSteps {
             Outcome o = note.store.empty() ? Outcome::fail(Outcome::Missing, "there is no folder for the history (no home folder)")
                                            : session.writeJournal(j, runFolder);
             if (!o) {
-                session.endJournal(runFolder, j.id);
+                (void)session.endJournal(runFolder, j.id);  // nothing written yet: a journal left is harmless
                 result.outcome = Outcome::fail(Outcome::NoHistory, "the old version could not be kept: " + o.cause);
                 result.failed = changing.front();
                 return result;
@@ -306,7 +306,9 @@ struct WriteSteps {
                 result.outcome = Outcome::fail(Outcome::NoHistory, "the old version could not be kept: " + o.cause);
                 result.failed = changing.front();
             } else {
-                session.endJournal(runFolder, j.id);
+                // The store took the versions a moment ago; the journal's
+                // removal failing now is not looked at here.
+                (void)session.endJournal(runFolder, j.id);
                 std::uint64_t added = 0;
                 for (const history::JournalKit& k : j.kits) added += (k.before ? k.before->size() : 0) + k.folder.size() + 128;
                 session.prune(j, added);
@@ -331,7 +333,7 @@ struct WriteSteps {
         // A kit that could not be put back keeps its old version; when even
         // that cannot be written, the journal stays for the next command.
         std::vector<history::WrittenEntry> entries;
-        if (stuck.kits.empty() || session.keepVersions(stuck, history::kCommitted, entries)) session.endJournal(runFolder, j.id);
+        if (stuck.kits.empty() || session.keepVersions(stuck, history::kCommitted, entries)) (void)session.endJournal(runFolder, j.id);
         return result;
     }
 };
@@ -351,12 +353,11 @@ Outcome KitTransaction::removeConfig(const HistoryNote& note)
 std::string composeWithValues(std::string_view templateBytes, std::string_view configBytes, MemoryKit& window,
                               const std::vector<KeyValue>& values)
 {
-    for (const KeyInfo& key : keyTable())
-        if (key.kind == ValueKind::Switch) window.switchAt(key).setValue(fileSwitchValue(configBytes, key));
+    applyFileSwitches(configBytes, window);
     for (const KeyValue& kv : values) {
         if (kv.key->kind == ValueKind::List) window.list(*kv.key).setText(kv.value);
         else if (kv.key->kind == ValueKind::Colour) window.colour(*kv.key).setText(kv.value);
-        else window.switchAt(*kv.key).setValue(kv.value == "1" ? 1 : 0);
+        else window.enableSwitch(*kv.key).setValue(kv.value == "1" ? 1 : 0);
     }
     return composeFromFields(templateBytes, window);
 }
@@ -411,7 +412,7 @@ std::vector<RecoveredWrite> recoverWrites(const std::string& store)
         const std::optional<history::Journal> j = history::takeJournal(session, id, runFolder);
         if (!j) continue;
         if (j->kits.empty()) {  // killed before any kit was touched
-            session.endJournal(runFolder, id);
+            (void)session.endJournal(runFolder, id);
             continue;
         }
         RecoveredWrite r;
@@ -444,8 +445,8 @@ std::vector<RecoveredWrite> recoverWrites(const std::string& store)
         session.forgetWrite(*j);
         std::vector<history::WrittenEntry> entries;
         if (stuck.kits.empty() || session.keepVersions(stuck, history::kCommitted, entries)) {
-            session.recordRun(*j, history::kRolledBackAfterKill);
-            session.endJournal(runFolder, id);
+            (void)session.recordRun(*j, history::kRolledBackAfterKill);  // the listing's note; the rollback stands without it
+            (void)session.endJournal(runFolder, id);
         }
         out.push_back(std::move(r));
     }

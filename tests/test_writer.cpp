@@ -279,8 +279,8 @@ void WriterTest::switchesComeFromFirstBoxOfGroups()
     TempTree tree;
     tree.mkdir("kit");
     MemoryKit fields;
-    fields.switchAt(*findKey("name.enable")).setValue(0);
-    fields.switchAt(*findKey("back.number.enable")).setValue(2);  // anything but 1 is off
+    fields.enableSwitch(*findKey("name.enable")).setValue(0);
+    fields.enableSwitch(*findKey("back.number.enable")).setValue(2);  // anything but 1 is off
     fields.list(*findKey("name.y")).setText("5");
     QVERIFY(SaveKitConfig(shippedTemplate().toStdString(), tree.path("kit"), fields));
     const QByteArray file = tree.read("kit/config.txt");
