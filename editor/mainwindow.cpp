@@ -30,6 +30,7 @@
 #include "kitconfig/fieldreader.h"
 #include "widgets/foldermodel.h"
 #include "kitconfig/history.h"
+#include "kitconfig/kitwalk.h"
 #include "kitconfig/platform.h"
 #include "kitconfig/text.h"
 #include "kitconfig/transaction.h"
@@ -71,80 +72,24 @@ void addLine(QWidget* parent, const char* name, int x1, int y1, int x2, int y2, 
 
 }  // namespace
 
-VersionChooser qtVersionDialog()
-{
-    return [](QWidget* parent, const QString& folder, const QList<VersionChoice>& versions) -> std::optional<quint64> {
-        QDialog dialog(parent);
-        dialog.setWindowTitle(QStringLiteral("Restore previous version"));
-        auto* layout = new QVBoxLayout(&dialog);
-        layout->addWidget(new QLabel(QStringLiteral("Versions of config.txt in %1 that saves replaced, newest first:")
-                                         .arg(QDir::toNativeSeparators(folder))));
-        auto* list = new QListWidget(&dialog);
-        for (const VersionChoice& v : versions) {
-            QString text = QStringLiteral("%1   %2   %3").arg(v.number).arg(v.time, v.source);
-            text += v.changedLines.isEmpty() ? QStringLiteral("   (same as now)")
-                                             : QStringLiteral("\n      ") + v.changedLines.join(QStringLiteral("\n      "));
-            list->addItem(text);
-        }
-        list->setCurrentRow(0);
-        layout->addWidget(list);
-        auto* legend = new QLabel(QStringLiteral("Under each version: − a line of the file as it is now, "
-                                                 "+ the line restoring that version puts in its place."),
-                                  &dialog);
-        legend->setObjectName("RestoreLegend");
-        legend->setWordWrap(true);
-        layout->addWidget(legend);
-        auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
-        buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("Restore"));
-        QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-        QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-        QObject::connect(list, &QListWidget::itemDoubleClicked, &dialog, &QDialog::accept);
-        layout->addWidget(buttons);
-        dialog.resize(520, 360);
-        if (dialog.exec() != QDialog::Accepted || list->currentRow() < 0) return std::nullopt;
-        return versions[list->currentRow()].number;
-    };
-}
-
-OverwriteQuestion qtOverwriteQuestion()
-{
-    return [](QWidget* parent, const QString& message) {
-        return QMessageBox::question(parent, QString::fromLatin1(kCaption), message,
-                                     QMessageBox::Save | QMessageBox::Cancel, QMessageBox::Cancel) == QMessageBox::Save;
-    };
-}
-
-WithoutHistoryQuestion qtWithoutHistoryQuestion()
-{
-    return [](QWidget* parent, const QString& message) {
-        QMessageBox box(QMessageBox::Warning, QString::fromLatin1(kCaption), message, QMessageBox::Cancel, parent);
-        box.setObjectName("WithoutHistoryBox");
-        QPushButton* save = box.addButton(QStringLiteral("Save Without Old Version"), QMessageBox::DestructiveRole);
-        save->setAccessibleName(QStringLiteral("Save without keeping the old version"));
-        box.setDefaultButton(QMessageBox::Cancel);
-        box.exec();
-        return box.clickedButton() == save;
-    };
-}
-
-QString withoutHistoryMessage(const QString& cause, int kits)
-{
-    return QStringLiteral("The old version of %1 cannot be kept in the history: %2.\n\n"
-                          "Saving anyway cannot be undone from the history. Nothing has been written yet.")
-        .arg(kits == 1 ? QStringLiteral("config.txt") : QStringLiteral("%1 kits").arg(kits), cause);
-}
-
 MainWindow::MainWindow(ProgramFolders folders, WindowServices services, QWidget* parent)
-    : QMainWindow(parent), folders_(std::move(folders)), confirmOverwrite_(std::move(services.confirmOverwrite)),
-      confirmWithoutHistory_(std::move(services.confirmWithoutHistory)),
-      chooseVersion_(std::move(services.chooseVersion)), confirmRun_(std::move(services.confirmRun)),
-      choosePaste_(std::move(services.choosePaste)),
-      confirmGroupWrite_(std::move(services.confirmGroupWrite))
+    : QMainWindow(parent), folders_(std::move(folders))
 {
     setObjectName("Form1");
     setWindowTitle(QString::fromLatin1(kCaption));
     buildMenus();
     buildClientArea(services);
+    // The session asks its questions through the window's dialogs.
+    SessionQuestions ask;
+    if (services.confirmOverwrite) ask.overwrite = [this, f = services.confirmOverwrite](const QString& m) { return f(this, m); };
+    if (services.confirmWithoutHistory) ask.withoutHistory = [this, f = services.confirmWithoutHistory](const QString& m) { return f(this, m); };
+    if (services.confirmRun) ask.restoreRun = [this, f = services.confirmRun](const QString& m) { return f(this, m); };
+    if (services.chooseVersion)
+        ask.version = [this, f = services.chooseVersion](const QString& folder, const QList<VersionChoice>& v) { return f(this, folder, v); };
+    if (services.choosePaste) ask.paste = [this, f = services.choosePaste](const PasteOffer& offer) { return f(this, offer); };
+    if (services.confirmGroupWrite) ask.groupWrite = [this, f = services.confirmGroupWrite](const GroupWriteOffer& offer) { return f(this, offer); };
+    session_ = std::make_unique<KitSession>(*panel_, folders_.historyFolder, folders_.tempFolder + QStringLiteral("config.txt"),
+                                            [this] { return tree_->rootFolderPath(); }, std::move(ask));
 
     timer_ = new QTimer(this);
     timer_->setObjectName("Timer1");
@@ -426,47 +371,17 @@ void MainWindow::refreshStatus()
     status_->setToolTip(tip.join(u'\n'));
 }
 
-std::string MainWindow::valueSnapshot()
-{
-    std::string s;
-    for (const kitconfig::KeyInfo& k : kitconfig::keyTable()) s.append(panel_->valueText(k)).push_back('\0');
-    return s;
-}
-
-QString MainWindow::placeOf(const QString& folder) const
-{
-    const QString root = tree_->rootFolderPath().trimmed();
-    if (root.isEmpty()) return QDir::toNativeSeparators(folder);
-    const QString relative = QDir(root).relativeFilePath(folder);
-    if (relative == QStringLiteral(".")) return QDir(root).dirName();
-    if (relative.startsWith(QStringLiteral(".."))) return QDir::toNativeSeparators(folder);
-    return QDir::toNativeSeparators(relative);
-}
-
-void MainWindow::noteFindings(const std::string& configBytes)
-{
-    findings_.clear();
-    missing_.clear();
-    if (configBytes.empty()) return;
-    for (const kitconfig::Finding& f : kitconfig::checkConfig(configBytes)) {
-        const QString message = QString::fromLatin1(kitconfig::printable(f.message).c_str());
-        if (f.line == 0) missing_ << message;
-        else findings_ << QStringLiteral("line %1: %2").arg(f.line).arg(message);
-    }
-}
+QString MainWindow::placeOf(const QString& folder) const { return session_->placeOf(folder); }
 
 void MainWindow::valuesEdited()
 {
-    if (groupMode_) {
+    if (session_->isGroup()) {
         // Each row changed since the kits were read is marked; only those
         // rows are written.
         bool any = false;
         for (const kitconfig::KeyInfo& key : kitconfig::keyTable()) {
-            const std::size_t i = kitconfig::keyIndex(key);
-            bool changed;
-            if (groupShown_[i]) changed = panel_->valueText(key) != *groupShown_[i];
-            else if (key.kind == kitconfig::ValueKind::Switch) changed = !panel_->box(key.fieldNumber)->isPartial();
-            else changed = !panel_->valueText(key).empty();
+            const bool undecided = key.kind == kitconfig::ValueKind::Switch && panel_->box(key.fieldNumber)->isPartial();
+            const bool changed = session_->rowChanged(key, undecided);
             panel_->setRowChanged(key, editable_ && changed);
             any = any || changed;
         }
@@ -477,7 +392,7 @@ void MainWindow::valuesEdited()
         }
         return;
     }
-    const bool now = editable_ && valueSnapshot() != readValues_;
+    const bool now = editable_ && session_->valuesChanged();
     if (now == modified_) return;
     modified_ = now;
     refreshStatus();
@@ -504,22 +419,20 @@ void MainWindow::folderSelected()
     if (tree_->selectedFolderPaths().size() > 1) return;
     leaveGroup();
     const QString folder = selectedFolder();
-    const kitconfig::KitFolderKind kind = kitconfig::SelectKitFolder(widgets::localPath(folder), reader_, *panel_);
-    // The switches say what the file says, as the tool reads them, so a
-    // save with no edit writes back what the file held. A folder without a
-    // config.txt leaves them as they were.
-    if (reader_.configRead && kind != kitconfig::KitFolderKind::NoKit) kitconfig::applyFileSwitches(reader_.configBytes, *panel_);
+    const kitconfig::KitFolderKind kind = session_->select(folder);
     showKitPreview(kind, folder);
     editable_ = kind != kitconfig::KitFolderKind::NoKit;
-    readValues_ = valueSnapshot();
+    session_->takeValuesAsRead();
     modified_ = false;
     // What the tool's check finds in this kit's config.txt.
     place_ = placeOf(folder);
-    noteFindings(reader_.configProblem.empty() && !reader_.configBytes.empty() ? reader_.configBytes : std::string());
-    if (!reader_.configProblem.empty()) {
+    findings_ = session_->findings();
+    missing_ = session_->missing();
+    const std::string& problem = session_->reader().configProblem;
+    if (!problem.empty()) {
         // The values shown are not this kit's: nothing to save over it.
         save_->setEnabled(false);
-        reportEvent(QStringLiteral("config.txt cannot be read (%1): Save is off").arg(QString::fromLocal8Bit(reader_.configProblem.c_str())));
+        reportEvent(QStringLiteral("config.txt cannot be read (%1): Save is off").arg(QString::fromLocal8Bit(problem.c_str())));
     } else {
         reportEvent(QString());
     }
@@ -550,111 +463,23 @@ void MainWindow::showKitPreview(kitconfig::KitFolderKind kind, const QString& fo
     }
 }
 
-kitconfig::Outcome MainWindow::openKitBelowGdb(const QString& folder, kitconfig::KitTransaction& t) const
+bool MainWindow::showResult(const SessionResult& result)
 {
-    // The GDB folder is opened as the user chose it; below it, no folder on
-    // the way may be a link, so a link in someone else's GDB cannot lead a
-    // save outside it.
-    const QString root = tree_->rootFolderPath().trimmed();
-    const QString relative = QDir(root).relativeFilePath(folder);
-    if (root.isEmpty() || relative.startsWith(QStringLiteral("..")) || QDir::isAbsolutePath(relative))
-        return kitconfig::Outcome::fail(kitconfig::Outcome::Refused, "the folder is not below the GDB folder shown");
-    kitconfig::os::Folder gdb;
-    if (kitconfig::Outcome o = gdb.open(widgets::localPath(root)); !o) {
-        o.cause = widgets::localPath(root) + ": " + o.cause;
-        return o;
-    }
-    return t.openBelow(gdb, relative == QStringLiteral(".") ? std::string() : widgets::localPath(relative), widgets::localPath(folder));
+    if (result.saveRefused) return refuseSave(result.text);
+    if (!result.text.isEmpty() || result) reportEvent(result.text);
+    return static_cast<bool>(result);
 }
 
 bool MainWindow::saveChanged()
 {
-    if (groupMode_) return saveGroup();
-    const QString folder = selectedFolder();
-    if (folder.isEmpty()) return refuseSave(QStringLiteral("no folder is selected"));
-    std::string templateBytes;
-    if (const QString problem = readSaveTemplate(templateBytes); !problem.isEmpty()) return refuseSave(problem);
-    kitconfig::KitTransaction t;
-    if (const kitconfig::Outcome o = openKitBelowGdb(folder, t); !o) return refuseSave(QString::fromLocal8Bit(o.cause.c_str()));
-
-    // A config.txt that changed on disk since it was read is overwritten
-    // only when the user says so. The question is asked without holding the
-    // kit's lock (another program saving meanwhile is never kept waiting);
-    // once locked, the file is looked at again and, if it changed once more,
-    // the question comes again.
-    kitconfig::os::FileStamp acceptedStamp = reader_.configStamp;
-    std::string acceptedBytes = reader_.configBytes;
-    for (int round = 0;; ++round) {
-        std::string bytes;
-        const kitconfig::os::FileStamp now = t.stamp();
-        const kitconfig::Outcome current = t.folder().read("config.txt", kitconfig::os::kTextFileLimit, bytes);
-        // A config.txt that stands there but cannot be read is never written
-        // over: the values shown are not its own.
-        if (!current && current.code != kitconfig::Outcome::Missing)
-            return refuseSave(QStringLiteral("config.txt cannot be read: %1").arg(QString::fromLocal8Bit(current.cause.c_str())));
-        if (now != acceptedStamp || bytes != acceptedBytes) {
-            if (round >= 5) return refuseSave(QStringLiteral("config.txt keeps changing on disk"));
-            if (confirmOverwrite_ && !confirmOverwrite_(this, overwriteMessage(folder, acceptedBytes, bytes))) {
-                reportEvent(QStringLiteral("Not saved: config.txt changed on disk"));
-                return false;
-            }
-            acceptedStamp = now;
-            acceptedBytes = bytes;
-        }
-        if (const kitconfig::Outcome o = t.lock(kitconfig::kEditorLockWaitMs); !o) {
-            if (o.code == kitconfig::Outcome::Busy) return refuseSave(QStringLiteral("the kit is busy: another program is saving it"));
-            return refuseSave(QString::fromLocal8Bit(o.cause.c_str()));
-        }
-        if (const kitconfig::Outcome o = t.readConfig(); !o)
-            return refuseSave(QStringLiteral("config.txt %1").arg(QString::fromLocal8Bit(o.cause.c_str())));
-        if (t.stamp() == acceptedStamp && t.oldBytes() == acceptedBytes) break;
-        t.unlock();  // changed between the look and the lock: ask again
+    if (session_->isGroup()) return saveGroup();
+    const SessionResult saved = session_->save(selectedFolder());
+    if (saved) {
+        modified_ = false;
+        findings_ = session_->findings();
+        missing_ = session_->missing();
     }
-
-    std::string text = kitconfig::composeFromFields(templateBytes, *panel_);
-    kitconfig::HistoryNote history{widgets::localPath(folders_.historyFolder), "editor save", {}};
-    kitconfig::Outcome o = t.replace(text, history);
-    // Without its old version a save happens only when the user says so.
-    if (o.code == kitconfig::Outcome::NoHistory && confirmWithoutHistory_ &&
-        confirmWithoutHistory_(this, withoutHistoryMessage(QString::fromLocal8Bit(o.cause.c_str()), 1))) {
-        history.withoutHistory = true;
-        o = t.replace(text, history);
-    }
-    if (!o) return refuseSave(QString::fromLocal8Bit(o.cause.c_str()));
-    kitconfig::settleSavedLists(*panel_);
-    saveText_ = std::move(text);
-    reader_.configStamp = t.stamp();
-    reader_.configBytes = saveText_;
-    reader_.configProblem.clear();
-    readValues_ = valueSnapshot();
-    modified_ = false;
-    noteFindings(saveText_);
-    QString saved = QStringLiteral("Saved %1").arg(QTime::currentTime().toString(QStringLiteral("HH:mm")));
-    if (history.withoutHistory) saved += QStringLiteral(" · the old version was not kept");
-    reportEvent(saved);
-    return true;
-}
-
-QString MainWindow::readSaveTemplate(std::string& bytes) const
-{
-    const std::string path = widgets::localPath(folders_.tempFolder + QStringLiteral("config.txt"));
-    if (const kitconfig::Outcome o = kitconfig::readTemplate(path, bytes); !o)
-        return QString::fromLocal8Bit(kitconfig::templateProblem(path, o).c_str());
-    return QString();
-}
-
-QString MainWindow::overwriteMessage(const QString& folder, const std::string& before, const std::string& now) const
-{
-    QString message = QStringLiteral("config.txt in %1 changed on disk since it was read.\n").arg(QDir::toNativeSeparators(folder));
-    const std::vector<std::string> lines = kitconfig::history::changedLines(before, now);
-    if (!lines.empty()) {
-        message += QStringLiteral("\nWhat changed (- as read, + on disk now):\n");
-        const std::size_t shown = std::min<std::size_t>(lines.size(), 12);
-        for (std::size_t i = 0; i < shown; ++i) message += QString::fromLatin1(kitconfig::printable(lines[i]).c_str()) + u'\n';
-        if (lines.size() > shown) message += QStringLiteral("… and %1 more lines\n").arg(lines.size() - shown);
-    }
-    message += QStringLiteral("\nOverwrite it with the values shown?");
-    return message;
+    return showResult(saved);
 }
 
 QMenu* MainWindow::folderMenu(const QString& folder)
@@ -702,63 +527,18 @@ QMenu* MainWindow::folderMenu(const QString& folder)
     QAction* paste = menu->addAction(targets.size() > 1 ? QStringLiteral("Paste settings into %1 kits…").arg(targets.size())
                                                         : QStringLiteral("Paste settings…"));
     paste->setObjectName("PasteSettings");
-    paste->setEnabled(copied_.has_value());
-    if (!copied_) paste->setText(QStringLiteral("Paste settings… (copy a kit's settings first)"));
+    paste->setEnabled(session_->hasCopied());
+    if (!session_->hasCopied()) paste->setText(QStringLiteral("Paste settings… (copy a kit's settings first)"));
     connect(paste, &QAction::triggered, this, [this, targets] { pasteSettings(targets); });
     return menu;
 }
 
 bool MainWindow::restorePreviousVersion(const QString& folder)
 {
-    const std::string store = widgets::localPath(folders_.historyFolder), local = widgets::localPath(folder);
-    const auto versions = kitconfig::history::versionsOf(store, local);
-    if (versions.empty()) {
-        reportEvent(QStringLiteral("No earlier versions kept for %1").arg(QDir::toNativeSeparators(folder)));
-        return false;
-    }
-    const std::string config = kitconfig::joinPath(local, "config.txt");
-    std::string current;  // none there (or unreadable): versions shown against nothing
-    if (!kitconfig::readWholeFile(config, current)) current.clear();
-    QList<VersionChoice> choices;
-    for (const auto& v : versions) {
-        QStringList lines;
-        if (v.absent) lines << QStringLiteral("(no config.txt: restoring it removes the file)");
-        else
-            for (const std::string& l : kitconfig::history::changedLines(current, v.bytes))
-                lines << QString::fromLatin1(kitconfig::printable(l).c_str());
-        choices.push_back({v.number, QDateTime::fromSecsSinceEpoch(v.time).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
-                           QString::fromLatin1(kitconfig::printable(v.source).c_str()), lines});
-    }
-    const std::optional<quint64> chosen = chooseVersion_ ? chooseVersion_(this, folder, choices) : std::nullopt;
-    if (!chosen) return false;
-    const auto it = std::find_if(versions.begin(), versions.end(), [&](const auto& v) { return v.number == *chosen; });
-    if (it == versions.end()) return false;
-
-    kitconfig::KitTransaction t;
-    if (const kitconfig::Outcome o = openKitBelowGdb(folder, t); !o) {
-        reportEvent(QStringLiteral("Not restored: %1").arg(QString::fromLocal8Bit(o.cause.c_str())));
-        return false;
-    }
-    if (const kitconfig::Outcome o = t.lock(kitconfig::kEditorLockWaitMs); !o) {
-        reportEvent(QStringLiteral("Not restored: %1").arg(o.code == kitconfig::Outcome::Busy ? QStringLiteral("the kit is busy: another program is saving it")
-                                                                                           : QString::fromLocal8Bit(o.cause.c_str())));
-        return false;
-    }
-    if (const kitconfig::Outcome o = t.readConfig(); !o) {
-        reportEvent(QStringLiteral("Not restored: config.txt %1").arg(QString::fromLocal8Bit(o.cause.c_str())));
-        return false;
-    }
-    const kitconfig::HistoryNote history{store, "restore of version " + std::to_string(it->number), {}};
-    const kitconfig::Outcome r = it->absent ? t.removeConfig(history) : t.replace(it->bytes, history);
-    if (!r) {
-        reportEvent(QStringLiteral("Not restored: %1").arg(QString::fromLocal8Bit(r.cause.c_str())));
-        return false;
-    }
-    t = kitconfig::KitTransaction();  // the lock goes before the kit is read again
+    const SessionResult restored = session_->restore(folder);
     // The kit is read again when it is the one shown.
-    if (selectedFolder() == folder) folderSelected();
-    reportEvent(QStringLiteral("Restored version %1 of %2").arg(it->number).arg(QDir::toNativeSeparators(folder)));
-    return true;
+    if (restored && selectedFolder() == folder) folderSelected();
+    return showResult(restored);
 }
 
 bool MainWindow::refuseSave(const QString& reason)
@@ -771,6 +551,137 @@ bool MainWindow::refuseSave(const QString& reason)
     box->open();
     emit saveFailed(message);
     return false;
+}
+
+// ---- Several kits at once
+
+void MainWindow::selectionSetChanged()
+{
+    const QStringList folders = tree_->selectedFolderPaths();
+    if (folders.size() > 1) {
+        kitsSelected(folders);
+        return;
+    }
+    if (!session_->isGroup()) return;  // one folder: its own selection signal reads it
+    // Back to one folder: it is read as a plain click reads it.
+    leaveGroup();
+    if (folders.size() == 1) {
+        if (folders.front() == selectedFolder()) folderSelected();
+        else tree_->selectFolder(folders.front());
+    } else {
+        lockEditing(QStringLiteral("Nothing is selected"));
+    }
+}
+
+void MainWindow::leaveGroup()
+{
+    if (!session_->isGroup()) return;
+    session_->leaveGroup();
+    panel_->clearGroupMarks();
+}
+
+void MainWindow::kitsSelected(const QStringList& folders)
+{
+    // Nothing counts as an edit while the rows are filled.
+    editable_ = modified_ = false;
+    panel_->clearGroupMarks();
+    const GroupRead read = session_->selectKits(folders);
+    const std::vector<kitconfig::GroupKit>& kits = session_->groupKits();
+    findings_.clear();
+    missing_.clear();
+    place_ = QStringLiteral("%1 kits selected").arg(kits.size());
+    if (kits.empty()) {
+        panel_->setEnabled(false);
+        save_->setEnabled(false);
+        glyph_->setOpacity(0);
+        reportEvent(QStringLiteral("No kit folder among the %1 folders selected").arg(folders.size()));
+        return;
+    }
+    // The rows where the kits differ say what each holds.
+    for (const kitconfig::KeyInfo& key : kitconfig::keyTable()) {
+        const QStringList& lines = read.differing[kitconfig::keyIndex(key)];
+        if (lines.isEmpty()) continue;
+        if (key.kind == kitconfig::ValueKind::Switch) switches_->setGroupPartial(key.fieldNumber);
+        panel_->setDiffering(key, lines.join(u'\n'));
+    }
+    // The picture is the kit clicked last, else the first.
+    const std::string current = widgets::localPath(selectedFolder());
+    const kitconfig::GroupKit* shown = read.shown;
+    for (const kitconfig::GroupKit& k : kits)
+        if (k.folder == current && k.isKit()) shown = &k;
+    showKitPreview(shown->kind, QFile::decodeName(QByteArray::fromStdString(shown->folder)));
+    if (!read.differing[kitconfig::keyIndex(*kitconfig::findKey("back.number.y"))].isEmpty() ||
+        !read.differing[kitconfig::keyIndex(*kitconfig::findKey("back.number.size"))].isEmpty())
+        glyph_->setOpacity(0);  // the kits' back numbers differ: no one place to show
+    editable_ = true;
+    modified_ = false;
+    session_->takeValuesAsRead();
+    valuesEdited();  // no row changed yet
+    if (!read.unreadable.isEmpty()) {
+        save_->setEnabled(false);
+        findings_ = read.unreadable;
+        reportEvent(QStringLiteral("config.txt of %1 cannot be read: Save is off")
+                        .arg(read.unreadable.size() == 1 ? QStringLiteral("1 kit") : QStringLiteral("%1 kits").arg(read.unreadable.size())));
+    } else {
+        reportEvent(read.notKits == 0   ? QString()
+                    : read.notKits == 1 ? QStringLiteral("1 folder without a kit left out")
+                                        : QStringLiteral("%1 folders without a kit left out").arg(read.notKits));
+    }
+}
+
+void MainWindow::rereadAfterWrite(const QStringList& written)
+{
+    if (session_->isGroup()) kitsSelected(tree_->selectedFolderPaths().size() > 1 ? tree_->selectedFolderPaths() : written);
+    else if (written.contains(selectedFolder())) folderSelected();
+}
+
+bool MainWindow::saveGroup()
+{
+    std::vector<kitconfig::KeyValue> values;
+    for (const kitconfig::KeyInfo& key : kitconfig::keyTable())
+        if (panel_->isRowChanged(key)) values.push_back({&key, panel_->valueText(key)});
+    QStringList folders;
+    for (const kitconfig::GroupKit& k : session_->groupKits()) folders << QFile::decodeName(QByteArray::fromStdString(k.folder));
+    const SessionResult saved = session_->saveGroup(values);
+    if (!saved) return showResult(saved);
+    rereadAfterWrite(folders);
+    return showResult(saved);
+}
+
+bool MainWindow::selectKitsBelow(const QString& folder)
+{
+    QStringList kits;
+    kitconfig::walkKitFolders(widgets::localPath(folder), [&](const kitconfig::KitFolder& k) {
+        if (kitconfig::classifyListing(k.listing) != kitconfig::KitFolderKind::NoKit) kits << QFile::decodeName(QByteArray::fromStdString(k.path));
+    }, {});
+    if (kits.isEmpty()) {
+        reportEvent(QStringLiteral("No kit folders below %1").arg(placeOf(folder)));
+        return false;
+    }
+    // One kit is selected as a click selects it, when the tree shows it.
+    if (kits.size() == 1 && tree_->selectFolder(kits.front())) return true;
+    kitsSelected(kits);
+    return true;
+}
+
+bool MainWindow::copySettings(const QString& folder) { return showResult(session_->copy(folder)); }
+
+bool MainWindow::pasteSettings(const QStringList& folders)
+{
+    const SessionResult pasted = session_->paste(folders);
+    if (pasted) rereadAfterWrite(folders);
+    return showResult(pasted);
+}
+
+bool MainWindow::restoreRun(const std::string& id)
+{
+    QStringList folders;
+    const SessionResult restored = session_->restoreRun(id, &folders);
+    if (restored) {
+        if (session_->isGroup()) kitsSelected(tree_->selectedFolderPaths().size() > 1 ? tree_->selectedFolderPaths() : folders);
+        else if (!selectedFolder().isEmpty()) folderSelected();
+    }
+    return showResult(restored);
 }
 
 void MainWindow::closeEvent(QCloseEvent* event)

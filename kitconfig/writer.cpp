@@ -108,27 +108,50 @@ void settleSavedLists(KitFields& fields)
         if (key.kind == ValueKind::List && fields.list(key).text().empty()) fields.list(key).setText("0");
 }
 
-Outcome SaveKitConfig(const std::string& templatePath, const std::string& folder, KitFields& fields,
-                      std::string* saveBuffer, const SaveHistory* history, std::string* historyProblem)
+FieldsSaved saveFields(KitTransaction& t, KitFields& fields, const FieldsSave& how)
 {
-    std::string templateBytes;
-    if (Outcome o = readTemplate(templatePath, templateBytes); !o) return o;
-    std::string text = composeFromFields(templateBytes, fields);
-
-    KitTransaction t;
-    if (Outcome o = t.open(folder); !o) return o;
-    if (Outcome o = t.lock(kToolLockWaitMs); !o) return o;
-    if (Outcome o = t.readConfig(); !o) return o;
-    // No history given: written without one, on purpose.
-    const HistoryNote note{history ? history->store : std::string(), history ? history->source : std::string(), {}, !history};
-    if (historyProblem) historyProblem->clear();
-    if (Outcome o = t.replace(text, note); !o) {
-        if (historyProblem && o.code == Outcome::NoHistory) *historyProblem = o.cause;
-        return o;
+    FieldsSaved r;
+    auto fail = [&](Outcome::Code code, std::string why) {
+        r.outcome = Outcome::fail(code, std::move(why));
+        return r;
+    };
+    os::FileStamp acceptedStamp = how.readStamp;
+    std::string acceptedBytes = how.readBytes;
+    for (int round = 0;; ++round) {
+        std::string bytes;
+        const os::FileStamp now = t.stamp();
+        const Outcome current = t.folder().read("config.txt", os::kTextFileLimit, bytes);
+        // A config.txt that stands there but cannot be read is never written
+        // over: the values shown are not its own.
+        if (!current && current.code != Outcome::Missing) return fail(current.code, "config.txt cannot be read: " + current.cause);
+        if (how.overwriteChanged && (now != acceptedStamp || bytes != acceptedBytes)) {
+            if (round >= 5) return fail(Outcome::Failed, "config.txt keeps changing on disk");
+            if (!how.overwriteChanged(acceptedBytes, bytes)) {
+                r.declined = true;
+                return fail(Outcome::Refused, "config.txt changed on disk");
+            }
+            acceptedStamp = now;
+            acceptedBytes = bytes;
+        }
+        if (Outcome o = t.lock(how.waitMs); !o) return fail(o.code, o.cause);
+        if (Outcome o = t.readConfig(); !o) return fail(o.code, "config.txt " + o.cause);
+        if (!how.overwriteChanged || (t.stamp() == acceptedStamp && t.oldBytes() == acceptedBytes)) break;
+        t.unlock();  // changed between the look and the lock: ask again
     }
+    std::string text = composeFromFields(how.templateBytes, fields);
+    HistoryNote note = how.note;
+    Outcome o = t.replace(text, note);
+    // Without its old version a save happens only when the user says so.
+    if (o.code == Outcome::NoHistory && !note.withoutHistory && how.withoutHistory && how.withoutHistory(o.cause)) {
+        note.withoutHistory = true;
+        o = t.replace(text, note);
+    }
+    if (!o) return fail(o.code, o.cause);
     settleSavedLists(fields);
-    if (saveBuffer) *saveBuffer = std::move(text);
-    return Outcome::done();
+    r.withoutHistory = note.withoutHistory && !how.note.withoutHistory;
+    r.text = std::move(text);
+    r.stamp = t.stamp();
+    return r;
 }
 
 Outcome writeFileAtomically(const std::string& path, std::string_view bytes)

@@ -12,6 +12,7 @@
 
 #include "kitconfig/fields.h"
 #include "kitconfig/platform.h"
+#include "kitconfig/transaction.h"
 
 namespace kitconfig {
 
@@ -39,23 +40,38 @@ std::string composeFromFields(std::string_view templateBytes, KitFields& fields)
 // After a save: the empty lists are set to "0", which is what was written.
 void settleSavedLists(KitFields& fields);
 
-// Where a save keeps the version it replaces, and what to call the save.
-struct SaveHistory {
-    std::string store;   // empty: no history
-    std::string source;  // "editor save", "set collar=5", ...
+// The Save of one kit's fields: the one path by which the fields are
+// written whole through the template, as the window shows them.
+struct FieldsSave {
+    std::string templateBytes;
+    // config.txt as the fields were read from it (stamp and bytes): a file
+    // that differs now is overwritten only when `overwriteChanged` says so.
+    os::FileStamp readStamp;
+    std::string readBytes;
+    // Asked with the bytes as read and as they are now; true overwrites.
+    // Not given: overwritten without asking.
+    std::function<bool(const std::string& asRead, const std::string& now)> overwriteChanged;
+    // Asked with the cause when the old version cannot be kept; true saves
+    // without it. Not given: not saved.
+    std::function<bool(const std::string& cause)> withoutHistory;
+    HistoryNote note;
+    int waitMs = kEditorLockWaitMs;
 };
-
-// Saves the fields into `folder`/config.txt through the template at
-// `templatePath`, as one kit transaction (transaction.h), its lock taken
-// with the tool's wait. On success the empty
-// lists are set to "0" and `saveBuffer`, if given, receives the text
-// written. On failure nothing is changed: neither the fields nor the old
-// file. With `history`, a config.txt whose bytes differ from the new ones is
-// kept in the history; when that fails nothing is written (NoHistory) and
-// `historyProblem` says why no history was kept.
-Outcome SaveKitConfig(const std::string& templatePath, const std::string& folder, KitFields& fields,
-                      std::string* saveBuffer = nullptr, const SaveHistory* history = nullptr,
-                      std::string* historyProblem = nullptr);
+struct FieldsSaved {
+    // Done, or why not (Busy: another program holds the kit beyond the
+    // wait). Nothing is changed on failure: neither the fields nor the file.
+    Outcome outcome;
+    bool declined = false;        // the user kept the file changed on disk
+    bool withoutHistory = false;  // saved without its old version, as the user chose
+    std::string text;             // the bytes written
+    os::FileStamp stamp;          // of config.txt after the save
+};
+// Saves `fields` into the kit `t` has open (not locked): the question about
+// a file changed on disk is asked without the kit's lock held; once locked,
+// the file is looked at again and, if it changed once more, the question
+// comes again. On success the empty lists are set to "0", which is what was
+// written.
+FieldsSaved saveFields(KitTransaction& t, KitFields& fields, const FieldsSave& how);
 
 // Replaces `path` by `bytes` in one step (os::replaceFile). On any failure
 // the old file stays as it was and no temporary file remains.

@@ -1,10 +1,11 @@
-// Saves a fixed set of values into FOLDER/config.txt through TEMPLATE, so the
-// writer tests can run a save as another user or on a disk that runs full.
+// Saves a fixed set of values into FOLDER/config.txt through TEMPLATE, by
+// the editor's own save path, so the writer tests can run a save as another
+// user or on a disk that runs full.
 // Exit status 0 when saved, 1 when the save failed.
 
 #include <cstdio>
 
-#include "kitconfig/writer.h"
+#include "savekit.h"
 
 int main(int argc, char** argv)
 {
@@ -17,7 +18,7 @@ int main(int argc, char** argv)
         if (k.kind == kitconfig::ValueKind::List) fields.list(k).setText("1");
         if (k.kind == kitconfig::ValueKind::Colour) fields.colour(k).setText("ABCDEF");
     }
-    const kitconfig::Outcome r = kitconfig::SaveKitConfig(argv[1], argv[2], fields);
+    const kitconfig::Outcome r = saveKit(argv[1], argv[2], fields);
     if (!r) {
         std::fprintf(stderr, "%s: %s\n", argv[2], r.cause.c_str());
         return 1;

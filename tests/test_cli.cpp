@@ -17,6 +17,7 @@
 #include <unistd.h>
 #endif
 
+#include "savekit.h"
 #include "cli/commandtable.h"
 #include "cli/common.h"
 #include "tests/testutil.h"
@@ -1266,7 +1267,7 @@ void CliTest::checkQuietOnWrittenFile()
         if (k.kind == kitconfig::ValueKind::List) fields.list(k).setText(std::to_string(k.listMax));
         if (k.kind == kitconfig::ValueKind::Colour) fields.colour(k).setText("A0b1C2");
     }
-    QVERIFY(kitconfig::SaveKitConfig(LOOMWRIGHT_SOURCE_DIR "/Temp/config.txt", tree.path("GDB/k"), fields));
+    QVERIFY(saveKit(LOOMWRIGHT_SOURCE_DIR "/Temp/config.txt", tree.path("GDB/k"), fields));
     const Run r = kits({"check", tree.qpath("GDB")});
     QCOMPARE(r.out, QByteArray("check: 1 kit, 1 file, 0 findings\n"));
     QCOMPARE(r.status, 0);

@@ -3,6 +3,7 @@
 
 #include <QtTest>
 
+#include "savekit.h"
 #include "kitconfig/history.h"
 #include "tests/testutil.h"
 #include "kitconfig/writer.h"
@@ -21,8 +22,9 @@ Outcome saveCollar(const std::string& folder, const char* collar, const std::str
 {
     MemoryKit fields;
     fields.list(*findKey("collar")).setText(collar);
-    const SaveHistory history{store, std::string("test save ") + collar};
-    return SaveKitConfig(shippedTemplate().toStdString(), folder, fields, nullptr, &history, historyProblem);
+    const Outcome o = saveKit(shippedTemplate().toStdString(), folder, fields, nullptr, {store, std::string("test save ") + collar, {}});
+    if (historyProblem) *historyProblem = o.code == Outcome::NoHistory ? o.cause : std::string();
+    return o;
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "kitconfig/reader.h"
 #include "tests/testutil.h"
 #include "kitconfig/writer.h"
+#include "savekit.h"
 
 using namespace kitconfig;
 
@@ -144,7 +145,7 @@ void WriterTest::symbolicLinkReplacedNotFollowed()
     tree.mkdir("kit");
     QVERIFY_SYMLINK(tree.path("elsewhere.txt").c_str(), tree.path("kit/config.txt").c_str());
     MemoryKit fields;
-    QVERIFY(SaveKitConfig(shippedTemplate().toStdString(), tree.path("kit"), fields));
+    QVERIFY(saveKit(shippedTemplate().toStdString(), tree.path("kit"), fields));
     QVERIFY(!QFileInfo(tree.qpath("kit/config.txt")).isSymLink());
     QVERIFY(tree.read("kit/config.txt").contains("\r\ncollar = 0\r\n"));
     QCOMPARE(tree.read("elsewhere.txt"), kOldFile);
@@ -158,7 +159,7 @@ void WriterTest::readOnlyFileRefusedForEveryone()
     tree.write("kit/config.txt", kOldFile);
     QVERIFY(QFile::setPermissions(tree.qpath("kit/config.txt"), QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
     MemoryKit fields;
-    const Outcome r = SaveKitConfig(shippedTemplate().toStdString(), tree.path("kit"), fields);
+    const Outcome r = saveKit(shippedTemplate().toStdString(), tree.path("kit"), fields);
     QVERIFY(!r);
     QVERIFY2(r.cause.find("Permission denied") != std::string::npos, r.cause.c_str());
     QCOMPARE(tree.read("kit/config.txt"), kOldFile);
@@ -174,7 +175,7 @@ void WriterTest::ownerKeptForRoot()
     tree.write("kit/config.txt", kOldFile);
     QVERIFY(::chown(tree.path("kit/config.txt").c_str(), 65534, 65534) == 0);
     MemoryKit fields;
-    QVERIFY(SaveKitConfig(shippedTemplate().toStdString(), tree.path("kit"), fields));
+    QVERIFY(saveKit(shippedTemplate().toStdString(), tree.path("kit"), fields));
     struct stat st {};
     QVERIFY(::stat(tree.path("kit/config.txt").c_str(), &st) == 0);
     QCOMPARE(int(st.st_uid), 65534);
@@ -244,7 +245,7 @@ void WriterTest::saveThenRead()
         if (k.kind == ValueKind::Colour) fields.colour(k).setText("A1B2C" + std::to_string(++i % 10));
     }
     std::string written;
-    QVERIFY(SaveKitConfig(shippedTemplate().toStdString(), tree.path("kit"), fields, &written));
+    QVERIFY(saveKit(shippedTemplate().toStdString(), tree.path("kit"), fields, &written));
     const QByteArray file = tree.read("kit/config.txt");
     QCOMPARE(file, QByteArray::fromStdString(written));
     QVERIFY(file.startsWith("\r\n"));
@@ -266,7 +267,7 @@ void WriterTest::saveWritesEmptyListsAsZeroAndShowsZero()
     TempTree tree;
     tree.mkdir("kit");
     MemoryKit fields;
-    QVERIFY(SaveKitConfig(shippedTemplate().toStdString(), tree.path("kit"), fields));
+    QVERIFY(saveKit(shippedTemplate().toStdString(), tree.path("kit"), fields));
     const QByteArray file = tree.read("kit/config.txt");
     QVERIFY(file.contains("\r\ncollar = 0\r\n"));
     QVERIFY(file.contains("\r\nshirt.color1 = \r\n"));
@@ -282,7 +283,7 @@ void WriterTest::switchesComeFromFirstBoxOfGroups()
     fields.enableSwitch(*findKey("name.enable")).setValue(0);
     fields.enableSwitch(*findKey("back.number.enable")).setValue(2);  // anything but 1 is off
     fields.list(*findKey("name.y")).setText("5");
-    QVERIFY(SaveKitConfig(shippedTemplate().toStdString(), tree.path("kit"), fields));
+    QVERIFY(saveKit(shippedTemplate().toStdString(), tree.path("kit"), fields));
     const QByteArray file = tree.read("kit/config.txt");
     QVERIFY(file.contains("\r\nname.enable = 0\r\n"));
     QVERIFY(file.contains("\r\nname.y = 5\r\n"));
@@ -297,9 +298,9 @@ void WriterTest::saveTwiceSameBytes()
     tree.mkdir("kit");
     MemoryKit fields;
     fields.list(*findKey("collar")).setText("33");
-    QVERIFY(SaveKitConfig(shippedTemplate().toStdString(), tree.path("kit"), fields));
+    QVERIFY(saveKit(shippedTemplate().toStdString(), tree.path("kit"), fields));
     const QByteArray first = tree.read("kit/config.txt");
-    QVERIFY(SaveKitConfig(shippedTemplate().toStdString(), tree.path("kit"), fields));
+    QVERIFY(saveKit(shippedTemplate().toStdString(), tree.path("kit"), fields));
     QCOMPARE(tree.read("kit/config.txt"), first);
     QCOMPARE(tree.entries("kit"), QStringList{"config.txt"});
 }
@@ -309,7 +310,7 @@ void WriterTest::saveCreatesConfigInPictureOnlyFolder()
     TempTree tree;
     tree.write("kit/kit.png", "png");
     MemoryKit fields;
-    QVERIFY(SaveKitConfig(shippedTemplate().toStdString(), tree.path("kit"), fields));
+    QVERIFY(saveKit(shippedTemplate().toStdString(), tree.path("kit"), fields));
     QVERIFY(tree.exists("kit/config.txt"));
 }
 
@@ -342,7 +343,7 @@ void WriterTest::failedSaveKeepsOldFile()
     }
     MemoryKit fields;
     std::string fil1 = "previous";
-    const Outcome r = SaveKitConfig(templ.toStdString(), folder, fields, &fil1);
+    const Outcome r = saveKit(templ.toStdString(), folder, fields, &fil1);
     QVERIFY(!r);
     QVERIFY(!r.cause.empty());
     if (failure == "removed") QVERIFY2(r.cause.find("No such file or directory") != std::string::npos, r.cause.c_str());
@@ -436,7 +437,7 @@ void WriterTest::keepsFileMode()
     QVERIFY(::chmod(tree.path("kit/config.txt").c_str(), mode_t(mode)) == 0);
     const mode_t old = ::umask(022);
     MemoryKit fields;
-    const bool saved = static_cast<bool>(SaveKitConfig(shippedTemplate().toStdString(), tree.path("kit"), fields));
+    const bool saved = static_cast<bool>(saveKit(shippedTemplate().toStdString(), tree.path("kit"), fields));
     ::umask(old);
     QVERIFY(saved);
     struct stat st {};

@@ -1,0 +1,43 @@
+#pragma once
+// The questions the window asks, as functions it is handed: the factories
+// here make the real dialogs; tests hand in their own answers.
+
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "editor/kitsession.h"
+
+namespace editor {
+
+// Picks the version to restore; nothing when the user cancels.
+using VersionChooser = std::function<std::optional<quint64>(QWidget* parent, const QString& folder,
+                                                            const QList<VersionChoice>& versions)>;
+VersionChooser qtVersionDialog();
+
+// Asks whether to overwrite a config.txt that changed on disk since it was
+// read; true to overwrite.
+using OverwriteQuestion = std::function<bool(QWidget* parent, const QString& message)>;
+OverwriteQuestion qtOverwriteQuestion();
+
+// Asks whether to put back every kit of a save of several kits; true to
+// put them back.
+using RunQuestion = std::function<bool(QWidget* parent, const QString& message)>;
+RunQuestion qtRunQuestion();
+
+// Picks the groups of keys to paste; nothing when the user cancels.
+using PasteChooser = std::function<std::optional<std::vector<kitconfig::SettingsGroup>>(QWidget* parent, const PasteOffer& offer)>;
+PasteChooser qtPasteDialog();
+
+// Asks whether to save although the old version cannot be kept in the
+// history (the message says why); true to save without it.
+using WithoutHistoryQuestion = std::function<bool(QWidget* parent, const QString& message)>;
+WithoutHistoryQuestion qtWithoutHistoryQuestion();
+
+// Asks about new files and whole rewrites in a save of several kits.
+using GroupWriteQuestion = std::function<GroupWriteAnswer(QWidget* parent, const GroupWriteOffer& offer)>;
+GroupWriteQuestion qtGroupWriteQuestion();
+
+}  // namespace editor
