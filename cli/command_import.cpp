@@ -556,27 +556,21 @@ int runImport(const Args& a, Io& io)
     // its lock (a save in between is not lost), then written; when one
     // cannot be written, the ones already written are put back.
     Progress progress("import", Progress::wanted(a.quiet) ? changed * 2 : 0, a.quiet);
-    std::vector<std::string> failures;
-    std::vector<std::optional<std::string>> texts(plans.size());
     std::vector<kitconfig::KitTransaction*> kits;
     for (Plan& plan : plans) kits.push_back(&plan.kit);
     // Locked in one order; a large import keeps none open until its write.
-    const bool holdOpen = kitconfig::holdKitsOpen(plans.size());
-    for (const std::size_t i : kitconfig::lockOrder(kits)) {
-        Plan& plan = plans[i];
-        progress.step();
-        kitconfig::MemoryKit window;
-        kitconfig::KitReaderState state;
-        if (!beginKitWrite("import", plan.kit, a, state, window, io.err)) {
-            failures.push_back(plan.folder);
-            break;
-        }
-        texts[i] = applied(plan, state);
-        if (!holdOpen) plan.kit.park();
-    }
-    if (!failures.empty()) {
-        complain(io.err, "import", "nothing was changed (" + std::to_string(failures.size()) +
-                                       " of " + std::to_string(changed) + " kits to change could not be written)");
+    std::vector<std::optional<std::string>> texts;
+    const kitconfig::GroupOutcome read = kitconfig::readLockedTexts(
+        kits, lockedRead("import", a, kits, io.err, [&] { progress.step(); }, !kitconfig::holdKitsOpen(plans.size())),
+        [&](std::size_t i, const kitconfig::KitReaderState& state, kitconfig::MemoryKit&, kitconfig::KitFolderKind,
+            std::optional<std::string>& text) {
+            text = applied(plans[i], state);
+            return kitconfig::Outcome::done();
+        },
+        texts);
+    if (!read) {
+        complainLockedRead("import", read, plans[read.failed].kit, io.err);
+        complain(io.err, "import", "nothing was changed (1 of " + std::to_string(changed) + " kits to change could not be written)");
         return kFailed;
     }
     // The kits changed together are one run in the history: 'undo --run'

@@ -95,30 +95,25 @@ int runSet(const Args& a, Io& io)
     for (std::size_t i = 0; i < kits.size(); ++i)
         if (first[i] == i || !opened[i]) unique.push_back(&kits[i]);
     // Locked in one order, each read under its lock.
-    std::vector<std::optional<std::string>> texts(dirs.size());
+    std::vector<std::optional<std::string>> uniqueTexts;
     std::vector<std::string> withoutConfig;  // kit folders with no config.txt: written only with --create
-    for (std::size_t n : a.dryRun ? std::vector<std::size_t>() : kitconfig::lockOrder(unique)) {
-        progress.step();
-        const std::size_t i = std::size_t(unique[n] - kits.data());
-        kitconfig::KitTransaction& t = kits[i];
-        kitconfig::MemoryKit window;
-        kitconfig::KitReaderState state;
-        kitconfig::KitFolderKind kind{};
-        if (!beginKitWrite("set", t, a, state, window, io.err, &kind)) {
+    if (!a.dryRun) {
+        const kitconfig::GroupOutcome read = kitconfig::readLockedTexts(
+            unique, lockedRead("set", a, unique, io.err, [&] { progress.step(); }, !holdOpen),
+            [&](std::size_t n, const kitconfig::KitReaderState& state, kitconfig::MemoryKit&, kitconfig::KitFolderKind kind,
+                std::optional<std::string>& text) {
+                const std::size_t i = std::size_t(unique[n] - kits.data());
+                if (kind == kitconfig::KitFolderKind::NoKit)
+                    return kitconfig::Outcome::fail(kitconfig::Outcome::Refused, dirs[i] + ": not a kit folder (no config.txt, kit.png, kit.dds or back.png)");
+                if (!state.configRead && !a.create) withoutConfig.push_back(dirs[i]);
+                else text = editedText("set", templateBytes, state, assignments, a, unique[n]->configPath(), io.err);
+                return kitconfig::Outcome::done();
+            },
+            uniqueTexts);
+        if (!read) {
+            complainLockedRead("set", read, *unique[read.failed], io.err);
             status = kFailed;
-            break;
         }
-        if (kind == kitconfig::KitFolderKind::NoKit) {
-            complain(io.err, "set", dirs[i] + ": not a kit folder (no config.txt, kit.png, kit.dds or back.png)");
-            status = kFailed;
-            break;
-        }
-        if (!holdOpen) t.park();
-        if (!state.configRead && !a.create) {
-            withoutConfig.push_back(dirs[i]);
-            continue;
-        }
-        texts[i] = editedText("set", templateBytes, state, assignments, a, t.configPath(), io.err);
     }
     for (const std::string& dir : withoutConfig) {
         complain(io.err, "set", dir + ": " + kNoConfigCreate);
@@ -157,8 +152,6 @@ int runSet(const Args& a, Io& io)
         if (dirs.size() > 1) complain(io.err, "set", "nothing was changed");
         return status;
     }
-    std::vector<std::optional<std::string>> uniqueTexts;
-    for (kitconfig::KitTransaction* t : unique) uniqueTexts.push_back(std::move(texts[std::size_t(t - kits.data())]));
     const kitconfig::GroupOutcome written = kitconfig::replaceTogether(unique, uniqueTexts, history, [&] { progress.step(); });
     if (!written) {
         complainGroupFailed("set", written, [&](std::size_t i) { return unique[i]->configPath(); },

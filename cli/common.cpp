@@ -200,19 +200,27 @@ bool lockKit(const char* command, kitconfig::KitTransaction& t, const Args& args
     return static_cast<bool>(locked);
 }
 
-bool beginKitWrite(const char* command, kitconfig::KitTransaction& t, const Args& args, kitconfig::KitReaderState& state,
-                   kitconfig::MemoryKit& window, std::ostream& err, kitconfig::KitFolderKind* kind)
+kitconfig::LockedRead lockedRead(const char* command, const Args& args, const std::vector<kitconfig::KitTransaction*>& kits, std::ostream& err,
+                                 std::function<void()> step, bool park)
 {
-    if (!lockKit(command, t, args, err)) return false;
-    kitconfig::KitFolderKind k{};
-    const kitconfig::Outcome read = t.read(state, window, &k);
-    if (kind) *kind = k;
-    if (!read) {
-        complain(err, command, t.configPath() + ": " + read.cause);
-        return false;
+    kitconfig::LockedRead how;
+    how.waitMs = args.waitMs;
+    how.park = park;
+    how.step = std::move(step);
+    how.waiting = [&err, &kits, &args, command](std::size_t i) {
+        complain(err, command, kits[i]->folder().path() + ": waiting: another program is saving this kit (at most " +
+                                          std::to_string(args.waitMs / 1000) + " s, see --wait)");
+    };
+    return how;
+}
+
+void complainLockedRead(const char* command, const kitconfig::GroupOutcome& read, const kitconfig::KitTransaction& kit, std::ostream& err)
+{
+    switch (read.step) {
+    case kitconfig::GroupOutcome::Step::Lock: complain(err, command, kit.folder().path() + ": " + read.outcome.cause); break;
+    case kitconfig::GroupOutcome::Step::Read: complain(err, command, kit.configPath() + ": " + read.outcome.cause); break;
+    default: complain(err, command, read.outcome.cause); break;
     }
-    kitconfig::applyFileSwitches(state.configBytes, window);
-    return true;
 }
 
 std::string editedText(const char* command, const std::string& templateBytes, const kitconfig::KitReaderState& state,

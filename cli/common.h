@@ -91,16 +91,18 @@ int failedWriteStatus(const kitconfig::Outcome& o);
 // of the kits.
 void complainNotWritten(const char* command, const kitconfig::Outcome& o, const std::string& shown, std::ostream& err);
 
+// Locks one kit for a command that writes it, waiting as --wait says and
+// saying so; false after the cause on err.
 bool lockKit(const char* command, kitconfig::KitTransaction& t, const Args& args, std::ostream& err);
-// Locks and reads a kit folder for a command that writes it. False after the cause on
-// err; `status` is then what the command should end with.
-bool beginKitWrite(const char* command, kitconfig::KitTransaction& t, const Args& args, kitconfig::KitReaderState& state,
-                   kitconfig::MemoryKit& window, std::ostream& err, kitconfig::KitFolderKind* kind = nullptr);
+// How set and import lock and read their kits before a write: the wait
+// --wait gives, the waiting said once a kit has been waited for a second.
+kitconfig::LockedRead lockedRead(const char* command, const Args& args, const std::vector<kitconfig::KitTransaction*>& kits, std::ostream& err,
+                                 std::function<void()> step, bool park);
+// Says why a kit could not be locked, read or made ready for the write.
+void complainLockedRead(const char* command, const kitconfig::GroupOutcome& read, const kitconfig::KitTransaction& kit, std::ostream& err);
 // Says once, on err, when the writers keep no history (no home folder) and
 // which lines of the store's history.ini are not understood.
 void sayWhereHistoryGoes(const char* command, const std::string& store, std::ostream& err);
-// Applies a kit's own switches as its config.txt holds them (1 when it
-// holds none) to a fresh window.
 
 // Why set and import pass a kit folder that has no config.txt by.
 inline constexpr const char* kNoConfigCreate = "no config.txt to edit (--create writes a new one)";

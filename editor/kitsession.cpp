@@ -340,20 +340,24 @@ SessionResult KitSession::writeKits(const std::vector<kitconfig::GroupKit>& kits
     // values, but for the rows written.
     std::vector<kitconfig::KitTransaction*> pointers;
     for (const std::size_t i : chosen) pointers.push_back(&open[i]);
-    std::vector<std::optional<std::string>> texts(pointers.size());
-    // Locked in one order.
-    for (const std::size_t n : kitconfig::lockOrder(pointers)) {
-        const std::size_t i = chosen[n];
-        if (const Outcome o = open[i].lock(kitconfig::kEditorLockWaitMs); !o) return refused(o, name(kits[i]) + QStringLiteral(": ") + causeText(o));
-        kitconfig::MemoryKit window;
-        kitconfig::KitReaderState state;
-        if (const Outcome o = open[i].read(state, window); !o) return refused(o, name(kits[i]) + QStringLiteral(": config.txt ") + causeText(o));
-        const std::optional<std::string> old = state.configRead ? std::optional<std::string>(state.configBytes) : std::nullopt;
-        // A file made since the question was asked is edited, not created;
-        // none made where the user left the folder out.
-        texts[n] = kitconfig::editConfig(templateBytes, old, values).text;
-        if (!old && !creates[i]) texts[n] = std::nullopt;
-        if (!holdOpen) open[i].park();
+    std::vector<std::optional<std::string>> texts;
+    kitconfig::LockedRead how;
+    how.park = !holdOpen;
+    const kitconfig::GroupOutcome read = kitconfig::readLockedTexts(
+        pointers, how,
+        [&](std::size_t n, const kitconfig::KitReaderState& state, kitconfig::MemoryKit&, kitconfig::KitFolderKind,
+            std::optional<std::string>& text) {
+            const std::optional<std::string> old = state.configRead ? std::optional<std::string>(state.configBytes) : std::nullopt;
+            // A file made since the question was asked is edited, not
+            // created; none made where the user left the folder out.
+            if (old || creates[chosen[n]]) text = kitconfig::editConfig(templateBytes, old, values).text;
+            return Outcome::done();
+        },
+        texts);
+    if (!read) {
+        const kitconfig::GroupKit& k = kits[chosen[read.failed]];
+        return refused(read.outcome, name(k) + (read.step == kitconfig::GroupOutcome::Step::Read ? QStringLiteral(": config.txt ") : QStringLiteral(": ")) +
+                                         causeText(read.outcome));
     }
     const std::size_t count = pointers.size();
     kitconfig::HistoryNote history{localPath(historyFolder_), what.toStdString() + " of " + std::to_string(count) + " kits",

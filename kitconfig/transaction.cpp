@@ -396,6 +396,33 @@ std::vector<std::size_t> firstOfSameFolder(const std::vector<KitTransaction*>& k
     return first;
 }
 
+GroupOutcome readLockedTexts(const std::vector<KitTransaction*>& kits, const LockedRead& how, const TextOf& textOf,
+                             std::vector<std::optional<std::string>>& texts)
+{
+    GroupOutcome result;
+    texts.assign(kits.size(), std::nullopt);
+    auto stop = [&](std::size_t i, GroupOutcome::Step step, Outcome o) {
+        result.outcome = std::move(o);
+        result.failed = i;
+        result.step = step;
+        return result;
+    };
+    for (const std::size_t i : lockOrder(kits)) {
+        if (how.step) how.step();
+        KitTransaction& t = *kits[i];
+        const Outcome locked = t.lock(how.waitMs, how.waiting ? std::function<void()>([&] { how.waiting(i); }) : std::function<void()>());
+        if (!locked) return stop(i, GroupOutcome::Step::Lock, locked);
+        MemoryKit window;
+        KitReaderState state;
+        KitFolderKind kind{};
+        if (const Outcome read = t.read(state, window, &kind); !read) return stop(i, GroupOutcome::Step::Read, read);
+        applyFileSwitches(state.configBytes, window);
+        if (Outcome made = textOf(i, state, window, kind, texts[i]); !made) return stop(i, GroupOutcome::Step::Text, std::move(made));
+        if (how.park) t.park();
+    }
+    return result;
+}
+
 GroupOutcome replaceTogether(const std::vector<KitTransaction*>& kits, const std::vector<std::optional<std::string>>& texts,
                              const HistoryNote& note, const std::function<void()>& step)
 {

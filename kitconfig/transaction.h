@@ -168,10 +168,32 @@ struct [[nodiscard]] GroupOutcome {
     // versions could not be kept, nothing written; Interrupted: Ctrl-C).
     Outcome outcome;
     std::size_t failed = 0;
+    enum class Step { Lock, Read, Text, Write };
+    Step step = Step::Write;  // where kit `failed` stopped
     std::vector<std::size_t> stuck;  // kits written that could not be put back
     std::vector<std::string> stuckCauses;
     explicit operator bool() const { return static_cast<bool>(outcome); }
 };
+// The first half of writing several kits, as every writer of several kits
+// (the editor's team save and paste, set, import) takes it: each kit
+// (opened, perhaps parked) is locked in one order and read again under its
+// lock, so a save made in between is kept; `textOf` makes its new text from
+// what it holds now (nothing: no config.txt) or refuses the kit. Kits are
+// parked again after when `park`. Stops at the first kit that cannot be
+// locked, read or made: its index is `failed`, and `step` says which.
+struct LockedRead {
+    int waitMs = kEditorLockWaitMs;
+    // Called with the kit when its lock has been waited for a second.
+    std::function<void(std::size_t kit)> waiting;
+    std::function<void()> step;  // before each kit
+    bool park = false;
+};
+using TextOf = std::function<Outcome(std::size_t kit, const KitReaderState& state, MemoryKit& window, KitFolderKind kind,
+                                     std::optional<std::string>& text)>;
+struct GroupOutcome;
+GroupOutcome readLockedTexts(const std::vector<KitTransaction*>& kits, const LockedRead& how, const TextOf& textOf,
+                             std::vector<std::optional<std::string>>& texts);
+
 // Replaces config.txt of every kit (each read, and locked or parked) by its
 // text, or removes it where the text is nothing: one write, all or
 // nothing. The kits are written in the order of their folders' identity;
