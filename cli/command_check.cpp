@@ -33,7 +33,7 @@ void checkFile(const std::string& file, Tally& t, Io& io)
     writeResult(io.out, text);
 }
 
-void checkKit(const KitFolder& k, Tally& t, Io& io)
+void checkKit(const kitconfig::KitFolder& k, Tally& t, Io& io)
 {
     ++t.kits;
     std::string text;
@@ -64,7 +64,7 @@ int runCheck(const Args& a, Io& io)
         } else if (folder.code == kitconfig::Outcome::NotRegular) {
             // A file given by name: checked as a config.txt, whatever its name.
             if (!folders.empty()) {
-                t.accessError = !forEachKit("check", folders, a.quiet, [&](const KitFolder& k) { checkKit(k, t, io); }, io.err) || t.accessError;
+                t.accessError = !forEachKit("check", folders, a.quiet, [&](const kitconfig::KitFolder& k) { checkKit(k, t, io); }, io.err) || t.accessError;
                 folders.clear();
             }
             checkFile(p, t, io);
@@ -73,7 +73,7 @@ int runCheck(const Args& a, Io& io)
         }
     }
     if (!folders.empty())
-        t.accessError = !forEachKit("check", folders, a.quiet, [&](const KitFolder& k) { checkKit(k, t, io); }, io.err) || t.accessError;
+        t.accessError = !forEachKit("check", folders, a.quiet, [&](const kitconfig::KitFolder& k) { checkKit(k, t, io); }, io.err) || t.accessError;
 
     io.out << "check: " << t.kits << (t.kits == 1 ? " kit, " : " kits, ") << t.files << (t.files == 1 ? " file, " : " files, ")
            << t.findings << (t.findings == 1 ? " finding" : " findings") << "\n";

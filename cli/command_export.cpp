@@ -22,7 +22,7 @@ int runExport(const Args& a, Io& io)
         writeBytes(io.out, record);
     }
     bool first = true, allKits = true;
-    const bool allRead = forEachKit("export", paths, a.quiet, [&](const KitFolder& k) {
+    const bool allRead = forEachKit("export", paths, a.quiet, [&](const kitconfig::KitFolder& k) {
         kitconfig::MemoryKit window;  // each kit opened alone in a fresh window
         kitconfig::KitReaderState state;
         if (!openKit("export", k.path, state, window, io.err)) {

@@ -7,6 +7,14 @@ namespace cli {
 
 namespace {
 
+// The options several commands share, each written once.
+const OptionSpec kQuiet{Opt::Quiet, "--quiet", "-q", "", OptionValue::None, "no progress line"};
+const OptionSpec kDryRun{Opt::DryRun, "--dry-run", "", "", OptionValue::None, "print the unified diff of each change and write nothing"};
+const OptionSpec kWait{Opt::Wait, "--wait", "", "SECONDS", OptionValue::Seconds, "wait at most SECONDS (0 to 86400; 10 by default) for a kit another program is saving"};
+const OptionSpec kRewrite{Opt::Rewrite, "--rewrite", "", "", OptionValue::None, "write each kit's whole file from the template, every key, as the editor's Save of one kit does"};
+const OptionSpec kCreate{Opt::Create, "--create", "", "", OptionValue::None, "also write a new config.txt into kit folders that have none"};
+const OptionSpec kNoHistory{Opt::NoHistory, "--no-history", "", "", OptionValue::None, "write even when the old versions cannot be kept in the history"};
+
 const std::vector<CommandSpec> kCommands{
     {"show",
      "print the values the editor shows for each kit folder, selected in turn in a fresh window",
@@ -26,7 +34,7 @@ const std::vector<CommandSpec> kCommands{
      runShow},
     {"check",
      "report what the editor would read differently from what each config.txt below PATH seems to say",
-     {{Opt::Quiet, "--quiet", "-q", "", OptionValue::None, "no progress line"},
+     {kQuiet,
       {Opt::Null, "--null", "-0", "", OptionValue::None, "paths on standard input end in NUL bytes, as find -print0 writes them", false, "-0"}},
      "[--] PATH...",
      "",
@@ -50,7 +58,7 @@ const std::vector<CommandSpec> kCommands{
     {"export",
      "one record per kit folder below PATH, as csv (the default) or json",
      {{Opt::Format, "--format", "", "csv|json", OptionValue::Choice, "the records as csv (the default) or json"},
-      {Opt::Quiet, "--quiet", "-q", "", OptionValue::None, "no progress line"}},
+      kQuiet},
      "[--] PATH...",
      "",
      Operands::Paths,
@@ -71,12 +79,12 @@ const std::vector<CommandSpec> kCommands{
      runExport},
     {"set",
      "change values in kit folders through the editor's own writer",
-     {{Opt::DryRun, "--dry-run", "", "", OptionValue::None, "print the unified diff of each change and write nothing"},
-      {Opt::Quiet, "--quiet", "-q", "", OptionValue::None, "no progress line"},
-      {Opt::Wait, "--wait", "", "SECONDS", OptionValue::Seconds, "wait at most SECONDS (0 to 86400; 10 by default) for a kit another program is saving"},
-      {Opt::Rewrite, "--rewrite", "", "", OptionValue::None, "write each kit's whole file from the template, every key, as the editor's Save of one kit does"},
-      {Opt::Create, "--create", "", "", OptionValue::None, "also write a new config.txt into kit folders that have none"},
-      {Opt::NoHistory, "--no-history", "", "", OptionValue::None, "write even when the old versions cannot be kept in the history"}},
+     {kDryRun,
+      kQuiet,
+      kWait,
+      kRewrite,
+      kCreate,
+      kNoHistory},
      "KEY=VALUE... -- DIR...",
      "",
      Operands::Assignments,
@@ -119,13 +127,13 @@ const std::vector<CommandSpec> kCommands{
     {"import",
      "apply what export wrote (and a spreadsheet edited) back to the kit folders",
      {{Opt::Format, "--format", "", "csv|json", OptionValue::Choice, "the file's format when its name does not end in .json (csv by default)"},
-      {Opt::DryRun, "--dry-run", "", "", OptionValue::None, "print the unified diff of each change and write nothing"},
-      {Opt::Quiet, "--quiet", "-q", "", OptionValue::None, "no progress line"},
-      {Opt::Wait, "--wait", "", "SECONDS", OptionValue::Seconds, "wait at most SECONDS (0 to 86400; 10 by default) for a kit another program is saving"},
+      kDryRun,
+      kQuiet,
+      kWait,
       {Opt::Into, "--into", "", "GDB", OptionValue::Folder, "the GDB folder the records' paths lie below", true},
-      {Opt::Rewrite, "--rewrite", "", "", OptionValue::None, "write each kit's whole file from the template, every key, as the editor's Save of one kit does"},
-      {Opt::Create, "--create", "", "", OptionValue::None, "also write a new config.txt into kit folders that have none"},
-      {Opt::NoHistory, "--no-history", "", "", OptionValue::None, "write even when the old versions cannot be kept in the history"}},
+      kRewrite,
+      kCreate,
+      kNoHistory},
      "[--] FILE",
      "",
      Operands::File,
@@ -206,10 +214,10 @@ const std::vector<CommandSpec> kCommands{
      "put a replaced version back, or every kit of a run",
      {{Opt::To, "--to", "", "N", OptionValue::Number, "the version to put back (the latest by default)"},
       {Opt::Run, "--run", "", "ID", OptionValue::Text, "put back every kit of the run ID ('history --all' lists them)"},
-      {Opt::DryRun, "--dry-run", "", "", OptionValue::None, "print the unified diff of each change and write nothing"},
-      {Opt::Wait, "--wait", "", "SECONDS", OptionValue::Seconds, "wait at most SECONDS (0 to 86400; 10 by default) for a kit another program is saving"},
+      kDryRun,
+      kWait,
       {Opt::Partial, "--partial", "", "", OptionValue::None, "with --run: put back the kits whose versions are still kept when others were pruned"},
-      {Opt::NoHistory, "--no-history", "", "", OptionValue::None, "write even when the old versions cannot be kept in the history"}},
+      kNoHistory},
      "[--] DIR",
      "--run ID [--partial] [--dry-run] [--wait SECONDS]",
      Operands::Folders,

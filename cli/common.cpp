@@ -338,21 +338,21 @@ std::vector<std::string> pathOperands(const char* command, const Args& args, Io&
 }
 
 bool forEachKit(const char* command, const std::vector<std::string>& paths, bool quiet,
-                const std::function<void(const KitFolder&)>& kit, std::ostream& err)
+                const std::function<void(const kitconfig::KitFolder&)>& kit, std::ostream& err)
 {
     bool allRead = true;
     std::size_t total = 0;
     if (Progress::wanted(quiet))
-        for (const std::string& p : paths) total += countKitFolders(p);
+        for (const std::string& p : paths) total += kitconfig::countKitFolders(p);
     Progress progress(command, total, quiet);
     for (const std::string& root : paths) {
         if (!folderReachable(command, root, err)) {
             allRead = false;
             continue;
         }
-        walkKitFolders(
+        kitconfig::walkKitFolders(
             root,
-            [&](const KitFolder& k) {
+            [&](const kitconfig::KitFolder& k) {
                 progress.step();
                 kit(k);
             },

@@ -24,7 +24,7 @@ public:
     // The "打开 GDB" command.
     void openGdb();
 
-    const std::string& settingsText() const { return settingsText_; }  // For3
+    const std::string& settingsText() const { return settingsText_; }
     QString settingsPath() const;
 
 private:

@@ -1,4 +1,4 @@
-#include "cli/walk.h"
+#include "cli/progress.h"
 
 #include <algorithm>
 #include <cstdio>

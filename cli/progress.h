@@ -1,18 +1,12 @@
 #pragma once
-// Walking GDB trees for kit folders, and the progress line of long work.
+// The progress line of long work.
 
 #include <chrono>
 #include <cstddef>
 #include <functional>
 #include <string>
 
-#include "kitconfig/kitwalk.h"
-
 namespace cli {
-
-using kitconfig::countKitFolders;
-using kitconfig::KitFolder;
-using kitconfig::walkKitFolders;
 
 // "kits done / total, rate" on stderr while the work runs, when stderr is a
 // terminal that can show it; nothing otherwise. Erased when done, and
