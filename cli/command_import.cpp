@@ -316,276 +316,321 @@ private:
     std::vector<std::string> header_;
 };
 
-}  // namespace
+// One import, in its three steps: reading the file's records, planning
+// what changes in each kit they name, and writing those changes as one run.
+class Import {
+public:
+    Import(const Args& a, Io& io) : a(a), io(io), gdb(a.into) {}
 
-int runImport(const Args& a, Io& io)
-{
-    const std::vector<std::string> files = a.operands();
-    if (files.size() != 1 || a.into.empty()) {
-        complain(io.err, "import", "needs --into GDB and one FILE (see 'loomwright-kits import --help')");
-        return kUsage;
-    }
-    const std::string& file = files.front();
-    const std::string& gdb = a.into;
-    if (!folderReachable("import", gdb, io.err)) return kFailed;
-    // A write killed earlier is rolled back before any kit is read.
-    if (!a.dryRun) recoverInterrupted("import", io.err);
-    std::string format = a.format;
-    if (format.empty()) {
-        const bool json = file.size() > 5 && (file.compare(file.size() - 5, 5, ".json") == 0 || file.compare(file.size() - 5, 5, ".JSON") == 0);
-        format = json ? "json" : "csv";
-    }
-    std::string text, why;
-    if (!readInput(file, io.in, text, &why)) {
-        complain(io.err, "import", file + ": cannot be read: " + why);
-        return kFailed;
+    // The file read, its header and its paths checked; kUsage or kFailed
+    // when it is wrong, kDone to go on.
+    int read()
+    {
+        const std::vector<std::string> files = a.operands();
+        if (files.size() != 1 || a.into.empty()) {
+            complain(io.err, "import", "needs --into GDB and one FILE (see 'loomwright-kits import --help')");
+            return kUsage;
+        }
+        file = files.front();
+        if (!folderReachable("import", gdb, io.err)) return kFailed;
+        // A write killed earlier is rolled back before any kit is read.
+        if (!a.dryRun) recoverInterrupted("import", io.err);
+        format = a.format;
+        if (format.empty()) {
+            const bool json = file.size() > 5 && (file.compare(file.size() - 5, 5, ".json") == 0 || file.compare(file.size() - 5, 5, ".JSON") == 0);
+            format = json ? "json" : "csv";
+        }
+        std::string why;
+        if (!readInput(file, io.in, text, &why)) {
+            complain(io.err, "import", file + ": cannot be read: " + why);
+            return kFailed;
+        }
+
+        where = file == "-" ? std::string("<stdin>") : file;
+        // A NUL byte is no text a spreadsheet or export writes (a binary file,
+        // or one saved as UTF-16): refused at its line, before anything else.
+        if (const std::size_t nul = text.find('\0'); nul != std::string::npos && format != "json") {
+            const std::size_t line = 1 + std::size_t(std::count(text.begin(), text.begin() + std::ptrdiff_t(nul), '\n'));
+            complain(io.err, "import", where + ":" + std::to_string(line) +
+                                           ": a NUL byte (is this a binary file, or one saved as UTF-16?); nothing was written");
+            return kFailed;
+        }
+        source.emplace(text, format == "json");
+        std::string parseError;
+        if (!source->checkHeader(refuser(), &parseError)) {
+            complain(io.err, "import", where + parseError);
+            return kFailed;
+        }
+        if (refused) {
+            complain(io.err, "import", "nothing was written");
+            return kFailed;
+        }
+
+        // The records are read twice from the text, never held all at once (a
+        // long file stays small in memory): first for the paths alone, to find
+        // those that come twice, then to check each record against its kit.
+        std::vector<PathMark> marks;
+        marks.reserve(source->recordBound());
+        auto ignore = [](std::size_t, const std::string&) {};
+        if (!source->forEach(ignore, [&](Record& rec) {
+                if (safeRelative(rec.path)) marks.push_back(PathMark::of(normalisedRelative(rec.path), rec.index));
+                return true;
+            }, &parseError, true)) {
+            complain(io.err, "import", where + ": not " + std::string(format == "json" ? "JSON" : "CSV") +
+                                           " as export writes it: " + parseError);
+            return kFailed;
+        }
+        // Records whose path may have come before: record -> the record it came
+        // in first. The paths themselves are compared below, so two paths that
+        // only share their hash are never taken for one.
+        std::sort(marks.begin(), marks.end());
+        for (std::size_t i = 1; i < marks.size(); ++i)
+            if (marks[i].sameHash(marks[i - 1])) {
+                std::size_t first = i - 1;
+                while (first > 0 && marks[first].sameHash(marks[first - 1])) --first;
+                repeats[marks[i].index] = marks[first].index;
+                firsts[marks[first].index];
+            }
+        std::vector<PathMark>().swap(marks);
+
+        return kDone;
     }
 
-    const std::string where = file == "-" ? std::string("<stdin>") : file;
-    bool refused = false;
+    // Every record checked against its kit: each kit that changes is kept,
+    // its folder open (or parked), with what changes in it. False when a
+    // record is refused: nothing is written then.
+    bool plan()
+    {
+        // Every path a kit folder below GDB, each once, each readable, none a
+        // link or below one: a path in a file never leads a write outside GDB.
+        // Only the kits that change are kept, with their folders open.
+        kitconfig::os::raiseOpenFileLimit();
+        if (const kitconfig::Outcome opened = gdbFolder.open(gdb); !opened) {
+            complain(io.err, "import", gdb + ": " + opened.cause);
+            return false;
+        }
+        std::string parseError;
+        (void)source->forEach(refuser(), [&](Record& rec) {
+            if (rec.path.empty() && refused) return true;
+            if (!safeRelative(rec.path)) {
+                refuse(rec.line, "'" + rec.path + "' is no path below " + gdb);
+                return true;
+            }
+            const std::string rel = normalisedRelative(rec.path);
+            if (const auto first = firsts.find(rec.index); first != firsts.end()) first->second = {rec.line, rel};
+            if (const auto again = repeats.find(rec.index); again != repeats.end()) {
+                if (const First& first = firsts[again->second]; first.path == rel) {
+                    refuse(rec.line, "'" + rec.path + "' comes twice (first on line " + std::to_string(first.line) + ")");
+                    return true;
+                }
+            }
+            const std::string folder = rel == "." ? gdb : kitconfig::joinPath(gdb, rel);
+            Plan plan{rec.line, folder, {}, {}};
+            kitconfig::Outcome opened = plan.kit.openBelow(gdbFolder, rel == "." ? std::string() : rel, folder);
+            // A name export wrote from 8-bit bytes that are no UTF-8 comes back
+            // as the characters of the same values: those bytes name the folder.
+            std::string bytes;
+            if (opened.code == kitconfig::Outcome::Missing && format == "json" && latin1Of(rel, bytes) && bytes != rel) {
+                kitconfig::KitTransaction again;
+                if (again.openBelow(gdbFolder, bytes, kitconfig::joinPath(gdb, bytes))) {
+                    plan.kit = std::move(again);
+                    plan.folder = kitconfig::joinPath(gdb, bytes);
+                    opened = kitconfig::Outcome::done();
+                }
+            }
+            if (!opened) {
+                std::string message = folder + ": " + opened.cause;
+                if (opened.code == kitconfig::Outcome::Missing && (!isValidUtf8(rel) || rel.find("\xEF\xBF\xBD") != std::string::npos))
+                    message += " (the file may not be UTF-8: a spreadsheet saving as Latin-1 or Windows-1252 changes the "
+                               "folder names; save it as UTF-8)";
+                refuse(rec.line, message);
+                return true;
+            }
+            kitconfig::KitFolderKind kind{};
+            kitconfig::MemoryKit window;
+            kitconfig::KitReaderState state;
+            const kitconfig::Outcome read = plan.kit.read(state, window, &kind);
+            if (kind == kitconfig::KitFolderKind::NoKit && read) {
+                refuse(rec.line, folder + ": not a kit folder (no config.txt, kit.png, kit.dds or back.png)");
+                return true;
+            }
+            if (!read) {
+                refuse(rec.line, plan.kit.configPath() + ": " + read.cause);
+                return true;
+            }
+            ++kitsRead;
+            bool cellRefused = false;
+            for (const Cell& c : rec.cells) {
+                const std::string held = heldValue(window, state, *c.key);
+                if (sameValue(*c.key, held, c.value)) continue;
+                if (c.key->kind == kitconfig::ValueKind::Colour) {
+                    bool bent = false;
+                    for (const std::string& form : spreadsheetForms(held)) bent = bent || sameText(form, c.value);
+                    if (bent) {
+                        refuse(rec.line, std::string(c.key->key) + ": the spreadsheet turned " + held + " into " + c.value +
+                                             "; format the colour columns as text");
+                        cellRefused = true;
+                        continue;
+                    }
+                }
+                std::string normalised, message;
+                if (!normaliseValue(*c.key, c.value, normalised, &message)) {
+                    refuse(rec.line, message);
+                    cellRefused = true;
+                    continue;
+                }
+                if (!sameValue(*c.key, held, normalised)) plan.changed.push_back({c.key, normalised});
+            }
+            if (!cellRefused && !plan.changed.empty() && !state.configRead && !a.create) {
+                refuse(rec.line, folder + ": " + kNoConfigCreate);
+                cellRefused = true;
+            }
+            // A kit that stays as it is needs nothing more: its folder closes.
+            // Beyond what fits in the open files, one that changes holds no
+            // folder open until it is written.
+            if (!kitconfig::holdKitsOpen(plans.size() + 1)) plan.kit.park();
+            if (!cellRefused && !plan.changed.empty() && !refused) plans.push_back(std::move(plan));
+            return true;
+        }, &parseError);
+        // One folder reached by two paths (a bind mount) is one kit: written
+        // once, so two records cannot both change it.
+        {
+            std::vector<kitconfig::KitTransaction*> kits;
+            for (Plan& plan : plans) kits.push_back(&plan.kit);
+            const std::vector<std::size_t> first = kitconfig::firstOfSameFolder(kits);
+            for (std::size_t i = 0; i < plans.size(); ++i)
+                if (first[i] != i)
+                    refuse(plans[i].line, plans[i].folder + ": the same folder as " + plans[first[i]].folder + " (line " +
+                                              std::to_string(plans[first[i]].line) + ")");
+        }
+        if (refused) {
+            complain(io.err, "import", "nothing was written");
+            return false;
+        }
+
+        return true;
+    }
+
+    // The kits that change, written as one run (or their diffs printed).
+    int write()
+    {
+        const std::string tmpl = templatePath();
+        std::string templateBytes;
+        if (const kitconfig::Outcome o = plans.empty() ? kitconfig::Outcome::done() : kitconfig::readTemplate(tmpl, templateBytes); !o) {
+            complain(io.err, "import", kitconfig::templateProblem(tmpl, o));
+            return kFailed;
+        }
+        // The kit's values as just read with the record's changes, as the new
+        // file's text.
+        std::size_t fromTemplate = 0, created = 0;
+        auto applied = [&](const Plan& plan, const kitconfig::KitReaderState& state) {
+            if (!state.configRead) ++created;
+            return editedText("import", templateBytes, state, plan.changed, a, plan.kit.configPath(), io.err, &fromTemplate);
+        };
+        const std::size_t changed = plans.size(), unchanged = kitsRead - plans.size();
+        auto summary = [&](const char* verb) {
+            io.out << "import: " << kitsRead << (kitsRead == 1 ? " kit read, " : " kits read, ") << changed << verb
+                   << unchanged << " unchanged";
+            if (created) io.out << ", " << created << (created == 1 ? " new config.txt" : " new config.txt files");
+            if (fromTemplate) io.out << ", " << fromTemplate << " written whole from the template";
+            io.out << "\n";
+        };
+        if (a.dryRun) {
+            const bool escape = kitconfig::os::isTerminal(kitconfig::os::Stream::Out);
+            for (Plan& plan : plans) {
+                kitconfig::MemoryKit window;
+                kitconfig::KitReaderState state;
+                kitconfig::Outcome read = plan.kit.resume();
+                if (read) read = plan.kit.read(state, window);
+                plan.kit.park();
+                if (!read) {
+                    complain(io.err, "import", plan.kit.configPath() + ": " + read.cause);
+                    return kFailed;
+                }
+                writeResult(io.out, unifiedDiff(plan.kit.configPath(), state.configBytes, applied(plan, state), escape));
+            }
+            summary(" would change, ");
+            return kDone;
+        }
+
+        // All or nothing: every kit that changes is locked and read again under
+        // its lock (a save in between is not lost), then written; when one
+        // cannot be written, the ones already written are put back.
+        Progress progress("import", Progress::wanted(a.quiet) ? changed * 2 : 0, a.quiet);
+        std::vector<kitconfig::KitTransaction*> kits;
+        for (Plan& plan : plans) kits.push_back(&plan.kit);
+        // Locked in one order; a large import keeps none open until its write.
+        std::vector<std::optional<std::string>> texts;
+        const kitconfig::GroupOutcome read = kitconfig::readLockedTexts(
+            kits, lockedRead("import", a, kits, io.err, [&] { progress.step(); }, !kitconfig::holdKitsOpen(plans.size())),
+            [&](std::size_t i, const kitconfig::KitReaderState& state, kitconfig::MemoryKit&, kitconfig::KitFolderKind,
+                std::optional<std::string>& text) {
+                text = applied(plans[i], state);
+                return kitconfig::Outcome::done();
+            },
+            texts);
+        if (!read) {
+            complainLockedRead("import", read, plans[read.failed].kit, io.err);
+            complain(io.err, "import", "nothing was changed (1 of " + std::to_string(changed) + " kits to change could not be written)");
+            return kFailed;
+        }
+        // The kits changed together are one run in the history: 'undo --run'
+        // puts them all back.
+        const kitconfig::HistoryNote history{kitconfig::history::defaultStore(), "import " + where, kitconfig::history::newRunId(),
+                                             a.noHistory};
+        sayWhereHistoryGoes("import", history.store, io.err);
+        const kitconfig::GroupOutcome written = kitconfig::replaceTogether(kits, texts, history, [&] { progress.step(); });
+        if (!written) {
+            complainGroupFailed("import", written, [&](std::size_t i) { return plans[i].kit.configPath(); },
+                                "nothing was changed (1 of " + std::to_string(changed) + " kits to change could not be written)", io.err);
+            return failedWriteStatus(written.outcome);
+        }
+        summary(" changed, ");
+        return kDone;
+    }
+
+private:
+    Refuse refuser()
+    {
+        return [this](std::size_t line, const std::string& message) { refuse(line, message); };
+    }
     // Every refusal counts; a file that is wrong everywhere is not listed
     // record by record beyond the first few dozen.
-    std::size_t refusals = 0;
-    constexpr std::size_t kShownRefusals = 50;
-    auto refuse = [&](std::size_t line, const std::string& message) {
+    void refuse(std::size_t line, const std::string& message)
+    {
+        constexpr std::size_t kShownRefusals = 50;
         refused = true;
         if (++refusals <= kShownRefusals) complain(io.err, "import", where + ":" + std::to_string(line) + ": " + message);
         else if (refusals == kShownRefusals + 1) complain(io.err, "import", where + ": more records are refused; not all are shown");
-    };
-    // A NUL byte is no text a spreadsheet or export writes (a binary file,
-    // or one saved as UTF-16): refused at its line, before anything else.
-    if (const std::size_t nul = text.find('\0'); nul != std::string::npos && format != "json") {
-        const std::size_t line = 1 + std::size_t(std::count(text.begin(), text.begin() + std::ptrdiff_t(nul), '\n'));
-        complain(io.err, "import", where + ":" + std::to_string(line) +
-                                       ": a NUL byte (is this a binary file, or one saved as UTF-16?); nothing was written");
-        return kFailed;
-    }
-    RecordSource source(text, format == "json");
-    std::string parseError;
-    if (!source.checkHeader(refuse, &parseError)) {
-        complain(io.err, "import", where + parseError);
-        return kFailed;
-    }
-    if (refused) {
-        complain(io.err, "import", "nothing was written");
-        return kFailed;
     }
 
-    // The records are read twice from the text, never held all at once (a
-    // long file stays small in memory): first for the paths alone, to find
-    // those that come twice, then to check each record against its kit.
-    std::vector<PathMark> marks;
-    marks.reserve(source.recordBound());
-    auto ignore = [](std::size_t, const std::string&) {};
-    if (!source.forEach(ignore, [&](Record& rec) {
-            if (safeRelative(rec.path)) marks.push_back(PathMark::of(normalisedRelative(rec.path), rec.index));
-            return true;
-        }, &parseError, true)) {
-        complain(io.err, "import", where + ": not " + std::string(format == "json" ? "JSON" : "CSV") +
-                                       " as export writes it: " + parseError);
-        return kFailed;
-    }
+    const Args& a;
+    Io& io;
+    const std::string& gdb;
+    std::string file, format, text, where;
+    bool refused = false;
+    std::size_t refusals = 0;
+    std::optional<RecordSource> source;
     // Records whose path may have come before: record -> the record it came
-    // in first. The paths themselves are compared below, so two paths that
-    // only share their hash are never taken for one.
+    // in first, and where each such first record is.
     struct First {
         std::size_t line = 0;
         std::string path;
     };
     std::map<std::size_t, std::size_t> repeats;
     std::map<std::size_t, First> firsts;
-    std::sort(marks.begin(), marks.end());
-    for (std::size_t i = 1; i < marks.size(); ++i)
-        if (marks[i].sameHash(marks[i - 1])) {
-            std::size_t first = i - 1;
-            while (first > 0 && marks[first].sameHash(marks[first - 1])) --first;
-            repeats[marks[i].index] = marks[first].index;
-            firsts[marks[first].index];
-        }
-    std::vector<PathMark>().swap(marks);
-
-    // Every path a kit folder below GDB, each once, each readable, none a
-    // link or below one: a path in a file never leads a write outside GDB.
-    // Only the kits that change are kept, with their folders open.
-    kitconfig::os::raiseOpenFileLimit();
     kitconfig::os::Folder gdbFolder;
-    if (const kitconfig::Outcome opened = gdbFolder.open(gdb); !opened) {
-        complain(io.err, "import", gdb + ": " + opened.cause);
-        return kFailed;
-    }
     std::vector<Plan> plans;
     std::size_t kitsRead = 0;
-    source.forEach(refuse, [&](Record& rec) {
-        if (rec.path.empty() && refused) return true;
-        if (!safeRelative(rec.path)) {
-            refuse(rec.line, "'" + rec.path + "' is no path below " + gdb);
-            return true;
-        }
-        const std::string rel = normalisedRelative(rec.path);
-        if (const auto first = firsts.find(rec.index); first != firsts.end()) first->second = {rec.line, rel};
-        if (const auto again = repeats.find(rec.index); again != repeats.end()) {
-            if (const First& first = firsts[again->second]; first.path == rel) {
-                refuse(rec.line, "'" + rec.path + "' comes twice (first on line " + std::to_string(first.line) + ")");
-                return true;
-            }
-        }
-        const std::string folder = rel == "." ? gdb : kitconfig::joinPath(gdb, rel);
-        Plan plan{rec.line, folder, {}, {}};
-        kitconfig::Outcome opened = plan.kit.openBelow(gdbFolder, rel == "." ? std::string() : rel, folder);
-        // A name export wrote from 8-bit bytes that are no UTF-8 comes back
-        // as the characters of the same values: those bytes name the folder.
-        std::string bytes;
-        if (opened.code == kitconfig::Outcome::Missing && format == "json" && latin1Of(rel, bytes) && bytes != rel) {
-            kitconfig::KitTransaction again;
-            if (again.openBelow(gdbFolder, bytes, kitconfig::joinPath(gdb, bytes))) {
-                plan.kit = std::move(again);
-                plan.folder = kitconfig::joinPath(gdb, bytes);
-                opened = kitconfig::Outcome::done();
-            }
-        }
-        if (!opened) {
-            std::string message = folder + ": " + opened.cause;
-            if (opened.code == kitconfig::Outcome::Missing && (!isValidUtf8(rel) || rel.find("\xEF\xBF\xBD") != std::string::npos))
-                message += " (the file may not be UTF-8: a spreadsheet saving as Latin-1 or Windows-1252 changes the "
-                           "folder names; save it as UTF-8)";
-            refuse(rec.line, message);
-            return true;
-        }
-        kitconfig::KitFolderKind kind{};
-        kitconfig::MemoryKit window;
-        kitconfig::KitReaderState state;
-        const kitconfig::Outcome read = plan.kit.read(state, window, &kind);
-        if (kind == kitconfig::KitFolderKind::NoKit && read) {
-            refuse(rec.line, folder + ": not a kit folder (no config.txt, kit.png, kit.dds or back.png)");
-            return true;
-        }
-        if (!read) {
-            refuse(rec.line, plan.kit.configPath() + ": " + read.cause);
-            return true;
-        }
-        ++kitsRead;
-        bool cellRefused = false;
-        for (const Cell& c : rec.cells) {
-            const std::string held = heldValue(window, state, *c.key);
-            if (sameValue(*c.key, held, c.value)) continue;
-            if (c.key->kind == kitconfig::ValueKind::Colour) {
-                bool bent = false;
-                for (const std::string& form : spreadsheetForms(held)) bent = bent || sameText(form, c.value);
-                if (bent) {
-                    refuse(rec.line, std::string(c.key->key) + ": the spreadsheet turned " + held + " into " + c.value +
-                                         "; format the colour columns as text");
-                    cellRefused = true;
-                    continue;
-                }
-            }
-            std::string normalised, message;
-            if (!normaliseValue(*c.key, c.value, normalised, &message)) {
-                refuse(rec.line, message);
-                cellRefused = true;
-                continue;
-            }
-            if (!sameValue(*c.key, held, normalised)) plan.changed.push_back({c.key, normalised});
-        }
-        if (!cellRefused && !plan.changed.empty() && !state.configRead && !a.create) {
-            refuse(rec.line, folder + ": " + kNoConfigCreate);
-            cellRefused = true;
-        }
-        // A kit that stays as it is needs nothing more: its folder closes.
-        // Beyond what fits in the open files, one that changes holds no
-        // folder open until it is written.
-        if (!kitconfig::holdKitsOpen(plans.size() + 1)) plan.kit.park();
-        if (!cellRefused && !plan.changed.empty() && !refused) plans.push_back(std::move(plan));
-        return true;
-    }, &parseError);
-    // One folder reached by two paths (a bind mount) is one kit: written
-    // once, so two records cannot both change it.
-    {
-        std::vector<kitconfig::KitTransaction*> kits;
-        for (Plan& plan : plans) kits.push_back(&plan.kit);
-        const std::vector<std::size_t> first = kitconfig::firstOfSameFolder(kits);
-        for (std::size_t i = 0; i < plans.size(); ++i)
-            if (first[i] != i)
-                refuse(plans[i].line, plans[i].folder + ": the same folder as " + plans[first[i]].folder + " (line " +
-                                          std::to_string(plans[first[i]].line) + ")");
-    }
-    if (refused) {
-        complain(io.err, "import", "nothing was written");
-        return kFailed;
-    }
+};
 
-    const std::string tmpl = templatePath();
-    std::string templateBytes;
-    if (const kitconfig::Outcome o = plans.empty() ? kitconfig::Outcome::done() : kitconfig::readTemplate(tmpl, templateBytes); !o) {
-        complain(io.err, "import", kitconfig::templateProblem(tmpl, o));
-        return kFailed;
-    }
-    // The kit's values as just read with the record's changes, as the new
-    // file's text.
-    std::size_t fromTemplate = 0, created = 0;
-    auto applied = [&](const Plan& plan, const kitconfig::KitReaderState& state) {
-        if (!state.configRead) ++created;
-        return editedText("import", templateBytes, state, plan.changed, a, plan.kit.configPath(), io.err, &fromTemplate);
-    };
-    const std::size_t changed = plans.size(), unchanged = kitsRead - plans.size();
-    auto summary = [&](const char* verb) {
-        io.out << "import: " << kitsRead << (kitsRead == 1 ? " kit read, " : " kits read, ") << changed << verb
-               << unchanged << " unchanged";
-        if (created) io.out << ", " << created << (created == 1 ? " new config.txt" : " new config.txt files");
-        if (fromTemplate) io.out << ", " << fromTemplate << " written whole from the template";
-        io.out << "\n";
-    };
-    if (a.dryRun) {
-        const bool escape = kitconfig::os::isTerminal(kitconfig::os::Stream::Out);
-        for (Plan& plan : plans) {
-            kitconfig::MemoryKit window;
-            kitconfig::KitReaderState state;
-            kitconfig::Outcome read = plan.kit.resume();
-            if (read) read = plan.kit.read(state, window);
-            plan.kit.park();
-            if (!read) {
-                complain(io.err, "import", plan.kit.configPath() + ": " + read.cause);
-                return kFailed;
-            }
-            writeResult(io.out, unifiedDiff(plan.kit.configPath(), state.configBytes, applied(plan, state), escape));
-        }
-        summary(" would change, ");
-        return kDone;
-    }
+}  // namespace
 
-    // All or nothing: every kit that changes is locked and read again under
-    // its lock (a save in between is not lost), then written; when one
-    // cannot be written, the ones already written are put back.
-    Progress progress("import", Progress::wanted(a.quiet) ? changed * 2 : 0, a.quiet);
-    std::vector<kitconfig::KitTransaction*> kits;
-    for (Plan& plan : plans) kits.push_back(&plan.kit);
-    // Locked in one order; a large import keeps none open until its write.
-    std::vector<std::optional<std::string>> texts;
-    const kitconfig::GroupOutcome read = kitconfig::readLockedTexts(
-        kits, lockedRead("import", a, kits, io.err, [&] { progress.step(); }, !kitconfig::holdKitsOpen(plans.size())),
-        [&](std::size_t i, const kitconfig::KitReaderState& state, kitconfig::MemoryKit&, kitconfig::KitFolderKind,
-            std::optional<std::string>& text) {
-            text = applied(plans[i], state);
-            return kitconfig::Outcome::done();
-        },
-        texts);
-    if (!read) {
-        complainLockedRead("import", read, plans[read.failed].kit, io.err);
-        complain(io.err, "import", "nothing was changed (1 of " + std::to_string(changed) + " kits to change could not be written)");
-        return kFailed;
-    }
-    // The kits changed together are one run in the history: 'undo --run'
-    // puts them all back.
-    const kitconfig::HistoryNote history{kitconfig::history::defaultStore(), "import " + where, kitconfig::history::newRunId(),
-                                         a.noHistory};
-    sayWhereHistoryGoes("import", history.store, io.err);
-    const kitconfig::GroupOutcome written = kitconfig::replaceTogether(kits, texts, history, [&] { progress.step(); });
-    if (!written) {
-        complainGroupFailed("import", written, [&](std::size_t i) { return plans[i].kit.configPath(); },
-                            "nothing was changed (1 of " + std::to_string(changed) + " kits to change could not be written)", io.err);
-        return failedWriteStatus(written.outcome);
-    }
-    summary(" changed, ");
-    return kDone;
+int runImport(const Args& a, Io& io)
+{
+    Import import(a, io);
+    if (const int status = import.read(); status != kDone) return status;
+    if (!import.plan()) return kFailed;
+    return import.write();
 }
-
 }  // namespace cli
