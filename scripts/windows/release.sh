@@ -1,0 +1,34 @@
+# The Windows release: the zip and the installer, under Wine. Sourced
+# after lib.sh and tool.sh (whose fixtures it uses).
+mapfile -t release < <(WINDOWS_BUILD_DIR="$winbuild" WINDOWS_PACKAGE_DIR="$work/release" "$here/scripts/package-windows.sh")
+zip_file="${release[0]}" msi_file="${release[1]}"
+# The zip: unpacked anywhere, both programs run, the editor keeps
+# setting.ini beside itself (the portable layout).
+mkdir -p "$work/unzipped" && (cd "$work/unzipped" && unzip -q "$zip_file")
+portable="$(echo "$work"/unzipped/ardelle-loomwright-*-win64)"
+ok=1
+"$wine" "$portable/loomwright-kits.exe" --version 2>/dev/null | grep -q '^loomwright-kits [0-9]' || ok=0
+paths="$("$wine" "$portable/ardelle-loomwright.exe" --paths 2>/dev/null | tr -d '\r')" || ok=0
+grep -qi "^settings: .*ardelle-loomwright-[0-9.]*-win64.setting\.ini$" <<<"$paths" || { ok=0; echo "$paths"; }
+windows_only "the zip: both programs run, setting.ini beside them" "$([ $ok = 1 ] && echo 1)"
+# The installer, silently: the programs under Program Files find their
+# data, settings go per user, and uninstalling leaves nothing behind.
+pf="$("$wine" winepath -u 'C:\Program Files\Ardelle Loomwright' 2>/dev/null)"
+ok=1
+timeout 300 "$wine" msiexec /i "$("$wine" winepath -w "$msi_file" 2>/dev/null | tr -d '\r')" /qn >/dev/null 2>&1 || ok=0
+"$wineserver_bin" -w
+[ -x "$pf/bin/ardelle-loomwright.exe" ] && [ -f "$pf/share/ardelle-loomwright/config.txt" ] || ok=0
+installed_tool='C:\Program Files\Ardelle Loomwright\bin\loomwright-kits.exe'
+"$wine" "$installed_tool" --version 2>/dev/null | grep -q '^loomwright-kits [0-9]' || ok=0
+(cd "$fixtures" && "$wine" "$installed_tool" set --dry-run collar=4 -- GDB/crlf 2>&1 | grep -q '^+collar = 4') || { ok=0; echo "the installed tool found no template"; }
+paths="$("$wine" 'C:\Program Files\Ardelle Loomwright\bin\ardelle-loomwright.exe' --paths 2>/dev/null | tr -d '\r')" || ok=0
+grep -qi '^settings: .*AppData.Roaming.*setting\.ini$' <<<"$paths" || { ok=0; echo "$paths"; }
+lnk="$(find "$WINEPREFIX/drive_c" -name 'Ardelle Loomwright.lnk' 2>/dev/null | head -1)"
+[ -n "$lnk" ] || { ok=0; echo "no Start-menu entry"; }
+timeout 300 "$wine" msiexec /x "$("$wine" winepath -w "$msi_file" 2>/dev/null | tr -d '\r')" /qn >/dev/null 2>&1 || ok=0
+"$wineserver_bin" -w
+[ ! -e "$pf" ] || { ok=0; echo "left behind:"; find "$pf" | head; }
+[ -z "$(find "$WINEPREFIX/drive_c" -name 'Ardelle Loomwright.lnk' 2>/dev/null)" ] || { ok=0; echo "the Start-menu entry is left"; }
+! "$wine" reg query 'HKLM\Software\Ardelle Loomwright' >/dev/null 2>&1 || { ok=0; echo "the registry key is left"; }
+windows_only "the installer: install, run, uninstall, nothing left" "$([ $ok = 1 ] && echo 1)"
+

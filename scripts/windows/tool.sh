@@ -1,0 +1,120 @@
+# The comparison table: loomwright-kits on Windows (under Wine) and on Linux
+# run on the same fixtures, their output and the files they leave compared
+# byte for byte; then what only Windows has. Sourced after lib.sh.
+# The test folders.
+fixtures="$work/fixtures"
+mkdir -p "$fixtures"
+cp -r "$here/sample/GDB" "$fixtures/sample"
+g="$fixtures/GDB"
+mk() { mkdir -p "$g/$1"; printf "$2" > "$g/$1/config.txt"; }
+mk crlf 'shirt.model = 12\r\ncollar = 7\r\nname.y = 3\r\nshirt.color1 = C01C28\r\n'
+mk lf 'shirt.model = 200\ncollar = 1\nname.y = 9\nteam.color2 = 00ff00\n'
+mk carry 'name.size = 4\r\n'
+mk out-of-range 'collar = 99\r\nshort.number.x = 16\r\nshirt.model = 256\r\ntight = 2\r\nname.enable = 7\r\n'
+mk eight-bit 'shirt.color1 = \xe9\xe8AB\r\nname.style = 3\r\n# caf\xe9\r\n'
+mk "Atl$(printf '\xc3\xa9')tico" 'collar = 5\r\nicon.type = 2\r\n'
+mk odd 'tightness = 3\r\ntight = 1\r\n# collar = 4\r\ncollar = 6\r\n"name.y = 2"\r\nname.x = 4, 5\r\n'
+mk unreadable 'collar = 8\r\n'
+chmod 000 "$g/unreadable/config.txt"
+mk read-only 'collar = 9\r\n'
+chmod 444 "$g/read-only/config.txt"
+# Names Windows reserves for devices, and names ending in a dot or a space:
+# plain kit folders to every command, as on Linux.
+for name in CON NUL AUX COM1 LPT1.txt "dot." "space "; do mk "reserved/$name" 'collar = 2\r\nname.y = 4\r\n'; done
+# A kit whose path is longer than 260 characters.
+long="long/$(printf 'a%.0s' $(seq 1 100))/$(printf 'b%.0s' $(seq 1 100))/$(printf 'c%.0s' $(seq 1 60))"
+mk "$long" 'collar = 3\r\n'
+mkdir -p "$g/picture-only" && printf 'x' > "$g/picture-only/kit.png"
+mkdir -p "$g/notes" && printf 'x' > "$g/notes/readme.txt"
+printf '\xef\xbb\xbfpath,collar,team.color1\nlf,44,\ncrlf,,c0ffee\nout-of-range,,\n' > "$fixtures/edited.csv"
+
+compare "check sample" check sample
+compare "check GDB" check GDB
+compare "show" show GDB/crlf GDB/lf GDB/carry GDB/out-of-range GDB/eight-bit GDB/odd GDB/picture-only GDB/notes
+compare "show non-ASCII folder" show "GDB/Atl$(printf '\xc3\xa9')tico"
+if [ ${#as_nobody[@]} -gt 0 ] || [ "$(id -u)" != 0 ]; then
+  compare --as-nobody "show unreadable" show GDB/crlf GDB/unreadable
+  # And the file really was unreadable to the tool.
+  grep -q "unreadable/config.txt: cannot be read: Permission denied" "$work/l.err" || { echo "DIFFERENT: unreadable row read its file"; failures=$((failures + 1)); }
+else
+  echo "windows: the unreadable row needs setpriv when run as root" >&2; exit 1
+fi
+compare "export csv" export GDB sample
+compare "export json" export --format json GDB sample
+compare "set" set collar=12 team.color1=a0b1c2 name.enable=0 -- GDB/crlf GDB/lf GDB/carry GDB/eight-bit GDB/picture-only "GDB/Atl$(printf '\xc3\xa9')tico"
+compare "set refusals" set collar=3 -- GDB/notes GDB/missing GDB/read-only GDB/odd
+compare "set dry run" set --dry-run collar=5 -- GDB/crlf GDB/lf
+compare "set bad value" set collar=99 -- GDB/crlf
+compare "keys" keys
+compare "import" import --into GDB edited.csv
+compare "import dry run" import --dry-run --into GDB edited.csv
+
+reserved=(GDB/reserved/CON GDB/reserved/NUL GDB/reserved/AUX GDB/reserved/COM1 GDB/reserved/LPT1.txt "GDB/reserved/dot." "GDB/reserved/space ")
+compare "check reserved names" check GDB/reserved
+compare "show reserved names" show "${reserved[@]}"
+compare "set reserved names" set collar=11 -- "${reserved[@]}"
+compare "undo reserved name" undo GDB/reserved/CON
+compare "show long path" show "GDB/$long"
+compare "set long path" set name.y=5 -- "GDB/$long"
+
+# A config.txt marked hidden or system is not listed, so its folder is no
+# kit folder: the same as a Linux folder whose file is hidden by its name.
+hide_linux='for k in crlf lf; do mv GDB/$k/config.txt GDB/$k/.config.txt; done'
+hide_windows='"$wine" cmd /c "attrib +h GDB\\crlf\\config.txt" && "$wine" cmd /c "attrib +s GDB\\lf\\config.txt"'
+for command in "check GDB/crlf GDB/lf" "show GDB/crlf GDB/lf" "set collar=4 -- GDB/crlf GDB/lf"; do
+  # shellcheck disable=SC2086
+  compare --prepare-linux "$hide_linux" --prepare-windows "$hide_windows" --output-only "hidden or system config.txt: $command" $command
+done
+
+rm -rf "$work/w" && cp -a "$fixtures" "$work/w"
+# The history follows the folder's real spelling, not the case typed.
+mkdir -p "$work/w/Spelling/Kit1" && printf 'collar = 1\r\n' >"$work/w/Spelling/Kit1/config.txt"
+st=0; runw set collar=4 -- 'spelling\kit1' || st=$?
+runw set collar=5 -- 'SPELLING/KIT1' || st=$?
+runw history 'Spelling\Kit1' || true
+kept="$(grep -c '^version ' "$work/w.out" || true)"
+runw history --all || true
+windows_only "history keyed by the real spelling" "$([ $st = 0 ] && [ "$kept" = 2 ] &&
+  [ "$(grep -ci 'spelling.kit1$' "$work/w.out")" = 1 ] && grep -q 'Spelling\\Kit1$' "$work/w.out" && echo 1)"
+# A file another program holds open without sharing: said so, kept as it was.
+x86_64-w64-mingw32-gcc -municode -O2 -o "$work/hold_open.exe" "$here/tests/windows/hold_open.c"
+before="$(md5sum <"$work/w/GDB/lf/config.txt")"
+(cd "$work/w" && exec "$wine" "$work/hold_open.exe" 'GDB\lf\config.txt' 20 >"$work/held" 2>&1) &
+holder=$!
+for _ in $(seq 1 200); do grep -q held "$work/held" 2>/dev/null && break; sleep 0.1; done
+st=0; runw set collar=4 -- GDB/lf || st=$?
+kill "$holder" 2>/dev/null || true; wait "$holder" 2>/dev/null || true
+windows_only "a file in use by another program" "$([ $st != 0 ] && grep -q 'in use by another program' "$work/w.err" && [ "$before" = "$(md5sum <"$work/w/GDB/lf/config.txt")" ] && echo 1)"
+grep -q 'in use by another program' "$work/w.err" || cat "$work/w.err"
+# The kit lock leaves no file behind: none in the temporary folder after
+# every command above and a set on 300 kits.
+for i in $(seq 1 300); do mkdir -p "$work/w/many/k$i"; printf 'collar = 1\r\n' >"$work/w/many/k$i/config.txt"; done
+st=0; (cd "$work/w" && "$wine" "$windows_tool" set --quiet collar=2 -- many/*) >/dev/null 2>&1 || st=$?
+temp="$("$wine" cmd /c echo %TEMP% 2>/dev/null | tr -d '\r')"
+temp_unix="$("$wine" winepath -u "$temp" 2>/dev/null)"
+left="$(find "$temp_unix" -maxdepth 1 -name '*.lock' 2>/dev/null | wc -l)"
+windows_only "no lock files left in %TEMP% ($left)" "$([ $st = 0 ] && [ -d "$temp_unix" ] && [ "$left" = 0 ] && echo 1)"
+# The progress line on a console (a terminal through Wine's console) is drawn
+# without escapes the console would show as text.
+script -qfc "cd '$work/w' && '$wine' '$windows_tool' check many >/dev/null" "$work/console" >/dev/null 2>&1 || true
+shown="$(sed -e 's/\x1b\[[0-9;?]*[A-Za-z]//g' -e 's/\x1b\][^\x07]*\x07//g' "$work/console")"
+windows_only "progress line on a console" "$(grep -q 'check:.*kits' <<<"$shown" && ! grep -q $'\x1b' <<<"$shown" && ! grep -q '\[K' <<<"$shown" && echo 1)"
+# Help texts name the Windows places.
+runw history --help || true
+windows_only "help names %LOCALAPPDATA%" "$(grep -q '%LOCALAPPDATA%' "$work/w.out" && ! grep -q 'XDG' "$work/w.out" && echo 1)"
+
+# Paths written with backslashes on Windows: the same output, printed with
+# the backslashes the user gave (and a drive letter kept).
+(cd "$fixtures" && "$linux_tool" check GDB/odd GDB/crlf >"$work/l.out" 2>/dev/null) || true
+(cd "$fixtures" && "$wine" "$windows_tool" check 'GDB\odd' 'GDB\crlf' >"$work/w.out" 2>/dev/null) || true
+if [ "$(tr '\\' / <"$work/w.out")" = "$(cat "$work/l.out")" ] && grep -q 'GDB\\odd\\config.txt:' "$work/w.out"; then
+  echo "same: check with backslashes (but for the separators)"
+else
+  echo "DIFFERENT: check with backslashes"; diff "$work/l.out" "$work/w.out" | head -5 || true
+  failures=$((failures + 1))
+fi
+drive="$(cd "$fixtures" && "$wine" "$windows_tool" check "Z:$(echo "$fixtures/GDB/crlf" | tr / '\\')" 2>/dev/null | head -1)" || true
+if [[ "$drive" == Z:* ]]; then echo "same: drive letter kept"; else echo "DIFFERENT: drive letter: $drive"; failures=$((failures + 1)); fi
+
+chmod 644 "$fixtures/GDB/unreadable/config.txt" 2>/dev/null || true
+
