@@ -195,7 +195,7 @@ int runUndo(const Args& a, Io& io)
     }
     const kitconfig::HistoryNote history{store, "undo to version " + std::to_string(v->number), {}, a.noHistory};
     sayWhereHistoryGoes("undo", store, io.err);
-    const kitconfig::Outcome saved = v->absent ? t.removeConfig(history) : t.replace(v->bytes, history);
+    const kitconfig::Outcome saved = t.restore(*v, history);
     if (!saved) {
         complainNotWritten("undo", saved, file, io.err);
         return failedWriteStatus(saved);

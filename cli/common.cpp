@@ -369,8 +369,8 @@ bool openKit(const char* command, const std::string& folder, kitconfig::KitReade
 {
     const kitconfig::KitFolderKind k = kitconfig::SelectKitFolder(folder, state, window);
     if (kind) *kind = k;
-    if (state.configProblem.empty()) return true;
-    complain(err, command, kitconfig::joinPath(folder, "config.txt") + ": cannot be read: " + state.configProblem);
+    if (state.configReading) return true;
+    complain(err, command, kitconfig::joinPath(folder, "config.txt") + ": cannot be read: " + state.configReading.cause);
     return false;
 }
 

@@ -66,9 +66,10 @@ QString overwriteMessage(const QString& folder, const std::string& before, const
 
 }  // namespace
 
-QString causeText(const Outcome& o)
+QString causeText(const Outcome& o, CauseOf of)
 {
-    if (o.code == Outcome::Busy) return QStringLiteral("busy: another program is saving it");
+    if (o.code == Outcome::Busy)
+        return of == CauseOf::TheKitShown ? QStringLiteral("the kit is busy: another program is saving it") : QStringLiteral("busy: another program is saving it");
     return QString::fromLocal8Bit(o.cause.c_str());
 }
 
@@ -150,7 +151,7 @@ kitconfig::KitFolderKind KitSession::select(const QString& folder)
     // save with no edit writes back what the file held. A folder without a
     // config.txt leaves them as they were.
     if (reader_.configRead && kind != kitconfig::KitFolderKind::NoKit) kitconfig::applyFileSwitches(reader_.configBytes, fields_);
-    noteFindings(reader_.configProblem.empty() && !reader_.configBytes.empty() ? reader_.configBytes : std::string());
+    noteFindings(reader_.configReading && !reader_.configBytes.empty() ? reader_.configBytes : std::string());
     return kind;
 }
 
@@ -160,7 +161,7 @@ SessionResult KitSession::save(const QString& folder)
     kitconfig::FieldsSave how;
     if (const QString problem = readTemplate(how.templateBytes); !problem.isEmpty()) return refused(problem);
     kitconfig::KitTransaction t;
-    if (const Outcome o = openBelowGdb(folder, t); !o) return refused(o, QString::fromLocal8Bit(o.cause.c_str()));
+    if (const Outcome o = openBelowGdb(folder, t); !o) return refused(o, causeText(o, CauseOf::TheKitShown));
     how.readStamp = reader_.configStamp;
     how.readBytes = reader_.configBytes;
     how.overwriteChanged = [&](const std::string& asRead, const std::string& now) {
@@ -173,12 +174,11 @@ SessionResult KitSession::save(const QString& folder)
     kitconfig::FieldsSaved s = kitconfig::saveFields(t, fields_, how);
     if (s.declined) return notDone(s.outcome, QStringLiteral("Not saved: config.txt changed on disk"));
     if (!s.outcome)
-        return refused(s.outcome, s.outcome.code == Outcome::Busy ? QStringLiteral("the kit is busy: another program is saving it")
-                                                                  : QString::fromLocal8Bit(s.outcome.cause.c_str()));
+        return refused(s.outcome, causeText(s.outcome, CauseOf::TheKitShown));
     saved_ = std::move(s.text);
     reader_.configStamp = s.stamp;
     reader_.configBytes = saved_;
-    reader_.configProblem.clear();
+    reader_.configReading = Outcome::done();
     takeValuesAsRead();
     noteFindings(saved_);
     QString text = QStringLiteral("Saved %1").arg(QTime::currentTime().toString(QStringLiteral("HH:mm")));
@@ -215,10 +215,10 @@ SessionResult KitSession::restore(const QString& folder)
     }
     if (o) {
         const kitconfig::HistoryNote history{store, "restore of version " + std::to_string(it->number), {}};
-        o = it->absent ? t.removeConfig(history) : t.replace(it->bytes, history);
+        o = t.restore(*it, history);
     }
     if (!o) {
-        const QString cause = o.code == Outcome::Busy ? QStringLiteral("the kit is busy: another program is saving it") : QString::fromLocal8Bit(o.cause.c_str());
+        const QString cause = causeText(o, CauseOf::TheKitShown);
         return notDone(o, QStringLiteral("Not restored: %1").arg(cause));
     }
     return done(QStringLiteral("Restored version %1 of %2").arg(it->number).arg(QDir::toNativeSeparators(folder)));
@@ -241,9 +241,9 @@ GroupRead KitSession::selectKits(const QStringList& folders)
     missing_.clear();
     for (const QString& folder : folders) {
         kitconfig::GroupKit k = kitconfig::readGroupKit(localPath(folder));
-        if (!k.problem.empty()) read.unreadable << placeOf(folder) + QStringLiteral(": ") + QString::fromLocal8Bit(k.problem.c_str());
+        if (!k.reading) read.unreadable << placeOf(folder) + QStringLiteral(": ") + causeText(k.reading);
         else if (!k.isKit()) ++read.notKits;
-        if (k.isKit() || !k.problem.empty()) group_->push_back(std::move(k));
+        if (k.isKit() || !k.reading) group_->push_back(std::move(k));
     }
     if (group_->empty()) return read;
     // Each row: the value every kit holds, or what each holds where they differ.
@@ -297,7 +297,7 @@ SessionResult KitSession::writeKits(const std::vector<kitconfig::GroupKit>& kits
     std::vector<bool> creates(kits.size());
     for (std::size_t i = 0; i < kits.size(); ++i) {
         const kitconfig::GroupKit& k = kits[i];
-        if (!k.problem.empty()) return refused(name(k) + QStringLiteral(": config.txt cannot be read: ") + QString::fromLocal8Bit(k.problem.c_str()));
+        if (!k.reading) return refused(name(k) + QStringLiteral(": config.txt cannot be read: ") + causeText(k.reading));
         if (const Outcome o = openBelowGdb(folderOf(k.folder), open[i]); !o) return refused(o, name(k) + QStringLiteral(": ") + causeText(o));
         std::string bytes;
         const Outcome now = open[i].folder().read("config.txt", kitconfig::os::kTextFileLimit, bytes);
@@ -366,13 +366,13 @@ SessionResult KitSession::writeKits(const std::vector<kitconfig::GroupKit>& kits
     // Without their old versions the kits are saved only when the user
     // says so.
     if (written.outcome.code == Outcome::NoHistory && ask_.withoutHistory &&
-        ask_.withoutHistory(withoutHistoryMessage(QString::fromLocal8Bit(written.outcome.cause.c_str()), int(count)))) {
+        ask_.withoutHistory(withoutHistoryMessage(causeText(written.outcome), int(count)))) {
         history.withoutHistory = true;
         written = kitconfig::replaceTogether(pointers, texts, history);
     }
-    if (written.outcome.code == Outcome::NoHistory) return refused(written.outcome, QString::fromLocal8Bit(written.outcome.cause.c_str()));
+    if (written.outcome.code == Outcome::NoHistory) return refused(written.outcome, causeText(written.outcome));
     if (!written) {
-        QString reason = name(kits[chosen[written.failed]]) + QStringLiteral(": ") + QString::fromLocal8Bit(written.outcome.cause.c_str());
+        QString reason = name(kits[chosen[written.failed]]) + QStringLiteral(": ") + causeText(written.outcome);
         reason += written.stuck.empty() ? QStringLiteral("; no kit was changed")
                                         : QStringLiteral("; %1 written could not be put back").arg(counted(written.stuck.size(), "kit", "kits"));
         return refused(written.outcome, reason);
@@ -386,10 +386,10 @@ SessionResult KitSession::writeKits(const std::vector<kitconfig::GroupKit>& kits
 SessionResult KitSession::copy(const QString& folder)
 {
     kitconfig::GroupKit k = kitconfig::readGroupKit(localPath(folder));
-    if (!k.problem.empty() || !k.isKit())
-        return notDone(Outcome::fail(Outcome::Refused, k.problem),
-                       QStringLiteral("Not copied: %1").arg(k.problem.empty() ? QStringLiteral("%1 is no kit folder").arg(placeOf(folder))
-                                                                             : QString::fromLocal8Bit(k.problem.c_str())));
+    if (!k.reading || !k.isKit())
+        return notDone(k.reading ? Outcome::fail(Outcome::Refused, "no kit folder") : k.reading,
+                       QStringLiteral("Not copied: %1").arg(k.reading ? QStringLiteral("%1 is no kit folder").arg(placeOf(folder))
+                                                                             : causeText(k.reading)));
     copied_ = std::move(k);
     return done(QStringLiteral("Copied the settings of %1").arg(placeOf(folder)));
 }
@@ -401,8 +401,8 @@ SessionResult KitSession::paste(const QStringList& folders)
     std::vector<kitconfig::GroupKit> targets;
     for (const QString& folder : folders) {
         kitconfig::GroupKit k = kitconfig::readGroupKit(localPath(folder));
-        if (!k.problem.empty())
-            return notDone(no, QStringLiteral("Not pasted: %1: config.txt cannot be read: %2").arg(placeOf(folder), QString::fromLocal8Bit(k.problem.c_str())));
+        if (!k.reading)
+            return notDone(no, QStringLiteral("Not pasted: %1: config.txt cannot be read: %2").arg(placeOf(folder), causeText(k.reading)));
         if (k.isKit()) targets.push_back(std::move(k));
     }
     if (targets.empty()) return notDone(no, QStringLiteral("Not pasted: no kit folder to paste into"));
@@ -464,7 +464,7 @@ SessionResult KitSession::restoreRun(const std::string& id, QStringList* folders
     if (!written)
         return notDone(written.outcome, QStringLiteral("Not restored: %1: %2; %3")
                                             .arg(placeOf(folderOf(undo.versions[written.failed].folder)),
-                                                 QString::fromLocal8Bit(written.outcome.cause.c_str()),
+                                                 causeText(written.outcome),
                                                  written.stuck.empty() ? QStringLiteral("no kit was changed") : QStringLiteral("some kits could not be put back")));
     std::size_t onlyKeys = 0, overChanges = 0;
     for (const kitconfig::RestoreForm form : undo.forms) {

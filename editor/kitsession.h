@@ -167,7 +167,9 @@ private:
     std::optional<kitconfig::GroupKit> copied_;
 };
 
-// Texts of a cause for the status strip: Busy in the one wording.
-QString causeText(const kitconfig::Outcome& o);
+// A cause as the window says it, Busy in one wording: of the kit shown
+// ("the kit is busy: …"), or after a kit's name ("busy: …").
+enum class CauseOf { TheKitShown, KitNamed };
+QString causeText(const kitconfig::Outcome& o, CauseOf of = CauseOf::KitNamed);
 
 }  // namespace editor

@@ -428,11 +428,10 @@ void MainWindow::folderSelected()
     place_ = placeOf(folder);
     findings_ = session_->findings();
     missing_ = session_->missing();
-    const std::string& problem = session_->reader().configProblem;
-    if (!problem.empty()) {
+    if (const kitconfig::Outcome& reading = session_->reader().configReading; !reading) {
         // The values shown are not this kit's: nothing to save over it.
         save_->setEnabled(false);
-        reportEvent(QStringLiteral("config.txt cannot be read (%1): Save is off").arg(QString::fromLocal8Bit(problem.c_str())));
+        reportEvent(QStringLiteral("config.txt cannot be read (%1): Save is off").arg(causeText(reading)));
     } else {
         reportEvent(QString());
     }

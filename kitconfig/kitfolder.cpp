@@ -52,7 +52,7 @@ KitFolderKind selectFrom(const std::vector<os::FolderEntry>& entries, const Outc
                          KitReaderState& state, KitFields& fields)
 {
     state.listing = ListKitFolder(entries);
-    state.configProblem.clear();
+    state.configReading = Outcome::done();
     state.configRead = static_cast<bool>(read);
     // A listing that names config.txt only inside a longer name, or a file
     // that cannot be read, counts as a folder without one. A config.txt that
@@ -62,7 +62,7 @@ KitFolderKind selectFrom(const std::vector<os::FolderEntry>& entries, const Outc
         if (state.listing.find("config.txt") != std::string::npos) LoadConfigBytes(state.configBytes, state.configBuffer);
     } else {
         state.configBytes.clear();
-        if (read.code != Outcome::Missing && !folderNamedConfig) state.configProblem = read.cause;
+        if (read.code != Outcome::Missing && !folderNamedConfig) state.configReading = read;
     }
     ApplyConfigText(state.configBuffer, fields);
     const KitFolderKind kind = classifyListing(state.listing);

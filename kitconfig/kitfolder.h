@@ -35,10 +35,11 @@ struct KitReaderState {
     std::string configBuffer;  // last config.txt read, behind the header line
     std::string listing;       // file names of the last selected folder
 
-    // Of the last selection: why a config.txt that stands in the folder could
-    // not be read (empty when it was read or there is none), and what the
-    // file was when it was read, so a save can tell whether it changed since.
-    std::string configProblem;
+    // Of the last selection: how reading config.txt went (Done when it was
+    // read or there is none; else why a config.txt that stands in the folder
+    // could not be read), and what the file was when it was read, so a save
+    // can tell whether it changed since.
+    Outcome configReading;
     bool configRead = false;  // a config.txt was read (perhaps empty)
     os::FileStamp configStamp;
     std::string configBytes;

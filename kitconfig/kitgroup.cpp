@@ -15,14 +15,14 @@ GroupKit readGroupKit(const std::string& folder)
     kit.folder = folder;
     KitTransaction t;
     if (const Outcome o = t.open(folder); !o) {
-        kit.problem = o.cause;
+        kit.reading = o;
         return kit;
     }
     MemoryKit window;
     KitReaderState state;
     const Outcome read = t.read(state, window, &kit.kind);
     if (!read) {
-        kit.problem = read.cause;
+        kit.reading = read;
         return kit;
     }
     kit.configBytes = state.configBytes;
@@ -42,7 +42,7 @@ SharedValue sharedValue(const std::vector<GroupKit>& kits, const KeyInfo& key)
     SharedValue result;
     std::map<std::string, std::size_t> counts;
     for (const GroupKit& k : kits)
-        if (k.problem.empty()) ++counts[k.values[i]];
+        if (k.reading) ++counts[k.values[i]];
     if (counts.size() == 1) {
         result.value = counts.begin()->first;
         result.counts.assign(counts.begin(), counts.end());

@@ -22,7 +22,7 @@ struct GroupKit {
     KitFolderKind kind = KitFolderKind::NoKit;
     std::string configBytes;  // config.txt as read (empty when there is none)
     os::FileStamp stamp;      // of config.txt when read
-    std::string problem;      // why config.txt cannot be read; empty when it could
+    Outcome reading;          // Done, or why the folder or its config.txt cannot be read
     // Every key's value: the window's text for lists and colours, "1" or
     // "0" for a switch as the file holds it.
     std::array<std::string, kKeyCount> values;

@@ -16,19 +16,6 @@ bool LoadConfigBytes(std::string_view bytes, std::string& buffer)
     return true;
 }
 
-bool LoadConfigText(const std::string& configPath, std::string& buffer, Outcome* read, std::string* bytes)
-{
-    // Read, not mapped: a file cut short by another program while it is
-    // read must not bring the editor down.
-    std::string own;
-    std::string& b = bytes ? *bytes : own;
-    Outcome r = readWholeFile(configPath, b);
-    const bool ok = static_cast<bool>(r);
-    if (read) *read = std::move(r);
-    if (!ok) return false;
-    return LoadConfigBytes(b, buffer);
-}
-
 std::size_t valueStart(std::string_view buffer, const KeyInfo& key)
 {
     const std::size_t p = buffer.find(key.key);

@@ -15,15 +15,6 @@
 
 namespace kitconfig {
 
-// Reads `configPath` field by field into a fresh buffer behind the header
-// line and stores it in `buffer`. The buffer is only replaced when the file
-// gives at least one field; a file that cannot be opened or read (missing,
-// not a regular file, larger than 1 MiB), or an empty one, leaves the
-// previous buffer. Returns true when the buffer was replaced. `read`, when
-// given, receives how reading the file went and `bytes` the file's bytes.
-bool LoadConfigText(const std::string& configPath, std::string& buffer, Outcome* read = nullptr,
-                    std::string* bytes = nullptr);
-
 // Builds the reader's buffer from file bytes already in memory. Returns false
 // (and leaves `buffer` alone) when the bytes give no field.
 bool LoadConfigBytes(std::string_view bytes, std::string& buffer);

@@ -73,7 +73,7 @@ Outcome KitTransaction::read(KitReaderState& state, KitFields& fields, KitFolder
     if (kind) *kind = k;
     read_ = true;
     oldBytes_ = state.configBytes;
-    if (!state.configProblem.empty()) return Outcome::fail(Outcome::Refused, "cannot be read: " + state.configProblem);
+    if (!state.configReading) return Outcome::fail(Outcome::Refused, "cannot be read: " + state.configReading.cause);
     // A folder named config.txt: no file of the kit's, and none can be
     // written in its place.
     if (!hadConfig_ && folder_.stamp(kConfig).exists) return Outcome::fail(Outcome::Refused, "cannot be read: it is a folder");
@@ -342,6 +342,11 @@ Outcome KitTransaction::replace(std::string_view bytes, const HistoryNote& note)
 {
     const GroupOutcome r = WriteSteps::run({this}, {std::string(bytes)}, note, {});
     return r.outcome;
+}
+
+Outcome KitTransaction::restore(const history::Version& version, const HistoryNote& note)
+{
+    return version.absent ? removeConfig(note) : replace(version.bytes, note);
 }
 
 Outcome KitTransaction::removeConfig(const HistoryNote& note)

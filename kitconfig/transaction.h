@@ -106,6 +106,9 @@ public:
     // (nothing written), Interrupted after Ctrl-C.
     Outcome replace(std::string_view bytes, const HistoryNote& note);
     Outcome removeConfig(const HistoryNote& note);
+    // Puts a kept version back as one kit's write: its bytes, or no
+    // config.txt when the version is of a folder that had none.
+    Outcome restore(const history::Version& version, const HistoryNote& note);
 
     // The bare file write of a write's step, no history of its own: `text`
     // (nothing: removes config.txt) in place of what was read, opening a

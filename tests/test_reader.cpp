@@ -379,7 +379,7 @@ void ReaderTest::specialConfigFilesNeverBlock()
     SelectKitFolder(tree.path("a"), state, fields);
     const std::string before = state.configBuffer;
     QVERIFY(finishesWithin(10, [&] { SelectKitFolder(tree.path("b"), state, fields); }));
-    QCOMPARE(state.configProblem, problem.toStdString());
+    QCOMPARE(state.configReading.cause, problem.toStdString());
     QCOMPARE(state.configBuffer, before);
     QCOMPARE(fields.valueText(*findKey("collar")), std::string("12"));
 }
@@ -394,7 +394,7 @@ void ReaderTest::textFilesUpToTheBoundAreRead()
     MemoryKit fields;
     KitReaderState state;
     SelectKitFolder(tree.path("k"), state, fields);
-    QCOMPARE(state.configProblem, std::string());
+    QVERIFY(state.configReading);
     QCOMPARE(fields.valueText(*findKey("collar")), std::string("7"));
 }
 
