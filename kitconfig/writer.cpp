@@ -118,6 +118,8 @@ FieldsSaved saveFields(KitTransaction& t, KitFields& fields, const FieldsSave& h
     os::FileStamp acceptedStamp = how.readStamp;
     std::string acceptedBytes = how.readBytes;
     for (int round = 0;; ++round) {
+        // However it changes, the save ends: asked at most six times.
+        if (round > 5) return fail(Outcome::Failed, "config.txt keeps changing on disk");
         std::string bytes;
         const os::FileStamp now = t.stamp();
         const Outcome current = t.folder().read("config.txt", os::kTextFileLimit, bytes);

@@ -509,9 +509,9 @@ void RunsTest::undoRunKeepsLaterChanges()
     QVERIFY2(dry.out.contains("\n-collar = 7\r\n-tightness = 4\r\n+collar = 1\r\n name.y = 9\r\n"), dry.out.constData());
     const ProgramRun undo = tool(t, {"undo", "--run", id});
     QVERIFY2(undo.status == 0, undo.err.constData());
-    QVERIFY2(undo.err.contains("GDB/a/config.txt: changed since the run; only the lines of the keys it changed are put back"),
+    QVERIFY2(undo.err.contains(QDir::toNativeSeparators("GDB/a/config.txt").toUtf8() + ": changed since the run; only the lines of the keys it changed are put back"),
              undo.err.constData());
-    QVERIFY2(!undo.err.contains("GDB/b/"), undo.err.constData());
+    QVERIFY2(!undo.err.contains(QDir::toNativeSeparators("GDB/b/").toUtf8()), undo.err.constData());
     QCOMPARE(t.read("GDB/a/config.txt"), QByteArray("# a, edited\r\ncollar = 1\r\nname.y = 9\r\n"));
     QCOMPARE(t.read("GDB/b/config.txt"), QByteArray("# b\ncollar = 3\n"));
 }

@@ -125,22 +125,33 @@ void SessionTest::saveWritesTheFieldsWholeAndKeepsTheOldVersion()
 void SessionTest::saveAsksBeforeOverwritingAChangedFile_data()
 {
     QTest::addColumn<bool>("overwrite");
-    QTest::newRow("overwritten when the user says so") << true;
-    QTest::newRow("kept when the user says no") << false;
+    QTest::addColumn<bool>("sameStamp");  // the other program kept the file's size and time
+    QTest::newRow("overwritten when the user says so") << true << false;
+    QTest::newRow("kept when the user says no") << false << false;
+    QTest::newRow("same size and time, other bytes: kept") << false << true;
 }
 
 void SessionTest::saveAsksBeforeOverwritingAChangedFile()
 {
     QFETCH(bool, overwrite);
+    QFETCH(bool, sameStamp);
     Fixture f;
     f.overwrite = overwrite;
+    const QString config = f.tree.qpath("GDB/Club/home/config.txt");
+    const QDateTime then = QDateTime::fromMSecsSinceEpoch(1700000000000);
+    auto setTime = [&] {
+        QFile file(config);
+        QVERIFY(file.open(QIODevice::ReadWrite) && file.setFileTime(then, QFileDevice::FileModificationTime));
+    };
+    setTime();
     f.session->select(f.kit("home"));
     f.set("collar", "7");
-    const QByteArray byHand = kHome + "name.y = 5\r\n";
+    const QByteArray byHand = sameStamp ? QByteArray(kHome).replace("collar = 2", "collar = 5") : kHome + "name.y = 5\r\n";
     f.tree.write("GDB/Club/home/config.txt", byHand);
+    if (sameStamp) setTime();
     const SessionResult r = f.session->save(f.kit("home"));
     QCOMPARE(f.asked.size(), 1);
-    QVERIFY2(f.asked.front().contains("+name.y = 5"), qPrintable(f.asked.front()));
+    QVERIFY2(f.asked.front().contains(sameStamp ? "+collar = 5" : "+name.y = 5"), qPrintable(f.asked.front()));
     QCOMPARE(bool(r), overwrite);
     QVERIFY(!r.saveRefused);
     if (overwrite) {

@@ -87,6 +87,8 @@ private slots:
     void editorSavesWithoutHistoryOnlyWhenAsked_data();
     void editorSavesWithoutHistoryOnlyWhenAsked();
     void editorRollsBackAKilledWriteAtStart();
+    void platformCallsSayWhatWentWrong_data();
+    void platformCallsSayWhatWentWrong();
 
 private:
     Run tool(const QStringList& args, const QString& dataHome, const QByteArray& stdinBytes = {},
@@ -97,6 +99,41 @@ Run TransactionTest::tool(const QStringList& args, const QString& dataHome, cons
                           const QMap<QString, QString>& extra)
 {
     return runWithDataHome(KITS_TOOL, args, dataHome, stdinBytes, extra);
+}
+
+void TransactionTest::platformCallsSayWhatWentWrong_data()
+{
+    QTest::addColumn<QString>("below");  // opened below the root
+    QTest::addColumn<int>("code");
+    QTest::newRow("a folder") << "kit" << int(kitconfig::Outcome::Done);
+    QTest::newRow("nothing there") << "gone" << int(kitconfig::Outcome::Missing);
+    QTest::newRow("nothing on the way") << "gone/kit" << int(kitconfig::Outcome::Missing);
+    QTest::newRow("a file, no folder") << "file" << int(kitconfig::Outcome::Failed);
+#ifndef _WIN32
+    QTest::newRow("a link") << "link" << int(kitconfig::Outcome::Refused);
+#endif
+}
+
+void TransactionTest::platformCallsSayWhatWentWrong()
+{
+    // The code comes from the system's error, whatever the words: callers
+    // tell "nothing there" from "refused" from "failed" by it alone.
+    QFETCH(QString, below);
+    QFETCH(int, code);
+    TempTree tree;
+    tree.mkdir("root/kit");
+    tree.write("root/file", "x");
+#ifndef _WIN32
+    QVERIFY(QFile::link(tree.qpath("root/kit"), tree.qpath("root/link")));
+#endif
+    kitconfig::os::Folder root, child;
+    QVERIFY(root.open(tree.path("root")));
+    const kitconfig::Outcome o = child.openBelow(root, below.toStdString(), tree.path("root/" + below));
+    QCOMPARE(int(o.code), code);
+    QCOMPARE(o.cause.empty(), code == int(kitconfig::Outcome::Done));
+    // A missing folder said Missing by the plain open as well.
+    kitconfig::os::Folder plain;
+    QCOMPARE(int(plain.open(tree.path("root/gone")).code), int(kitconfig::Outcome::Missing));
 }
 
 void TransactionTest::writersAgainstTrouble_data()
