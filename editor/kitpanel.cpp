@@ -52,6 +52,7 @@ KitPanel::KitPanel(widgets::ColourChooser chooser, QWidget* parent)
     setObjectName("GroupBox1");
     rows_->setObjectName("GroupBox2");
     scrollBar_->setObjectName("ScrollBar1");
+    scrollBar_->setAccessibleName(QStringLiteral("Scroll the kit's values"));
     widgets::placeTwips(rows_, 120, 0, 5775, 16495);
     widgets::placeTwips(scrollBar_, 5880, 0, 255, 2535);
     scrollBar_->setRange(0, 100);
@@ -99,6 +100,11 @@ void KitPanel::makeRows()
             listsByNumber_[static_cast<std::size_t>(key->fieldNumber)] = list;
             boxesByNumber_[static_cast<std::size_t>(key->fieldNumber)] = box;
             listAdapters_[i] = std::make_unique<ListAdapter>(list);
+            // Named for assistive technology by the row's label; the box
+            // says what it turns on.
+            label->setBuddy(list);
+            list->setAccessibleName(label->text());
+            box->setAccessibleName(QStringLiteral("%1 on").arg(label->text()));
             chain(list, key->windowRow);
             chain(box, key->windowRow);
         } else {
@@ -110,6 +116,10 @@ void KitPanel::makeRows()
             widgets::placeTwips(picker, 4740, top, 975, 375);
             textAdapters_[i] = std::make_unique<TextAdapter>(field);
             colourFields_[i] = field;
+            label->setBuddy(field);
+            field->setAccessibleName(label->text());
+            field->setAccessibleDescription(QStringLiteral("six hexadecimal digits, such as C01C28"));
+            picker->setAccessibleName(QStringLiteral("Choose %1").arg(label->text()));
             picker->setFocusPolicy(Qt::StrongFocus);
             chain(field, key->windowRow);
             chain(picker, key->windowRow);

@@ -176,6 +176,7 @@ void MainWindow::buildClientArea(const WindowServices& services)
 
     tree_ = new widgets::FolderTree(client_);
     tree_->setObjectName("FolderTreeview1");
+    tree_->setAccessibleName(QStringLiteral("Kit folders"));
     widgets::placeTwips(tree_, 0, 0, 3975, 9370);
     tree_->hide();
     connect(tree_, &widgets::FolderTree::folderSelected, this, &MainWindow::folderSelected);
@@ -212,6 +213,7 @@ void MainWindow::buildClientArea(const WindowServices& services)
 
     save_ = new QPushButton(QStringLiteral("Save Changed"), client_);
     save_->setObjectName("PushButton1");
+    save_->setAccessibleName(QStringLiteral("Save Changed"));
     widgets::placeTwips(save_, 6480, 6080, 1935, 375);
     connect(save_, &QPushButton::clicked, this, &MainWindow::saveChanged);
     // Ctrl+S presses the button (the menus stay as they are).

@@ -3,6 +3,9 @@
 // setting.ini.
 
 #include <QAction>
+#include <QAccessible>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QLabel>
 #include <QLayout>
 #include <QMenu>
@@ -56,6 +59,7 @@ private slots:
     void menuCaptionsDrawnWithTheirOwnFont();
     void logoDecodedAtItsSizeLooksLikeTheWhole();
     void rowsComeAfterTheFirstPaint();
+    void everyControlIsNamedForAssistiveTechnology();
     void listsHoldTheirEntries_data();
     void listsHoldTheirEntries();
     void layoutInTwips();
@@ -138,6 +142,39 @@ void WindowTest::startState()
     }
     QCOMPARE(f.child<QMenu>("File")->title(), QString("文件"));
     QCOMPARE(f.child<QMenu>("Help")->title(), QString("帮助"));
+}
+
+void WindowTest::everyControlIsNamedForAssistiveTechnology()
+{
+    // Every control the keyboard reaches has a name of its own, never its
+    // value alone, so a screen reader can tell one row from the next.
+    EditorFixture f;
+    f.window().panel()->makeRows();
+    f.list(1)->setValue("12");
+    QStringList names, unnamed;
+    for (QWidget* w : f.window().findChildren<QWidget*>()) {
+        if (w->focusPolicy() == Qt::NoFocus || w->inherits("QMenu")) continue;
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w);
+        QVERIFY(a);
+        // What a screen reader says for it: its name, or (for lists, whose
+        // name is their value on Linux) the label it is labelled by.
+        QString name = a->text(QAccessible::Name).trimmed();
+        for (const auto& [other, relation] : a->relations(QAccessible::Label))
+            if (other && !other->text(QAccessible::Name).trimmed().isEmpty()) name = other->text(QAccessible::Name).trimmed();
+        // What the control holds: a name that only repeats it names nothing.
+        QString value;
+        if (auto* combo = qobject_cast<QComboBox*>(w)) value = combo->currentText();
+        else if (auto* edit = qobject_cast<QLineEdit*>(w)) value = edit->text();
+        if (name.isEmpty() || (!value.isEmpty() && name == value)) unnamed << w->objectName() + " (" + w->metaObject()->className() + ": " + name + ")";
+        else names << name;
+    }
+    QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(", ")));
+    for (const char* expected : {"Kit folders", "Save Changed", "Shirt Model", "Shirt Model on", "Shirt Color1", "Choose Shirt Color1"})
+        QVERIFY2(names.contains(expected), qPrintable(QStringLiteral("%1 not among: %2").arg(expected, names.join(", "))));
+    // The labels lead to their fields.
+    auto* label = f.window().findChild<QLabel*>(QString::fromStdString(kitconfig::findKey("collar")->labelName()));
+    QVERIFY(label);
+    QCOMPARE(label->buddy(), static_cast<QWidget*>(f.list(kitconfig::findKey("collar")->fieldNumber)));
 }
 
 void WindowTest::listsHoldTheirEntries_data()

@@ -179,6 +179,7 @@ void addColourSwatch(QLineEdit* field)
 {
     auto* swatch = field->addAction(QIcon(), QLineEdit::TrailingPosition);
     swatch->setObjectName(field->objectName() + QStringLiteral("Swatch"));
+    swatch->setText(field->accessibleName().isEmpty() ? QStringLiteral("Colour") : field->accessibleName() + QStringLiteral(" colour"));
     swatch->setVisible(false);
     auto follow = [field, swatch](const QString& text) {
         const std::optional<QColor> c = colourOfText(text);
