@@ -97,6 +97,11 @@ QString KitSession::placeOf(const QString& folder) const
     return QDir::toNativeSeparators(relative);
 }
 
+std::string KitSession::configShown(const std::string& folder) const
+{
+    return localPath(placeOf(folderOf(folder)) + QStringLiteral("/config.txt"));
+}
+
 Outcome KitSession::openBelowGdb(const QString& folder, kitconfig::KitTransaction& t) const
 {
     // The GDB folder is opened as the user chose it; below it, no folder on
@@ -311,7 +316,7 @@ SessionResult KitSession::writeKits(const std::vector<kitconfig::GroupKit>& kits
         if (creates[i]) offer.created << name(k);
         if (edit.form == kitconfig::EditForm::FromTemplate) offer.fromTemplate << name(k) + QStringLiteral(": ") + shown(edit.why);
         if (creates[i] || edit.form == kitconfig::EditForm::FromTemplate)
-            offer.preview += QString::fromLocal8Bit(kitconfig::unifiedDiff(open[i].configPath(), bytes, edit.text, false).c_str());
+            offer.preview += QString::fromLocal8Bit(kitconfig::unifiedDiff(configShown(k.folder), bytes, edit.text, false).c_str());
         if (!holdOpen) open[i].park();
     }
     if (!changedOnDisk.isEmpty()) {
@@ -427,7 +432,7 @@ SessionResult KitSession::paste(const QStringList& folders)
             if (!open.open(t.folder) || !open.read(state, window)) continue;
             const kitconfig::EditedConfig after =
                 kitconfig::editConfig(templateBytes, state.configRead ? std::optional<std::string>(state.configBytes) : std::nullopt, values);
-            const std::string diff = kitconfig::unifiedDiff(open.configPath(), state.configBytes, after.text, false);
+            const std::string diff = kitconfig::unifiedDiff(configShown(t.folder), state.configBytes, after.text, false);
             if (after.form == kitconfig::EditForm::FromTemplate)
                 text += placeOf(folderOf(t.folder)) + QStringLiteral(": written whole from the template (%1)\n").arg(shown(after.why));
             text += diff.empty() ? placeOf(folderOf(t.folder)) + QStringLiteral(": no change\n") : QString::fromLatin1(diff.c_str());

@@ -144,6 +144,8 @@ public:
 private:
     kitconfig::Outcome openBelowGdb(const QString& folder, kitconfig::KitTransaction& t) const;
     QString readTemplate(std::string& bytes) const;
+    // config.txt of a kit as the previews name it: relative to the GDB.
+    std::string configShown(const std::string& folder) const;
     void noteFindings(const std::string& configBytes);
     std::string snapshot();
     SessionResult writeKits(const std::vector<kitconfig::GroupKit>& kits, const std::vector<kitconfig::KeyValue>& values,

@@ -43,7 +43,13 @@ void GdbFolder::openGdb()
     const QString start = shown.isEmpty() || shown == QStringLiteral("Desktop") ? QDir::homePath() : QDir::cleanPath(shown);
     const QString path = chooser_ ? chooser_(window_, QStringLiteral("Open GDB"), start) : QString();
     const std::string local = QFile::encodeName(path).toStdString();
-    if (!isGdbFolderName(local)) return;
+    if (path.isEmpty()) return;  // cancelled
+    if (!isGdbFolderName(local)) {
+        // A choice that is not taken says why; the GDB shown stays.
+        window_->reportEvent(QStringLiteral("Not opened: %1 is no GDB folder (its name must end in GDB or gdb)")
+                                 .arg(QDir(path).dirName()));
+        return;
+    }
 
     window_->tree()->setRootFolderPath(path + QStringLiteral("/"));
     window_->tree()->show();

@@ -339,6 +339,10 @@ void GroupTest::pasteOfOneGroupChangesOnlyItsLines()
     // The difference shown first is the one written.
     QVERIFY2(f.pastePreview.contains("+shirt.color1 = C01C28"), qPrintable(f.pastePreview));
     QVERIFY(!f.pastePreview.contains("\n+collar") && !f.pastePreview.contains("\n-collar"));
+    // Each kit named relative to the GDB shown, as the status strip names it.
+    const QString g1 = QDir::toNativeSeparators(QDir(f.window().tree()->rootFolderPath()).relativeFilePath(team.kit("g1")));
+    QVERIFY2(f.pastePreview.contains("--- a/" + g1 + "/config.txt\n"), qPrintable(f.pastePreview));
+    QVERIFY(!f.pastePreview.contains(f.window().tree()->rootFolderPath()));
     QCOMPARE(team.config("p1"), kP1);
     for (const auto& [name, before] : {std::pair{"p2", kP2}, std::pair{"g1", kG1}}) {
         const QList<QByteArray> added = newLines(team.toolWrites(before, "name.y=4"), team.config(name));

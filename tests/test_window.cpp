@@ -580,6 +580,9 @@ void WindowTest::openGdb()
     else QCOMPARE(f.app.read("prog/setting.ini"), after);
     QCOMPARE(f.window().tree()->isVisibleTo(&f.window()), accepted);
     if (accepted) QCOMPARE(f.window().tree()->rootFolderPath(), f.chosenFolder);
+    // A folder refused says why; a cancelled choice says nothing.
+    const QString refusal = QStringLiteral("Not opened: %1 is no GDB folder (its name must end in GDB or gdb)").arg(QFileInfo(choice).fileName());
+    QCOMPARE(f.window().statusText() == refusal, !accepted && !choice.isEmpty());
     QCOMPARE(f.app.entries("prog"), before == "-" && !accepted ? QStringList{"Temp"} : QStringList({"Temp", "setting.ini"}));
 }
 
