@@ -23,12 +23,6 @@ namespace {
 
 const char* const kCaption = kitconfig::kWindowTitle;
 
-// "1 kit", "6 kits"; "1 folder", ...
-QString counted(std::size_t n, const char* one, const char* many)
-{
-    return QStringLiteral("%1 %2").arg(n).arg(QString::fromLatin1(n == 1 ? one : many));
-}
-
 }  // namespace
 
 VersionChooser qtVersionDialog()
@@ -40,6 +34,7 @@ VersionChooser qtVersionDialog()
         layout->addWidget(new QLabel(QStringLiteral("Versions of config.txt in %1 that saves replaced, newest first:")
                                          .arg(QDir::toNativeSeparators(folder))));
         auto* list = new QListWidget(&dialog);
+        list->setAccessibleName(QStringLiteral("Kept versions, newest first"));
         for (const VersionChoice& v : versions) {
             QString text = QStringLiteral("%1   %2   %3").arg(v.number).arg(v.time, v.source);
             text += v.changedLines.isEmpty() ? QStringLiteral("   (same as now)")
@@ -117,6 +112,7 @@ PasteChooser qtPasteDialog()
         }
         auto* preview = new QPlainTextEdit(&dialog);
         preview->setObjectName("PastePreview");
+        preview->setAccessibleName(QStringLiteral("What changes in each kit"));
         preview->setReadOnly(true);
         preview->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
         layout->addWidget(new QLabel(QStringLiteral("What changes in each kit (- now, + after pasting):"), &dialog));
@@ -151,10 +147,10 @@ GroupWriteQuestion qtGroupWriteQuestion()
         QString text;
         if (!offer.created.isEmpty())
             text += QStringLiteral("%1 no config.txt yet; saving writes a new one into each:\n").arg(offer.created.size() == 1 ? QStringLiteral("1 kit folder has") : QStringLiteral("%1 kit folders have").arg(offer.created.size())) +
-                    offer.created.mid(0, 12).join(u'\n') + (offer.created.size() > 12 ? QStringLiteral("\n… and %1 more").arg(offer.created.size() - 12) : QString()) + QStringLiteral("\n\n");
+                    firstNames(offer.created) + QStringLiteral("\n\n");
         if (!offer.fromTemplate.isEmpty())
             text += QStringLiteral("%1 cannot be edited in place and would be written whole from the template:\n").arg(counted(std::size_t(offer.fromTemplate.size()), "kit", "kits")) +
-                    offer.fromTemplate.mid(0, 12).join(u'\n') + (offer.fromTemplate.size() > 12 ? QStringLiteral("\n… and %1 more").arg(offer.fromTemplate.size() - 12) : QString()) + QStringLiteral("\n\n");
+                    firstNames(offer.fromTemplate) + QStringLiteral("\n\n");
         auto* label = new QLabel(text.trimmed(), &dialog);
         label->setWordWrap(true);
         label->setTextInteractionFlags(Qt::TextSelectableByMouse);

@@ -27,18 +27,6 @@ QString folderOf(const std::string& path) { return QFile::decodeName(QByteArray:
 // Bytes of a file or a cause, made safe to show.
 QString shown(const std::string& s) { return QString::fromLocal8Bit(kitconfig::printable(s).c_str()); }
 
-// "1 kit", "6 kits"; "1 folder", ...
-QString counted(std::size_t n, const char* one, const char* many)
-{
-    return QStringLiteral("%1 %2").arg(n).arg(QString::fromLatin1(n == 1 ? one : many));
-}
-
-// The first dozen names, and how many more.
-QString firstNames(const QStringList& names)
-{
-    return names.mid(0, 12).join(u'\n') + (names.size() > 12 ? QStringLiteral("\n… and %1 more").arg(names.size() - 12) : QString());
-}
-
 SessionResult done(const QString& text) { return {Outcome::done(), text}; }
 SessionResult notDone(const Outcome& o, const QString& text) { return {o.code == Outcome::Done ? Outcome::fail(Outcome::Refused, {}) : o, text}; }
 // A save that could not be made: the window says so at once.
@@ -65,6 +53,16 @@ QString overwriteMessage(const QString& folder, const std::string& before, const
 }
 
 }  // namespace
+
+QString counted(std::size_t n, const char* one, const char* many)
+{
+    return QStringLiteral("%1 %2").arg(n).arg(QString::fromLatin1(n == 1 ? one : many));
+}
+
+QString firstNames(const QStringList& names)
+{
+    return names.mid(0, 12).join(u'\n') + (names.size() > 12 ? QStringLiteral("\n… and %1 more").arg(names.size() - 12) : QString());
+}
 
 QString causeText(const Outcome& o, CauseOf of)
 {

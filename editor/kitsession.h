@@ -169,6 +169,11 @@ private:
     std::optional<kitconfig::GroupKit> copied_;
 };
 
+// "1 kit", "6 kits"; "1 folder", ...
+QString counted(std::size_t n, const char* one, const char* many);
+// The first dozen names, one a line, and how many more.
+QString firstNames(const QStringList& names);
+
 // A cause as the window says it, Busy in one wording: of the kit shown
 // ("the kit is busy: …"), or after a kit's name ("busy: …").
 enum class CauseOf { TheKitShown, KitNamed };

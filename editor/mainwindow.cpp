@@ -622,11 +622,9 @@ void MainWindow::kitsSelected(const QStringList& folders)
         save_->setEnabled(false);
         findings_ = read.unreadable;
         reportEvent(QStringLiteral("config.txt of %1 cannot be read: Save is off")
-                        .arg(read.unreadable.size() == 1 ? QStringLiteral("1 kit") : QStringLiteral("%1 kits").arg(read.unreadable.size())));
+                        .arg(counted(std::size_t(read.unreadable.size()), "kit", "kits")));
     } else {
-        reportEvent(read.notKits == 0   ? QString()
-                    : read.notKits == 1 ? QStringLiteral("1 folder without a kit left out")
-                                        : QStringLiteral("%1 folders without a kit left out").arg(read.notKits));
+        reportEvent(read.notKits ? QStringLiteral("%1 without a kit left out").arg(counted(read.notKits, "folder", "folders")) : QString());
     }
 }
 

@@ -125,7 +125,7 @@ AboutBox::AboutBox(const HelpAddresses& addresses, QWidget* parent) : QDialog(pa
     auto* web = new LinkLabel(QStringLiteral("Website: ") + site.host() + site.path(), this);
     web->setObjectName("Label3");
     widgets::placeTwips(web, 120, 2085, 2655, 375);
-    auto* version = new QLabel(QStringLiteral("Version: 0.4"), this);
+    auto* version = new QLabel(QStringLiteral("Version: ") + QString::fromLatin1(kitconfig::kVersion), this);
     version->setObjectName("Label4");
     widgets::placeTwips(version, 120, 2700, 2295, 375);
     // The system's button-text colour, whatever the skin gives labels.
