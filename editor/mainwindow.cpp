@@ -6,11 +6,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QDateTime>
-#include <QDialog>
-#include <QDialogButtonBox>
-#include <QListWidget>
 #include <QShortcut>
-#include <QVBoxLayout>
 #include <QTime>
 #include <QFile>
 #include <QFontDatabase>
@@ -26,8 +22,6 @@
 #include "editor/glyph.h"
 #include "editor/kitpanel.h"
 #include "editor/switches.h"
-#include "kitconfig/check.h"
-#include "kitconfig/fieldreader.h"
 #include "widgets/foldermodel.h"
 #include "kitconfig/history.h"
 #include "kitconfig/kitwalk.h"
@@ -35,7 +29,6 @@
 #include "kitconfig/text.h"
 #include "kitconfig/transaction.h"
 #include "kitconfig/version.h"
-#include "kitconfig/writer.h"
 
 namespace editor {
 
