@@ -69,6 +69,22 @@ OverwriteQuestion qtOverwriteQuestion()
     };
 }
 
+UnsavedQuestion qtUnsavedQuestion()
+{
+    return [](QWidget* parent, const QString& message) {
+        QMessageBox box(QMessageBox::Question, QString::fromLatin1(kCaption), message,
+                        QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, parent);
+        box.setObjectName("UnsavedBox");
+        box.setDefaultButton(QMessageBox::Save);
+        box.setEscapeButton(QMessageBox::Cancel);
+        switch (box.exec()) {
+        case QMessageBox::Save: return UnsavedAnswer::Save;
+        case QMessageBox::Discard: return UnsavedAnswer::Discard;
+        default: return UnsavedAnswer::Cancel;
+        }
+    };
+}
+
 WithoutHistoryQuestion qtWithoutHistoryQuestion()
 {
     return [](QWidget* parent, const QString& message) {

@@ -40,4 +40,10 @@ WithoutHistoryQuestion qtWithoutHistoryQuestion();
 using GroupWriteQuestion = std::function<GroupWriteAnswer(QWidget* parent, const GroupWriteOffer& offer)>;
 GroupWriteQuestion qtGroupWriteQuestion();
 
+// Asks what becomes of unsaved edits before the window shows something
+// else (another kit, another GDB) or closes.
+enum class UnsavedAnswer { Save, Discard, Cancel };
+using UnsavedQuestion = std::function<UnsavedAnswer(QWidget* parent, const QString& message)>;
+UnsavedQuestion qtUnsavedQuestion();
+
 }  // namespace editor

@@ -127,9 +127,16 @@ void KitPanel::makeRows()
             // other way.
             connect(picker, &widgets::ColourPicker::colourPicked, field,
                     [field, picker] { field->setText(ColorToHex(picker->colour())); });
-            // The field shows the colour it names, and the chooser starts there.
+            // The field shows the colour it names, and the chooser starts
+            // there, or at the last colour it named while it names none.
             widgets::addColourSwatch(field);
-            picker->setStartColour([field] { return widgets::colourOfText(field->text()); });
+            picker->setStartColour([field]() -> std::optional<QColor> {
+                if (const std::optional<QColor> c = widgets::colourOfText(field->text())) return c;
+                const QVariant last = field->property("lastColour");
+                return last.isValid() ? std::optional<QColor>(last.value<QColor>()) : std::nullopt;
+            });
+            // Text that is not a colour is marked at once; Save refuses it.
+            connect(field, &QLineEdit::textChanged, this, [this, field](const QString& text) { markColour(field, text); });
         }
     }
     // The switches are read through the first box of each group.
@@ -156,6 +163,20 @@ void KitPanel::makeRows()
 }
 
 KitPanel::~KitPanel() = default;
+
+void KitPanel::markColour(QLineEdit* field, const QString& text)
+{
+    const std::optional<QColor> colour = widgets::colourOfText(text);
+    if (colour) field->setProperty("lastColour", *colour);
+    const bool invalid = !text.isEmpty() && !colour;
+    if (field->property("invalid").toBool() == invalid) return;
+    field->setProperty("invalid", invalid);
+    field->setStyleSheet(invalid ? QStringLiteral("QLineEdit { border: 2px solid #C01C28; background: #FDECEA; }") : QString());
+    field->setToolTip(invalid ? QStringLiteral("Not a colour: six hexadecimal digits, such as C01C28. Save refuses it.")
+                              : field->property("groupTip").toString());
+    field->setAccessibleDescription(invalid ? QStringLiteral("not a colour: six hexadecimal digits, such as C01C28")
+                                            : QStringLiteral("six hexadecimal digits, such as C01C28"));
+}
 
 
 widgets::DropDownList* KitPanel::listOf(const KeyInfo& key) const
@@ -222,6 +243,7 @@ void KitPanel::setDiffering(const KeyInfo& key, const QString& values)
         QLineEdit* f = colourFields_[i];
         f->setText(QString());
         f->setPlaceholderText(QStringLiteral("—"));
+        f->setProperty("groupTip", tip);
         f->setToolTip(tip);
     } else {
         box(key.fieldNumber)->setToolTip(tip);
@@ -265,7 +287,8 @@ void KitPanel::clearGroupMarks()
             l->setToolTip(QString());
         } else if (QLineEdit* f = colourFields_[i]) {
             f->setPlaceholderText(QString());
-            f->setToolTip(QString());
+            f->setProperty("groupTip", QVariant());
+            if (!f->property("invalid").toBool()) f->setToolTip(QString());
         } else if (widgets::SwitchBox* b = box(key.fieldNumber)) {
             b->setToolTip(QString());
         }

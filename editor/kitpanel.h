@@ -70,6 +70,7 @@ private:
     class TextAdapter;
     class SwitchAdapter;
     void scrollRows(int value);
+    void markColour(QLineEdit* field, const QString& text);
     void scrollToRow(int row);
     void ensureRows() const { if (!rowsMade_) const_cast<KitPanel*>(this)->makeRows(); }
     QLabel* rowLabel(const kitconfig::KeyInfo& key) const;

@@ -38,6 +38,18 @@ SessionResult refused(const Outcome& o, const QString& reason)
 }
 SessionResult refused(const QString& reason) { return refused(Outcome::fail(Outcome::Failed, reason.toStdString()), reason); }
 
+// A colour that is not six hexadecimal digits, as Save refuses it: named by
+// its row. Empty when the value is a colour (or, with `emptyAllowed`, empty).
+QString colourProblem(const kitconfig::KeyInfo& key, const std::string& value, bool emptyAllowed)
+{
+    std::string normalised;
+    if (key.kind != kitconfig::ValueKind::Colour || (emptyAllowed && value.empty()) ||
+        kitconfig::normaliseValue(key, value, normalised, nullptr))
+        return {};
+    return QStringLiteral("%1 is '%2', not a colour: six hexadecimal digits, such as C01C28")
+        .arg(QString::fromLatin1(key.label.data(), qsizetype(key.label.size())), QString::fromLatin1(kitconfig::printable(value).c_str()));
+}
+
 QString overwriteMessage(const QString& folder, const std::string& before, const std::string& now)
 {
     QString message = QStringLiteral("config.txt in %1 changed on disk since it was read.\n").arg(QDir::toNativeSeparators(folder));
@@ -161,6 +173,11 @@ kitconfig::KitFolderKind KitSession::select(const QString& folder)
 SessionResult KitSession::save(const QString& folder)
 {
     if (folder.isEmpty()) return refused(QStringLiteral("no folder is selected"));
+    // A colour typed wrong is never written (an empty one is written as
+    // empty, as the template has it).
+    for (const kitconfig::KeyInfo& key : kitconfig::keyTable())
+        if (const QString problem = colourProblem(key, fields_.valueText(key), true); !problem.isEmpty())
+            return refused(Outcome::fail(Outcome::Refused, problem.toStdString()), problem);
     kitconfig::FieldsSave how;
     if (const QString problem = readTemplate(how.templateBytes); !problem.isEmpty()) return refused(problem);
     kitconfig::KitTransaction t;
@@ -187,6 +204,14 @@ SessionResult KitSession::save(const QString& folder)
     QString text = QStringLiteral("Saved %1").arg(QTime::currentTime().toString(QStringLiteral("HH:mm")));
     if (s.withoutHistory) text += QStringLiteral(" · the old version was not kept");
     return done(text);
+}
+
+bool KitSession::changedSinceRead(const QString& folder) const
+{
+    std::string now;
+    const Outcome o = kitconfig::os::readFile(localPath(folder + QStringLiteral("/config.txt")), kitconfig::os::kTextFileLimit, now);
+    if (!o) return reader_.configRead && o.code == Outcome::Missing;
+    return !reader_.configRead || now != reader_.configBytes;
 }
 
 SessionResult KitSession::restore(const QString& folder)
@@ -279,6 +304,10 @@ bool KitSession::rowChanged(const kitconfig::KeyInfo& key, bool undecided)
 SessionResult KitSession::saveGroup(const std::vector<kitconfig::KeyValue>& values)
 {
     if (values.empty()) return notDone(Outcome::fail(Outcome::Refused, {}), QStringLiteral("No row changed: nothing to save"));
+    // A row changed to no colour at all would blank it in every kit.
+    for (const kitconfig::KeyValue& v : values)
+        if (const QString problem = colourProblem(*v.key, v.value, false); !problem.isEmpty())
+            return refused(Outcome::fail(Outcome::Refused, problem.toStdString()), problem);
     std::string templateBytes;
     if (const QString problem = readTemplate(templateBytes); !problem.isEmpty()) return refused(problem);
     const std::vector<kitconfig::GroupKit> kits = groupKits();

@@ -118,6 +118,9 @@ public:
     SessionResult save(const QString& folder);
     // Puts back a kept version of `folder`, chosen through the question.
     SessionResult restore(const QString& folder);
+    // Whether config.txt in `folder` (the kit read last) is not what was
+    // read or saved: other bytes, gone, or there now where none was.
+    bool changedSinceRead(const QString& folder) const;
 
     // ---- Several kits
     // Reads the kits among `folders` together; the fields show what they

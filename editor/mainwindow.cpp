@@ -9,6 +9,7 @@
 #include <QShortcut>
 #include <QTime>
 #include <QFile>
+#include <QFileSystemWatcher>
 #include <QFontDatabase>
 #include <QFutureWatcher>
 #include <QLabel>
@@ -63,6 +64,38 @@ void addLine(QWidget* parent, const char* name, int x1, int y1, int x2, int y2, 
     line->setGeometry(left, top, x1 == x2 ? 1 : w, y1 == y2 ? 1 : h);
 }
 
+// The status strip's middle segment, and its Details button at its right
+// end, in twips.
+constexpr int kStatusWidthTw = 6000;
+constexpr int kDetailsWidthTw = 960;
+
+// As many whole words of `text` as fit `width`, with "…" when cut; a text
+// whose first word is too long is cut within it.
+QString fitWords(const QFontMetrics& fm, const QString& text, int width)
+{
+    if (fm.horizontalAdvance(text) <= width) return text;
+    const QString more = QStringLiteral("…");
+    for (qsizetype end = text.lastIndexOf(u' '); end > 0; end = text.lastIndexOf(u' ', end - 1)) {
+        QString cut = text.left(end);
+        while (!cut.isEmpty() && QStringLiteral(" :,;·(").contains(cut.back())) cut.chop(1);
+        if (!cut.isEmpty() && fm.horizontalAdvance(cut + more) <= width) return cut + more;
+    }
+    return fm.elidedText(text, Qt::ElideRight, width);
+}
+
+// A folder's path cut from its start at whole folder names ("…/Club/p1")
+// when it does not fit `width`.
+QString fitPath(const QFontMetrics& fm, const QString& path, int width)
+{
+    if (fm.horizontalAdvance(path) <= width) return path;
+    const QString sep = QDir::separator();
+    for (qsizetype at = path.indexOf(sep); at >= 0; at = path.indexOf(sep, at + 1)) {
+        const QString cut = QStringLiteral("…") + path.mid(at);
+        if (fm.horizontalAdvance(cut) <= width) return cut;
+    }
+    return fm.elidedText(path, Qt::ElideLeft, width);
+}
+
 }  // namespace
 
 MainWindow::MainWindow(ProgramFolders folders, WindowServices services, QWidget* parent)
@@ -70,6 +103,7 @@ MainWindow::MainWindow(ProgramFolders folders, WindowServices services, QWidget*
 {
     setObjectName("Form1");
     setWindowTitle(QString::fromLatin1(kCaption));
+    confirmLeave_ = services.confirmLeave;
     buildMenus();
     buildClientArea(services);
     // The session asks its questions through the window's dialogs.
@@ -83,6 +117,11 @@ MainWindow::MainWindow(ProgramFolders folders, WindowServices services, QWidget*
     if (services.confirmGroupWrite) ask.groupWrite = [this, f = services.confirmGroupWrite](const GroupWriteOffer& offer) { return f(this, offer); };
     session_ = std::make_unique<KitSession>(*panel_, folders_.historyFolder, folders_.tempFolder + QStringLiteral("config.txt"),
                                             [this] { return tree_->rootFolderPath(); }, std::move(ask));
+
+    diskCheck_ = new QTimer(this);
+    diskCheck_->setSingleShot(true);
+    diskCheck_->setInterval(150);
+    connect(diskCheck_, &QTimer::timeout, this, &MainWindow::shownChangedOnDisk);
 
     timer_ = new QTimer(this);
     timer_->setObjectName("Timer1");
@@ -147,7 +186,8 @@ void MainWindow::buildMenus()
     exit_ = file->addAction(QStringLiteral("关闭"));
     exit_->setObjectName("Exit");
     exit_->setShortcut(QKeySequence(Qt::Key_F4));
-    connect(exit_, &QAction::triggered, this, [] { QCoreApplication::quit(); });
+    // Closes the window as its close button does: unsaved edits are asked about.
+    connect(exit_, &QAction::triggered, this, &QWidget::close);
 
     QMenu* help = menuBar()->addMenu(QStringLiteral("帮助"));
     help->setFont(items);
@@ -157,6 +197,14 @@ void MainWindow::buildMenus()
     update_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_U));
     about_ = help->addAction(QStringLiteral("关于"));
     about_->setObjectName("About");
+    // F10 opens the first menu, as Alt does; the arrows go on from there
+    // (to Help and About).
+    auto* menuKey = new QShortcut(QKeySequence(Qt::Key_F10), this);
+    menuKey->setObjectName("MenuShortcut");
+    connect(menuKey, &QShortcut::activated, this, [this, file] {
+        menuBar()->setFocus(Qt::ShortcutFocusReason);
+        menuBar()->setActiveAction(file->menuAction());
+    });
 }
 
 void MainWindow::buildClientArea(const WindowServices& services)
@@ -174,6 +222,14 @@ void MainWindow::buildClientArea(const WindowServices& services)
     tree_->hide();
     connect(tree_, &widgets::FolderTree::folderSelected, this, &MainWindow::folderSelected);
     connect(tree_, &widgets::FolderTree::selectionSetChanged, this, &MainWindow::selectionSetChanged);
+    // A move away from unsaved edits is asked about before the tree moves:
+    // on Cancel, nothing moves.
+    tree_->setMoveGate([this](const QStringList& folders) {
+        if (!modified_) return true;
+        return mayLeaveEdits(folders.size() > 1   ? QStringLiteral("reading the %1 folders selected").arg(folders.size())
+                             : folders.isEmpty() ? QStringLiteral("changing the selection")
+                                                 : QStringLiteral("reading %1").arg(placeOf(folders.front())));
+    });
     // The context menu (right button, or the menu key on the current row).
     tree_->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(tree_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
@@ -186,11 +242,13 @@ void MainWindow::buildClientArea(const WindowServices& services)
     });
     connect(tree_, &widgets::FolderTree::rootChanged, this, [this] {
         const QString root = tree_->rootFolderPath().trimmed();
-        lockEditing(root.isEmpty() ? QString() : QStringLiteral("Showing %1").arg(QDir::toNativeSeparators(root)));
+        lockEditing(root.isEmpty() ? QString() : QStringLiteral("Showing"));
+        // The GDB folder's path, cut at its start when long.
+        place_ = root.isEmpty() ? QString() : QDir::toNativeSeparators(QDir::cleanPath(root));
+        refreshStatus();
     });
     connect(tree_, &widgets::FolderTree::selectedFolderGone, this, [this](const QString& path) {
-        lockEditing(QStringLiteral("%1 was removed or renamed on disk: nothing is selected")
-                        .arg(QDir::toNativeSeparators(path)));
+        lockEditing(QStringLiteral("%1 was removed or renamed on disk: nothing is selected").arg(placeOf(path)));
     });
 
     preview_ = new widgets::AlphaImage(client_);
@@ -243,7 +301,21 @@ void MainWindow::buildClientArea(const WindowServices& services)
     status_->setObjectName("StatusLabel");
     status_->setTextFormat(Qt::PlainText);
     status_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    widgets::placeTwips(status_, 900, 9360, 6000, 375);
+    widgets::placeTwips(status_, 900, 9360, kStatusWidthTw, 375);
+    // The whole of what the strip says, when it says more than it shows.
+    details_ = new QPushButton(QStringLiteral("Details…"), client_);
+    details_->setObjectName("StatusDetails");
+    details_->setAccessibleName(QStringLiteral("Status details"));
+    details_->setFlat(true);
+    details_->setFocusPolicy(Qt::TabFocus);
+    widgets::placeTwips(details_, 900 + kStatusWidthTw - kDetailsWidthTw, 9390, kDetailsWidthTw - 30, 315);
+    details_->hide();
+    connect(details_, &QPushButton::clicked, this, [this] {
+        auto* box = new QMessageBox(QMessageBox::Information, QString::fromLatin1(kCaption), statusDetails_, QMessageBox::Ok, this);
+        box->setObjectName("StatusDetailsBox");
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->open();
+    });
     credit_ = credit;
     // The update check's messages, in the credit's place while they show.
     updateStatus_ = new QLabel(client_);
@@ -309,8 +381,11 @@ void MainWindow::reportEvent(const QString& text)
 void MainWindow::reportUpdateCheck(const QString& text)
 {
     updateText_ = text;
-    updateStatus_->setText(text);
+    // In the credit's place, whole words only; the whole message in its tip.
+    const QString shown = fitWords(updateStatus_->fontMetrics(), text, updateStatus_->width() - 4);
+    updateStatus_->setText(shown);
     updateStatus_->setToolTip(text);
+    updateStatus_->setAccessibleDescription(text);
     updateStatus_->setVisible(!text.isEmpty());
     credit_->setVisible(text.isEmpty());
     // The answer stays a while; a check still running stays until answered.
@@ -337,6 +412,8 @@ void MainWindow::refreshStatus()
     if (!findings_.isEmpty())
         counts << (findings_.size() == 1 ? QStringLiteral("1 line read differently")
                                          : QStringLiteral("%1 lines read differently").arg(findings_.size()));
+    if (!pictureNote_.isEmpty()) counts << pictureNote_;
+    if (changedOnDisk_) counts << QStringLiteral("config.txt changed on disk since it was read");
     QStringList parts;
     if (!state.isEmpty()) parts << state;
     if (!place_.isEmpty()) parts << place_;
@@ -344,26 +421,41 @@ void MainWindow::refreshStatus()
     const QString sep = QStringLiteral(" · ");
     const QString text = parts.join(sep);
     statusText_ = text;
-    // What does not fit is cut from the start of the folder's path, which
-    // matters least; the state and the counts stay whole.
+    QStringList tip;
+    tip << text << missing_ << findings_;
+    statusDetails_ = tip.join(u'\n');
+
+    // The folder is shown whole and the state as many whole words as fit
+    // beside it; what does not fit (the rest of a long cause, the counts)
+    // is behind Details.
     const QFontMetrics fm = status_->fontMetrics();
+    const int full = widgets::twipsToPixels(kStatusWidthTw);
     QString shown = text;
-    if (fm.horizontalAdvance(text) > status_->width() && !place_.isEmpty()) {
-        QStringList others = parts;
-        others.removeOne(place_);
-        const int room = status_->width() - fm.horizontalAdvance(others.join(sep) + sep);
-        const QString place = fm.elidedText(place_, Qt::ElideLeft, std::max(room, fm.horizontalAdvance(QStringLiteral("…x"))));
+    if (fm.horizontalAdvance(text) > full) {
+        const int width = full - widgets::twipsToPixels(kDetailsWidthTw);
+        // The state comes whole when it can; the folder keeps at least two
+        // fifths of the strip, cut from its start at whole folder names.
+        const int stateWidth = state.isEmpty() ? 0 : fm.horizontalAdvance(state + sep);
+        const QString place = place_.isEmpty() ? QString() : fitPath(fm, place_, std::max(width - stateWidth, width * 2 / 5));
         QStringList cut;
-        if (!state.isEmpty()) cut << state;
-        cut << place << counts;
+        if (!state.isEmpty()) {
+            const int room = width - (place.isEmpty() ? 0 : fm.horizontalAdvance(sep + place));
+            cut << fitWords(fm, state, std::max(room, fm.horizontalAdvance(QStringLiteral("…"))));
+        }
+        if (!place.isEmpty()) cut << place;
+        for (const QString& c : counts) {
+            if (fm.horizontalAdvance((cut + QStringList{c}).join(sep)) > width) break;
+            cut << c;
+        }
         shown = cut.join(sep);
     }
-    if (fm.horizontalAdvance(shown) > status_->width()) shown = fm.elidedText(shown, Qt::ElideRight, status_->width());
+    const bool more = shown != text || !missing_.isEmpty() || !findings_.isEmpty();
     status_->setText(shown);
-    QStringList tip;
-    if (shown != text) tip << text;
-    tip << missing_ << findings_;
-    status_->setToolTip(tip.join(u'\n'));
+    status_->setFixedWidth(shown != text ? full - widgets::twipsToPixels(kDetailsWidthTw) : full);
+    status_->setToolTip(statusDetails_);
+    status_->setAccessibleName(QStringLiteral("Status"));
+    status_->setAccessibleDescription(text);
+    details_->setVisible(more);
 }
 
 QString MainWindow::placeOf(const QString& folder) const { return session_->placeOf(folder); }
@@ -405,6 +497,10 @@ void MainWindow::lockEditing(const QString& why)
     findings_.clear();
     missing_.clear();
     place_.clear();
+    pictureNote_.clear();
+    changedOnDisk_ = false;
+    shown_.clear();
+    watchShown(QString());
     reportEvent(why);
 }
 
@@ -414,7 +510,10 @@ void MainWindow::folderSelected()
     if (tree_->selectedFolderPaths().size() > 1) return;
     leaveGroup();
     const QString folder = selectedFolder();
+    shown_ = folder;
+    changedOnDisk_ = false;
     const kitconfig::KitFolderKind kind = session_->select(folder);
+    watchShown(kind == kitconfig::KitFolderKind::NoKit ? QString() : folder);
     showKitPreview(kind, folder);
     editable_ = kind != kitconfig::KitFolderKind::NoKit;
     session_->takeValuesAsRead();
@@ -435,6 +534,7 @@ void MainWindow::folderSelected()
 void MainWindow::showKitPreview(kitconfig::KitFolderKind kind, const QString& folder)
 {
     previewTaken_ = true;
+    pictureNote_.clear();
     const bool kitFolder = kind != kitconfig::KitFolderKind::NoKit;
     panel_->setEnabled(kitFolder);
     save_->setEnabled(kitFolder);
@@ -443,8 +543,13 @@ void MainWindow::showKitPreview(kitconfig::KitFolderKind kind, const QString& fo
         panel_->makeRows();  // the glyph follows the rows' number lists
         glyphSteps_->followKit();
         glyph_->setOpacity(100);
-        // A picture that cannot be loaded keeps the one shown before.
-        preview_->loadPicture(folder + QStringLiteral("/kit.png"));
+        // A picture that cannot be shown is never left as the kit's: a
+        // panel says so, with no back number over it, and so does the strip.
+        if (QString why; !preview_->loadPicture(folder + QStringLiteral("/kit.png"), &why)) {
+            glyph_->setOpacity(0);
+            preview_->showPlaceholder(QStringLiteral("kit.png cannot be shown:\n%1").arg(why));
+            pictureNote_ = QStringLiteral("kit.png cannot be shown (%1)").arg(why);
+        }
         break;
     case kitconfig::KitFolderKind::OtherKitFile:
         glyph_->setOpacity(0);
@@ -467,9 +572,10 @@ bool MainWindow::showResult(const SessionResult& result)
 bool MainWindow::saveChanged()
 {
     if (session_->isGroup()) return saveGroup();
-    const SessionResult saved = session_->save(selectedFolder());
+    const SessionResult saved = session_->save(shown_);
     if (saved) {
         modified_ = false;
+        changedOnDisk_ = false;
         findings_ = session_->findings();
         missing_ = session_->missing();
     }
@@ -579,6 +685,9 @@ void MainWindow::kitsSelected(const QStringList& folders)
     // Nothing counts as an edit while the rows are filled.
     editable_ = modified_ = false;
     panel_->clearGroupMarks();
+    shown_.clear();
+    changedOnDisk_ = false;
+    watchShown(QString());
     const GroupRead read = session_->selectKits(folders);
     const std::vector<kitconfig::GroupKit>& kits = session_->groupKits();
     findings_.clear();
@@ -652,6 +761,14 @@ bool MainWindow::selectKitsBelow(const QString& folder)
     }
     // One kit is selected as a click selects it, when the tree shows it.
     if (kits.size() == 1 && tree_->selectFolder(kits.front())) return true;
+    // The tree shows every kit selected, its folders opened; the selection
+    // reads them (asking first when there are unsaved edits).
+    if (tree_->folderModel()->indexOf(kits.front()).isValid()) {
+        if (!tree_->selectFolders(kits)) return false;  // the user kept the edits
+        if (tree_->selectedFolderPaths() != kits) kitsSelected(kits);  // some the tree does not show
+        return true;
+    }
+    if (!mayLeaveEdits(QStringLiteral("reading the %1 kits below %2").arg(kits.size()).arg(placeOf(folder)))) return false;
     kitsSelected(kits);
     return true;
 }
@@ -676,8 +793,68 @@ bool MainWindow::restoreRun(const std::string& id)
     return showResult(restored);
 }
 
+bool MainWindow::mayLeaveEdits(const QString& what)
+{
+    if (!modified_) return true;
+    const QString whose = session_->isGroup() ? counted(session_->groupKits().size(), "kit", "kits") : placeOf(shown_);
+    const QString message = QStringLiteral("The changes to %1 are not saved.\nSave them before %2?").arg(whose, what);
+    switch (confirmLeave_ ? confirmLeave_(this, message) : UnsavedAnswer::Cancel) {
+    case UnsavedAnswer::Save: return saveChanged();
+    case UnsavedAnswer::Discard:
+        modified_ = false;
+        refreshStatus();
+        return true;
+    case UnsavedAnswer::Cancel: break;
+    }
+    return false;
+}
+
+void MainWindow::watchShown(const QString& folder)
+{
+    diskCheck_->stop();
+    if (folder.isEmpty()) {
+        if (kitWatch_ && !(kitWatch_->files() + kitWatch_->directories()).isEmpty())
+            kitWatch_->removePaths(kitWatch_->files() + kitWatch_->directories());
+        return;
+    }
+    if (!kitWatch_) {
+        kitWatch_ = new QFileSystemWatcher(this);
+        connect(kitWatch_, &QFileSystemWatcher::directoryChanged, diskCheck_, qOverload<>(&QTimer::start));
+        connect(kitWatch_, &QFileSystemWatcher::fileChanged, diskCheck_, qOverload<>(&QTimer::start));
+    }
+    const QStringList watched = kitWatch_->files() + kitWatch_->directories();
+    if (!watched.isEmpty()) kitWatch_->removePaths(watched);
+    // The folder tells of a config.txt replaced, made or removed; the file
+    // of one written over in place.
+    kitWatch_->addPath(folder);
+    if (QFileInfo(folder + QStringLiteral("/config.txt")).isFile()) kitWatch_->addPath(folder + QStringLiteral("/config.txt"));
+}
+
+void MainWindow::shownChangedOnDisk()
+{
+    if (shown_.isEmpty() || session_->isGroup()) return;
+    const QString folder = shown_;
+    if (!session_->changedSinceRead(folder)) {
+        watchShown(folder);  // a file replaced by the same bytes is watched anew
+        return;
+    }
+    if (modified_) {
+        // The edits stay; Save asks before it overwrites.
+        changedOnDisk_ = true;
+        watchShown(folder);
+        refreshStatus();
+        return;
+    }
+    folderSelected();
+    reportEvent(QStringLiteral("config.txt changed on disk: read again"));
+}
+
 void MainWindow::closeEvent(QCloseEvent* event)
 {
+    if (!mayLeaveEdits(QStringLiteral("closing"))) {
+        event->ignore();
+        return;
+    }
     // Closing the window ends the program at once, dialogs and all.
     event->accept();
     QCoreApplication::quit();

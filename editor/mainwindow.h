@@ -20,6 +20,7 @@
 #include "widgets/widgets.h"
 
 class QAction;
+class QFileSystemWatcher;
 class QMenu;
 class QLabel;
 class QPushButton;
@@ -54,6 +55,7 @@ struct WindowServices {
     RunQuestion confirmRun = qtRunQuestion();
     PasteChooser choosePaste = qtPasteDialog();
     GroupWriteQuestion confirmGroupWrite = qtGroupWriteQuestion();
+    UnsavedQuestion confirmLeave = qtUnsavedQuestion();
 };
 
 class MainWindow : public QMainWindow {
@@ -82,6 +84,10 @@ public:
     QAction* updateAction() const { return update_; }
     QAction* aboutAction() const { return about_; }
     QLabel* statusLabel() const { return status_; }
+    QPushButton* detailsButton() const { return details_; }
+    // Everything the strip says, behind Details: the strip's text, then each
+    // key missing and each line read differently.
+    const QString& statusDetails() const { return statusDetails_; }
     // The status strip's whole text (the label may show it shortened).
     const QString& statusText() const { return statusText_; }
     // The update check's own place in the strip, apart from the kit's.
@@ -114,6 +120,12 @@ public:
     void reportUpdateCheck(const QString& text);
     // True while a value differs from what was read or saved for the folder.
     bool isModified() const { return modified_; }
+    // Before the window shows something else or closes (`what`: "opening
+    // another GDB"...): unsaved edits are saved, dropped or kept as the
+    // user answers. True when the window may go on.
+    bool mayLeaveEdits(const QString& what);
+    // The kit folder whose values are shown (empty: none, or several).
+    const QString& shownFolder() const { return shown_; }
 
     // Several kits at once. The panel shows what the selected kits share;
     // a save writes the rows changed to every one of them, all or nothing.
@@ -151,6 +163,10 @@ private:
     // a line in the status strip. True when it was done.
     bool showResult(const SessionResult& result);
     void refreshStatus();
+    // Watches the kit shown (its folder and config.txt) for changes made by
+    // other programs; an empty folder: none.
+    void watchShown(const QString& folder);
+    void shownChangedOnDisk();
     void valuesEdited();
     void selectionSetChanged();
     void leaveGroup();
@@ -173,11 +189,17 @@ private:
     QAction* update_ = nullptr;
     QAction* about_ = nullptr;
     QLabel* status_ = nullptr;  // what happened, in the status strip's middle
+    QPushButton* details_ = nullptr;  // the strip's whole text, when it is cut
+    QString statusDetails_;
+    bool changedOnDisk_ = false;
+    QFileSystemWatcher* kitWatch_ = nullptr;
+    QTimer* diskCheck_ = nullptr;  // gathers a burst of changes into one look  // the kit shown, with edits, changed on disk since it was read
     std::unique_ptr<KitSession> session_;
     QString event_;            // what happened last, shown first in the status strip
     QString place_;            // the folder shown, relative to the GDB folder
     QStringList findings_;     // shown in the strip's tip: lines read differently, or kits that cannot be read
     QStringList missing_;      // keys the kit's config.txt does not set
+    QString pictureNote_;      // why the kit's picture cannot be shown
     QLabel* updateStatus_ = nullptr;
     QLabel* credit_ = nullptr;
     QTimer* updateTimer_ = nullptr;
@@ -185,6 +207,8 @@ private:
     QString statusText_;
     bool modified_ = false;
     bool editable_ = false;
+    UnsavedQuestion confirmLeave_;
+    QString shown_;                // the kit folder shown (one kit)
     QTimer* timer_ = nullptr;  // restores the GDB folder once, 10 ms after the start
     bool previewTaken_ = false;  // a folder selection has replaced the start-up logo
     bool paintedOnce_ = false;

@@ -50,6 +50,7 @@ void GdbFolder::openGdb()
                                  .arg(QDir(path).dirName()));
         return;
     }
+    if (!window_->mayLeaveEdits(QStringLiteral("opening %1").arg(QDir::toNativeSeparators(path)))) return;
 
     window_->tree()->setRootFolderPath(path + QStringLiteral("/"));
     window_->tree()->show();

@@ -84,6 +84,10 @@ public:
             if (onGroupWrite) onGroupWrite();
             return groupWriteAnswer;
         };
+        services.window.confirmLeave = [this](QWidget*, const QString& message) {
+            leaveQuestions << message;
+            return leaveAnswer;
+        };
         editor::ProgramFolders folders = shell::programFolders(app.qpath("prog"));
         // Never the user's own; where the tool finds it with XDG_DATA_HOME
         // set to app's "data".
@@ -144,4 +148,6 @@ public:
     QList<editor::GroupWriteOffer> groupWriteOffers;  // asked before a save of several kits creates or rewrites files
     editor::GroupWriteAnswer groupWriteAnswer = editor::GroupWriteAnswer::Cancel;
     std::function<void()> onGroupWrite;  // runs while that question is open
+    QStringList leaveQuestions;  // asked before unsaved edits would be left
+    editor::UnsavedAnswer leaveAnswer = editor::UnsavedAnswer::Discard;
 };

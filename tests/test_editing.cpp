@@ -709,11 +709,11 @@ void EditingTest::statusStripKeepsWhatMatters_data()
     QTest::addColumn<QString>("action");
     QTest::addColumn<QString>("state");
     QTest::addColumn<QString>("tail");
-    QTest::newRow("selected") << "select" << "…" << "lines read differently";
-    QTest::newRow("edited") << "edit" << "Modified · …" << "lines read differently";
-    QTest::newRow("saved") << "save" << "Saved " << "";
+    QTest::newRow("selected") << "select" << "…" << "p1";
+    QTest::newRow("edited") << "edit" << "Modified · …" << "p1";
+    QTest::newRow("saved") << "save" << "Saved " << "p1";
     QTest::newRow("save failed") << "fail" << "Not saved: cannot read the template" << "";
-    QTest::newRow("update check running") << "update" << "…" << "lines read differently";
+    QTest::newRow("update check running") << "update" << "…" << "p1";
 }
 
 void EditingTest::statusStripKeepsWhatMatters()
@@ -724,7 +724,8 @@ void EditingTest::statusStripKeepsWhatMatters()
     EditorFixture f;
     const QString deep = "GDB/a very long league name/an even longer team name for a club/home kit of the season/p1";
     QByteArray all;
-    for (const kitconfig::KeyInfo& k : kitconfig::keyTable()) all += QByteArray(k.key.data(), qsizetype(k.key.size())) + " = 1\r\n";
+    for (const kitconfig::KeyInfo& k : kitconfig::keyTable())
+        all += QByteArray(k.key.data(), qsizetype(k.key.size())) + (k.kind == kitconfig::ValueKind::Colour ? " = C01C28\r\n" : " = 1\r\n");
     f.data.write(deep + "/config.txt", all.replace("collar = 1", "collar = 99"));
     f.window().tree()->setRootFolderPath(f.data.qpath("GDB"));
     f.window().show();
@@ -739,8 +740,11 @@ void EditingTest::statusStripKeepsWhatMatters()
     QVERIFY2(shown.startsWith(state), qPrintable(shown));
     if (!tail.isEmpty()) QVERIFY2(shown.endsWith(tail), qPrintable(shown));
     if (action != "fail") QVERIFY2(shown.contains("p1"), qPrintable(shown));  // the folder's own name survives the cut
-    // The whole text is in the tooltip.
+    // The whole text is in the tooltip, and behind Details with the line
+    // read differently.
     QVERIFY2(label->toolTip().startsWith(f.window().statusText()), qPrintable(label->toolTip()));
+    QVERIFY(f.window().detailsButton()->isVisible());
+    if (action != "save") QVERIFY2(f.window().statusDetails().contains("line 3: value '99' of 'collar'"), qPrintable(f.window().statusDetails()));
     if (action == "update") {
         // Apart from the kit's, and kept while it runs.
         QCOMPARE(f.window().updateLabel()->text(), QString("Checking for updates…"));

@@ -67,7 +67,6 @@ private slots:
     void selectionOutcomes();
     void lateLogoNeverHidesAKit();
     void emptyConfigAfterKitRefills();
-    void unreadablePictureKeepsPrevious();
     void editSaveSelectBack();
     void saveWritesTheSelectedFolder();
     void failedSaveLeavesFileAndWindow_data();
@@ -255,7 +254,8 @@ void WindowTest::selectionOutcomes_data()
     QTest::newRow("no kit file") << QStringList{"readme.txt"} << false << 0 << "Login.dle" << "";
     QTest::newRow("Kit.png") << QStringList{"Kit.png"} << false << 0 << "Login.dle" << "";
     QTest::newRow("sub-folder kit.png") << QStringList{"kit.png/"} << false << 0 << "Login.dle" << "";
-    QTest::newRow("old_kit.png") << QStringList{"old_kit.png"} << true << 100 << "first" << "12";
+    // No kit.png to show: a panel says so, never the kit before's picture.
+    QTest::newRow("old_kit.png") << QStringList{"old_kit.png"} << true << 0 << "" << "12";
 }
 
 void WindowTest::selectionOutcomes()
@@ -283,8 +283,7 @@ void WindowTest::selectionOutcomes()
     QCOMPARE(f.window().panel()->isEnabled(), editing);
     QCOMPARE(f.window().saveButton()->isEnabled(), editing);
     QCOMPARE(f.window().glyph()->opacity(), opacity);
-    if (preview == "first") QCOMPARE(f.window().preview()->picturePath(), f.data.qpath("GDB/first/kit.png"));
-    else QCOMPARE(previewName(f), preview);
+    QCOMPARE(previewName(f), preview);
     QCOMPARE(f.list(8)->value(), collar);
     QCOMPARE(f.colourField(1)->text(), editing ? QString("00FF00") : QString());
     // A config.txt read sets them as it says (no line: on); otherwise they stay.
@@ -416,20 +415,6 @@ void WindowTest::rowsComeAfterTheFirstPaint()
     QVERIFY(!w.isModified());
     list->setValue(QStringLiteral("3"));
     QVERIFY(w.isModified());
-}
-
-void WindowTest::unreadablePictureKeepsPrevious()
-{
-    EditorFixture f;
-    f.data.write("GDB/a/kit.png", "this is not a picture");
-    f.window().tree()->setRootFolderPath(f.data.qpath("GDB"));
-    f.window().show();
-    QTRY_VERIFY(!f.window().preview()->picture().isNull());  // the start-up logo
-    const QString before = f.window().preview()->picturePath();
-    f.select(f.data.qpath("GDB/a"));
-    QCOMPARE(f.window().preview()->picturePath(), before);
-    QCOMPARE(f.window().preview()->picture().size(), QSize(1024, 1024));
-    QVERIFY(f.window().saveButton()->isEnabled());
 }
 
 void WindowTest::editSaveSelectBack()

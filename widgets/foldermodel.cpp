@@ -115,6 +115,7 @@ void FolderModel::setRootFolder(const QString& path)
     nodes_.clear();
     listed_.clear();
     top_.reset();
+    leaves_.clear();
     root_ = nullptr;
     if (!path.isEmpty()) {
         top_ = std::make_unique<Node>();
@@ -318,28 +319,34 @@ void FolderModel::applyListing(Node* node, const Listing& listing, bool hinted)
             emit layoutChanged();
         }
     }
+    if (!watcher_) {
+        // Made when the first folder is listed: the window starts without it.
+        watcher_ = std::make_unique<QFileSystemWatcher>();
+        connect(watcher_.get(), &QFileSystemWatcher::directoryChanged, this, &FolderModel::folderChanged);
+    }
     if (!listed_.contains(node->path)) {
         listed_.insert(node->path, node);
-        if (!watcher_) {
-            // Made when the first folder is listed: the window starts
-            // without it.
-            watcher_ = std::make_unique<QFileSystemWatcher>();
-            connect(watcher_.get(), &QFileSystemWatcher::directoryChanged, this, &FolderModel::folderChanged);
-        }
-        if (watcher_->directories().size() < kMaxWatched) watcher_->addPath(node->path);
+        if (!leaves_.remove(node->path) && watcher_->directories().size() < kMaxWatched) watcher_->addPath(node->path);
     }
+    if (hinted)
+        for (const auto& c : node->children)
+            if (c->state != Node::State::Listed && !c->mayHaveChildren && !leaves_.contains(c->path) &&
+                watcher_->directories().size() < kMaxWatched && watcher_->addPath(c->path))
+                leaves_.insert(c->path, c.get());
 }
 
 void FolderModel::forget(Node* node)
 {
     for (const auto& c : node->children) forget(c.get());
     nodes_.erase(node->id);
-    if (listed_.remove(node->path) > 0 && watcher_) watcher_->removePath(node->path);
+    if ((listed_.remove(node->path) + leaves_.remove(node->path)) > 0 && watcher_) watcher_->removePath(node->path);
 }
 
 void FolderModel::folderChanged(const QString& path)
 {
-    if (Node* n = listed_.value(QDir::cleanPath(path))) startListing(n);
+    const QString clean = QDir::cleanPath(path);
+    if (Node* n = listed_.value(clean)) startListing(n);
+    else if (Node* leaf = leaves_.value(clean)) recheck(indexOfNode(leaf));
 }
 
 QModelIndex FolderModel::indexOf(const QString& path)

@@ -77,6 +77,9 @@ private:
     Node* root_ = nullptr;       // the root folder: the top row
     std::unordered_map<quint64, Node*> nodes_;
     QHash<QString, Node*> listed_;  // folders listed so far, by path
+    // Folders shown without sub-folders, not listed: watched so that a
+    // first sub-folder brings their expand mark.
+    QHash<QString, Node*> leaves_;
     quint64 nextId_ = 1;
     std::unique_ptr<QFileSystemWatcher> watcher_;
     std::atomic<quint64> generation_{0};  // grows with every new root

@@ -20,6 +20,7 @@
 #include <QPainter>
 #include <QProxyStyle>
 #include <QStyledItemDelegate>
+#include <QTimer>
 
 #include "widgets/foldermodel.h"
 
@@ -29,6 +30,13 @@ namespace {
 
 class ProgramStyle : public QProxyStyle {
 public:
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget, QStyleHintReturn* data) const override
+    {
+        // Alt alone reaches the menu bar, on every platform.
+        if (hint == SH_MenuBar_AltKeyNavigation) return 1;
+        return QProxyStyle::styleHint(hint, option, widget, data);
+    }
+
     QIcon standardIcon(StandardPixmap which, const QStyleOption* option, const QWidget* widget) const override
     {
         if (which != SP_ToolBarHorizontalExtensionButton) return QProxyStyle::standardIcon(which, option, widget);
@@ -237,7 +245,7 @@ QImage readOwnPicture(const QString& resource, QSize scaledTo)
     return reader.read();
 }
 
-bool AlphaImage::loadPicture(const QString& path)
+bool AlphaImage::loadPicture(const QString& path, QString* why)
 {
     // Files on disk are read through the same safe path as config.txt (only
     // a regular file, opened without blocking, at most 64 MiB) and decoded
@@ -247,7 +255,10 @@ bool AlphaImage::loadPicture(const QString& path)
         image = readOwnPicture(path);
     } else {
         std::string data;
-        if (!kitconfig::os::readFile(QFile::encodeName(path).toStdString(), kitconfig::os::kPictureFileLimit, data)) return false;
+        if (const kitconfig::Outcome o = kitconfig::os::readFile(QFile::encodeName(path).toStdString(), kitconfig::os::kPictureFileLimit, data); !o) {
+            if (why) *why = QString::fromLocal8Bit(o.cause.c_str());
+            return false;
+        }
         QByteArray bytes = QByteArray::fromRawData(data.data(), qsizetype(data.size()));  // decoded while `data` lives
         QBuffer buffer(&bytes);
         buffer.open(QIODevice::ReadOnly);
@@ -255,10 +266,33 @@ bool AlphaImage::loadPicture(const QString& path)
         reader.setDecideFormatFromContent(true);  // placeholders are PNGs with another ending
         reader.read(&image);
     }
-    if (image.isNull()) return false;
+    if (image.isNull()) {
+        if (why) *why = QStringLiteral("not a picture this program can read");
+        return false;
+    }
     path_ = path;
+    setAccessibleDescription(QString());
     setPicture(image);
     return true;
+}
+
+void AlphaImage::showPlaceholder(const QString& text)
+{
+    const qreal dpr = devicePixelRatioF();
+    QImage panel((QSizeF(size()) * dpr).toSize().expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
+    panel.setDevicePixelRatio(dpr);
+    panel.fill(QColor(0xF2, 0xF2, 0xF2));
+    QPainter p(&panel);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF area = QRectF(QPointF(0, 0), QSizeF(size())).adjusted(24, 24, -24, -24);
+    p.setPen(QPen(QColor(0x80, 0x80, 0x80), 2, Qt::DashLine));
+    p.drawRoundedRect(area, 12, 12);
+    p.setPen(QColor(0x30, 0x30, 0x30));
+    p.drawText(area.adjusted(16, 16, -16, -16), Qt::AlignCenter | Qt::TextWordWrap, text);
+    p.end();
+    path_.clear();
+    setAccessibleDescription(text);
+    setPicture(panel, panel);
 }
 
 void AlphaImage::loadPictureLater(const QString& resource, QImage scaled)
@@ -341,9 +375,68 @@ void AlphaImage::paintEvent(QPaintEvent*)
 // ---- FolderTree
 
 
+// The tree's selection, asking the move gate before anything in it changes.
+class FolderTree::Selection final : public QItemSelectionModel {
+public:
+    Selection(FolderTree* tree, QAbstractItemModel* model) : QItemSelectionModel(model, tree), tree_(tree) {}
+
+    using QItemSelectionModel::select;
+    void select(const QItemSelection& selection, SelectionFlags command) override
+    {
+        if (changes(selection, command) && !tree_->mayMove(foldersOf(selection, command))) return;
+        QItemSelectionModel::select(selection, command);
+    }
+    void setCurrentIndex(const QModelIndex& index, SelectionFlags command) override
+    {
+        const bool moves = index != currentIndex() || changes(QItemSelection(index, index), command);
+        if (moves && !tree_->mayMove(index.isValid() ? QStringList{tree_->model_->filePath(index)} : QStringList())) return;
+        QItemSelectionModel::setCurrentIndex(index, command);
+    }
+
+private:
+    // Whether `command` on `selection` would change what is selected.
+    bool changes(const QItemSelection& selection, SelectionFlags command) const
+    {
+        if (command == NoUpdate) return false;
+        const QModelIndexList wanted = selection.indexes();
+        if (command & Clear) {
+            const QModelIndexList now = this->selection().indexes();
+            if (!(command & Select)) return !now.isEmpty();
+            return QSet<QModelIndex>(now.begin(), now.end()) != QSet<QModelIndex>(wanted.begin(), wanted.end());
+        }
+        if (command & Toggle) return !wanted.isEmpty();
+        for (const QModelIndex& i : wanted)
+            if (isSelected(i) != bool(command & Select)) return true;
+        return false;
+    }
+    QStringList foldersOf(const QItemSelection& selection, SelectionFlags command) const
+    {
+        QStringList folders;
+        if (command & (Select | Toggle))
+            for (const QModelIndex& i : selection.indexes()) folders << tree_->model_->filePath(i);
+        return folders;
+    }
+    FolderTree* tree_;
+};
+
+bool FolderTree::mayMove(const QStringList& folders)
+{
+    if (!gate_ || settingRoot_) return true;
+    if (refusedThisTurn_) return false;
+    if (gate_(folders)) return true;
+    // A click moves the current row and then the selection: once the user
+    // said no, the rest of that click is refused without asking again.
+    refusedThisTurn_ = true;
+    QTimer::singleShot(0, this, [this] { refusedThisTurn_ = false; });
+    return false;
+}
+
 FolderTree::FolderTree(QWidget* parent) : QTreeView(parent), model_(new FolderModel(this))
 {
     setModel(model_);
+    QItemSelectionModel* plain = selectionModel();
+    setSelectionModel(new Selection(this, model_));
+    delete plain;
     header()->hide();
     setUniformRowHeights(true);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -355,6 +448,9 @@ FolderTree::FolderTree(QWidget* parent) : QTreeView(parent), model_(new FolderMo
         if (!settingRoot_) emit selectionSetChanged();
     });
     connect(selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& current) {
+        // The focus box of the row left behind goes from its whole width,
+        // the indent included (the view repaints only the item's cell).
+        viewport()->update();
         if (!settingRoot_ && current.isValid()) {
             model_->recheck(current);
             emit folderSelected();
@@ -377,6 +473,18 @@ void FolderTree::setRootFolderPath(const QString& path)
     setCurrentIndex(QModelIndex());
     settingRoot_ = false;
     emit rootChanged();
+}
+
+void FolderTree::focusInEvent(QFocusEvent* event)
+{
+    QTreeView::focusInEvent(event);
+    viewport()->update();
+}
+
+void FolderTree::focusOutEvent(QFocusEvent* event)
+{
+    QTreeView::focusOutEvent(event);
+    viewport()->update();
 }
 
 void FolderTree::rowsAboutToBeRemoved(const QModelIndex& parent, int start, int end)
@@ -425,6 +533,7 @@ QString FolderTree::selectedFolderPath() const
 
 bool FolderTree::selectFolder(const QString& path)
 {
+    refusedThisTurn_ = false;
     const QModelIndex i = model_->indexOf(path);
     if (!i.isValid()) return false;
     if (i == currentIndex()) {
@@ -434,6 +543,32 @@ bool FolderTree::selectFolder(const QString& path)
     scrollTo(i);
     setCurrentIndex(i);
     return true;
+}
+
+bool FolderTree::selectFolders(const QStringList& paths, const QString& current)
+{
+    refusedThisTurn_ = false;  // a call of its own, not the rest of a refused click
+    QItemSelection selection;
+    QModelIndex first;
+    for (const QString& path : paths) {
+        const QModelIndex i = model_->indexOf(path);
+        if (!i.isValid()) continue;
+        for (QModelIndex up = i.parent(); up.isValid(); up = up.parent()) expand(up);
+        selection.select(i, i);
+        if (!first.isValid()) first = i;
+    }
+    QModelIndex now = current.isEmpty() ? QModelIndex() : model_->indexOf(current);
+    if (!now.isValid()) now = first;
+    // The selection first, then the current row: a reader of the current
+    // row sees the whole selection already.
+    if (!first.isValid()) return false;
+    selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    if (refusedThisTurn_) return false;
+    if (now.isValid()) {
+        selectionModel()->setCurrentIndex(now, QItemSelectionModel::NoUpdate);
+        scrollTo(now);
+    }
+    return !refusedThisTurn_;
 }
 
 FolderChooser qtFolderDialog()

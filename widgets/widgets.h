@@ -129,8 +129,12 @@ public:
     explicit AlphaImage(QWidget* parent = nullptr);
 
     // Loads a picture file (PNG, whatever its name). A file that cannot be
-    // loaded keeps the previous picture and returns false.
-    bool loadPicture(const QString& path);
+    // loaded keeps the previous picture and returns false; `why` then says
+    // why.
+    bool loadPicture(const QString& path, QString* why = nullptr);
+    // In place of a picture that cannot be shown: a plain panel saying so
+    // (`text`), drawn at the widget's size. picturePath() is then empty.
+    void showPlaceholder(const QString& text);
     // The same for one of the program's own pictures, decoded when it is
     // first needed (drawn or asked for). `scaled`, when given, is the
     // picture already decoded at the size it is drawn at (device pixels):
@@ -184,6 +188,15 @@ public:
     QStringList selectedFolderPaths() const;
     // Selects a folder as a user's click does (for scripts and tests).
     bool selectFolder(const QString& path);
+    // Selects `paths` (the folders the tree can find), opening the folders
+    // they lie in, and makes `current` (else the first) the current row;
+    // false when none was found or the move gate said no.
+    bool selectFolders(const QStringList& paths, const QString& current = QString());
+    // Asked before the user (or a caller) changes the current row or the
+    // selection, with the folders it would select; false leaves all as it
+    // is. Not asked while a new root is shown or a removed row goes.
+    using MoveGate = std::function<bool(const QStringList& folders)>;
+    void setMoveGate(MoveGate gate) { gate_ = std::move(gate); }
 
 signals:
     void folderSelected();
@@ -197,9 +210,15 @@ signals:
 
 protected:
     void rowsAboutToBeRemoved(const QModelIndex& parent, int start, int end) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
+    class Selection;
+    bool mayMove(const QStringList& folders);
     FolderModel* model_;
+    MoveGate gate_;
+    bool refusedThisTurn_ = false;  // a move said no to: the rest of that click or key goes too
     QString root_ = QStringLiteral(" ");
     bool settingRoot_ = false;
 };

@@ -1,0 +1,396 @@
+// What the window asks and tells while the user works: unsaved edits are
+// never dropped without a word, a colour typed wrong is marked and never
+// saved, a picture that cannot be shown says so, the status strip stays
+// readable, and a kit changed by another program is read again.
+
+#include <QAction>
+#include <QLabel>
+#include <QMenuBar>
+#include <QPushButton>
+
+#include "tests/editorfixture.h"
+#include "widgets/foldermodel.h"
+
+namespace {
+const QByteArray kKitConfig = "shirt.model = 12\r\ncollar = 7\r\nname.y = 3\r\nshirt.color1 = C01C28\r\n";
+
+// A GDB with kits a and b, and "Next/GDB" beside it; a is shown.
+struct TwoKits {
+    explicit TwoKits(EditorFixture& f) : f(f)
+    {
+        f.data.write("GDB/a/config.txt", kKitConfig);
+        f.data.write("GDB/b/config.txt", "collar = 1\r\n");
+        f.data.write("Next/GDB/c/config.txt", "collar = 2\r\n");
+        f.window().tree()->setRootFolderPath(f.data.qpath("GDB"));
+        f.window().show();
+        f.select(f.data.qpath("GDB/a"));
+    }
+    EditorFixture& f;
+};
+}  // namespace
+
+class FeedbackTest : public QObject {
+    Q_OBJECT
+private slots:
+    void unsavedEditsAreAskedAbout_data();
+    void unsavedEditsAreAskedAbout();
+    void invalidColourIsMarkedAndNeverSaved();
+    void invalidColourRowOfSeveralKitsIsRefused();
+    void pictureThatCannotBeShownSaysSo_data();
+    void pictureThatCannotBeShownSaysSo();
+    void statusStripNeverCutsMidWord_data();
+    void statusStripNeverCutsMidWord();
+    void updateMessageKeepsWholeWords();
+    void shownKitChangedOnDisk_data();
+    void shownKitChangedOnDisk();
+    void selectKitsBelowShowsWhatItSelected();
+    void folderSeenEmptyGetsItsMarkWhenItGetsAFolder();
+    void keyboardReachesTheMenus();
+};
+
+void FeedbackTest::unsavedEditsAreAskedAbout_data()
+{
+    QTest::addColumn<QString>("way");
+    QTest::addColumn<int>("answer");  // UnsavedAnswer; -1: no edit made
+    using A = editor::UnsavedAnswer;
+    for (const char* way : {"another kit", "several kits", "open GDB", "close"}) {
+        QTest::addRow("%s, save", way) << way << int(A::Save);
+        QTest::addRow("%s, discard", way) << way << int(A::Discard);
+        QTest::addRow("%s, cancel", way) << way << int(A::Cancel);
+    }
+    QTest::addRow("another kit, no edit") << "another kit" << -1;
+    QTest::addRow("close, no edit") << "close" << -1;
+}
+
+void FeedbackTest::unsavedEditsAreAskedAbout()
+{
+    QFETCH(QString, way);
+    QFETCH(int, answer);
+    EditorFixture f;
+    TwoKits kits(f);
+    const QString a = f.data.qpath("GDB/a");
+    const QByteArray before = f.data.read("GDB/a/config.txt");
+    if (answer >= 0) {
+        EditorFixture::pick(f.list(8), "44");
+        QVERIFY(f.window().isModified());
+        f.leaveAnswer = editor::UnsavedAnswer(answer);
+    }
+    bool went = true;
+    if (way == "another kit") {
+        f.select(f.data.qpath("GDB/b"));
+    } else if (way == "several kits") {
+        const bool selected = f.window().tree()->selectFolders({a, f.data.qpath("GDB/b")}, f.data.qpath("GDB/b"));
+        QCOMPARE(selected, answer != int(editor::UnsavedAnswer::Cancel));
+    } else if (way == "open GDB") {
+        f.chosenFolder = f.data.qpath("Next/GDB");
+        f.window().openAction()->trigger();
+    } else {
+        went = f.window().close();
+    }
+    // The question comes once the tree has settled.
+    QTest::qWait(20);
+    QCOMPARE(f.leaveQuestions.size(), answer >= 0 ? 1 : 0);
+    if (answer < 0) {
+        QVERIFY(went);
+        return;
+    }
+    QVERIFY2(f.leaveQuestions.front().contains(QStringLiteral("The changes to a are not saved")), qPrintable(f.leaveQuestions.front()));
+    const bool saved = answer == int(editor::UnsavedAnswer::Save), cancelled = answer == int(editor::UnsavedAnswer::Cancel);
+    // The file is written only when the user says Save.
+    if (saved) QVERIFY(f.data.read("GDB/a/config.txt").contains("\r\ncollar = 44\r\n"));
+    else QCOMPARE(f.data.read("GDB/a/config.txt"), before);
+    if (cancelled) {
+        // Nothing moved: the edits are still there, and the tree shows the
+        // kit they belong to.
+        QVERIFY(f.window().isModified());
+        QCOMPARE(f.list(8)->value(), QString("44"));
+        QCOMPARE(f.window().shownFolder(), a);
+        QCOMPARE(f.window().tree()->selectedFolderPaths(), QStringList{a});
+        QCOMPARE(f.window().tree()->selectedFolderPath(), a);
+        QCOMPARE(f.window().tree()->rootFolderPath(), f.data.qpath("GDB"));
+        if (way == "close") QVERIFY(!went);
+        return;
+    }
+    QVERIFY(!f.window().isModified() || way == "close");
+    if (way == "another kit") {
+        QCOMPARE(f.window().shownFolder(), f.data.qpath("GDB/b"));
+        QCOMPARE(f.list(8)->value(), QString("1"));
+    } else if (way == "several kits") {
+        QVERIFY(f.window().isGroup());
+        QCOMPARE(f.window().groupKits().size(), std::size_t(2));
+    } else if (way == "open GDB") {
+        QCOMPARE(f.window().tree()->rootFolderPath(), f.data.qpath("Next/GDB"));
+    } else {
+        QVERIFY(went);
+    }
+}
+
+void FeedbackTest::invalidColourIsMarkedAndNeverSaved()
+{
+    EditorFixture f;
+    TwoKits kits(f);
+    QLineEdit* field = f.colourField(1);
+    QVERIFY(!field->property("invalid").toBool());
+    field->selectAll();
+    QTest::keyClicks(field, "12G4ZZ");
+    // Marked at once, with the form it wants.
+    QVERIFY(field->property("invalid").toBool());
+    QVERIFY2(field->toolTip().contains("six hexadecimal digits"), qPrintable(field->toolTip()));
+    // The chooser opens at the last colour the field named.
+    f.pickedColour = std::nullopt;
+    QTest::mouseClick(f.child<widgets::ColourPicker>("ColorPicker1"), Qt::LeftButton);
+    QCOMPARE(f.chooserStart, QColor(0xC0, 0x1C, 0x28));
+    // Save refuses it, naming the field; the file stays.
+    const QByteArray before = f.data.read("GDB/a/config.txt");
+    QSignalSpy failed(&f.window(), &editor::MainWindow::saveFailed);
+    QVERIFY(!f.window().saveChanged());
+    QCOMPARE(failed.size(), 1);
+    QVERIFY2(failed.front().front().toString().contains("Shirt Color1 is '12G4ZZ', not a colour"), qPrintable(failed.front().front().toString()));
+    QCOMPARE(f.data.read("GDB/a/config.txt"), before);
+    // Mended, the mark goes and Save writes.
+    field->selectAll();
+    QTest::keyClicks(field, "00ff00");
+    QVERIFY(!field->property("invalid").toBool());
+    QVERIFY(field->toolTip().isEmpty());
+    QVERIFY(f.window().saveChanged());
+    QVERIFY(f.data.read("GDB/a/config.txt").contains("\r\nshirt.color1 = 00ff00\r\n"));
+}
+
+void FeedbackTest::invalidColourRowOfSeveralKitsIsRefused()
+{
+    EditorFixture f;
+    const QByteArray shared = "collar = 1\r\nshirt.color2 = 112233\r\n";
+    f.data.write("GDB/a/config.txt", shared);
+    f.data.write("GDB/b/config.txt", shared);
+    f.window().tree()->setRootFolderPath(f.data.qpath("GDB"));
+    f.window().kitsSelected({f.data.qpath("GDB/a"), f.data.qpath("GDB/b")});
+    QVERIFY(f.window().isGroup());
+    QCOMPARE(f.colourField(2)->text(), QString("112233"));
+    // Typed wrong, or emptied (which would blank the colour in every kit).
+    for (const char* typed : {"C01C2", ""}) {
+        f.colourField(2)->setText(QString::fromLatin1(typed));
+        QSignalSpy failed(&f.window(), &editor::MainWindow::saveFailed);
+        QVERIFY(!f.window().saveChanged());
+        QCOMPARE(failed.size(), 1);
+        QVERIFY2(failed.front().front().toString().contains(QStringLiteral("Shirt Color2 is '%1'").arg(typed)),
+                 qPrintable(failed.front().front().toString()));
+        QCOMPARE(f.data.read("GDB/a/config.txt"), shared);
+        QCOMPARE(f.data.read("GDB/b/config.txt"), shared);
+    }
+    f.colourField(2)->setText("abcdef");
+    QVERIFY(f.window().saveChanged());
+    QVERIFY(f.data.read("GDB/b/config.txt").contains("shirt.color2 = abcdef"));
+}
+
+void FeedbackTest::pictureThatCannotBeShownSaysSo_data()
+{
+    QTest::addColumn<QString>("before");  // the folder shown before: "" the start-up logo
+    QTest::newRow("after the logo") << "";
+    QTest::newRow("after a folder with no kit") << "GDB";
+    QTest::newRow("after a kit with a picture") << "GDB/good";
+}
+
+void FeedbackTest::pictureThatCannotBeShownSaysSo()
+{
+    QFETCH(QString, before);
+    EditorFixture f;
+    f.data.write("GDB/bad/kit.png", "this is not a picture");
+    f.data.write("GDB/bad/config.txt", kKitConfig);
+    f.data.write("GDB/good/kit.png", pngOfColour(8, 8, Qt::red));
+    f.window().tree()->setRootFolderPath(f.data.qpath("GDB"));
+    f.window().show();
+    if (before.isEmpty()) QTRY_VERIFY(!f.window().preview()->picture().isNull());
+    else QVERIFY(f.select(f.data.qpath(before)));
+    QVERIFY(f.select(f.data.qpath("GDB/bad")));
+    // Never another folder's picture, never the back number over it.
+    QVERIFY(f.window().preview()->picturePath().isEmpty());
+    QVERIFY(!f.window().preview()->picture().isNull());
+    QCOMPARE(f.window().glyph()->opacity(), 0);
+    QVERIFY2(f.window().statusText().contains("kit.png cannot be shown (not a picture this program can read)"),
+             qPrintable(f.window().statusText()));
+    QVERIFY(f.window().preview()->accessibleDescription().contains("kit.png cannot be shown"));
+    // The values are this kit's and can be saved.
+    QCOMPARE(f.list(8)->value(), QString("7"));
+    QVERIFY(f.window().saveButton()->isEnabled());
+    // The next kit with a picture shows it, with its number.
+    QVERIFY(f.select(f.data.qpath("GDB/good")));
+    QCOMPARE(QFileInfo(f.window().preview()->picturePath()).fileName(), QString("kit.png"));
+    QCOMPARE(f.window().glyph()->opacity(), 100);
+    QVERIFY(!f.window().statusText().contains("cannot be shown"));
+}
+
+void FeedbackTest::statusStripNeverCutsMidWord_data()
+{
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QString>("event");
+    QTest::newRow("short") << "GDB/uni/Club/p1" << "Saved 10:12";
+    QTest::newRow("long cause") << "GDB/uni/Riverside FC/p1"
+                                << "Not saved: 'Aaa Linked' is a symbolic link: a link inside the GDB folder is never written through";
+    QTest::newRow("deep folder") << "GDB/uni/Riverside Football Club Reserves And Youth/season 2026 twenty-six/kits/p1"
+                                 << "Not saved: config.txt changed on disk";
+}
+
+void FeedbackTest::statusStripNeverCutsMidWord()
+{
+    QFETCH(QString, folder);
+    QFETCH(QString, event);
+    EditorFixture f;
+    // Keys missing and a line read differently, to crowd the strip.
+    f.data.write(folder + "/config.txt", "collar = 99\r\n");
+    f.window().tree()->setRootFolderPath(f.data.qpath("GDB"));
+    f.window().show();
+    QVERIFY(f.select(f.data.qpath(folder)));
+    f.window().reportEvent(event);
+    QLabel* label = f.window().statusLabel();
+    const QString shown = label->text(), whole = f.window().statusText();
+    QVERIFY(whole.contains(event));
+    // What shows fits, and each word shown is a word of the whole text.
+    QVERIFY2(label->fontMetrics().horizontalAdvance(shown) <= label->width(), qPrintable(shown));
+    const QStringList words = whole.split(u' ');
+    // (The folder's part is checked below: it is cut at folder names.)
+    for (QString w : shown.section(QStringLiteral(" · "), 0, 0).split(u' ', Qt::SkipEmptyParts)) {
+        if (w.endsWith(QStringLiteral("…"))) w.chop(1);
+        if (w.startsWith(QStringLiteral("…"))) w.remove(0, 1);
+        if (w.isEmpty()) continue;
+        const bool whole_word = words.contains(w) || words.contains(w + u':') || words.contains(w + u',');
+        QVERIFY2(whole_word, qPrintable(QStringLiteral("'%1' in '%2'").arg(w, shown)));
+    }
+    // The folder is named whole when it fits the strip alone, else by its
+    // last folders; the state starts the strip.
+    const QString place = QDir::toNativeSeparators(folder.mid(4));
+    if (label->fontMetrics().horizontalAdvance(place) < label->width() / 2) QVERIFY2(shown.contains(place), qPrintable(shown));
+    else {
+        const QString cut = shown.section(QStringLiteral(" · "), 1, 1);
+        QVERIFY2(cut.startsWith(QStringLiteral("…") + QDir::separator()) && place.endsWith(cut.mid(1)), qPrintable(shown));
+    }
+    // The state starts the strip, whole while the folder keeps two fifths.
+    if (label->fontMetrics().horizontalAdvance(event) < label->width() / 2) QVERIFY2(shown.startsWith(event + " · "), qPrintable(shown));
+    else QVERIFY2(shown.startsWith(event.section(u' ', 0, 1)), qPrintable(shown));
+    // Whatever is left out is behind Details, whole.
+    QVERIFY(f.window().detailsButton()->isVisible());  // the keys missing are always there
+    QVERIFY(f.window().statusDetails().startsWith(whole));
+    QVERIFY(f.window().statusDetails().contains("line 1:"));
+    QVERIFY(!label->geometry().intersects(f.window().detailsButton()->geometry()) || shown == whole);
+}
+
+void FeedbackTest::updateMessageKeepsWholeWords()
+{
+    EditorFixture f;
+    f.window().show();
+    const QString message = QStringLiteral("Not checked: the update server answered with something that is no version file at all");
+    f.window().reportUpdateCheck(message);
+    QLabel* label = f.window().updateLabel();
+    QVERIFY(label->isVisible());
+    QVERIFY(label->fontMetrics().horizontalAdvance(label->text()) <= label->width());
+    QVERIFY2(label->text().endsWith(QStringLiteral("…")), qPrintable(label->text()));
+    QVERIFY2(message.startsWith(label->text().chopped(1) + u' '), qPrintable(label->text()));
+    QCOMPARE(label->toolTip(), message);
+}
+
+void FeedbackTest::shownKitChangedOnDisk_data()
+{
+    QTest::addColumn<bool>("edited");
+    QTest::addColumn<bool>("inPlace");  // written over in place, else replaced
+    QTest::newRow("no edits, replaced") << false << false;
+    QTest::newRow("no edits, in place") << false << true;
+    QTest::newRow("edits, replaced") << true << false;
+}
+
+void FeedbackTest::shownKitChangedOnDisk()
+{
+    QFETCH(bool, edited);
+    QFETCH(bool, inPlace);
+    EditorFixture f;
+    TwoKits kits(f);
+    // The window's own save is no change from outside.
+    QVERIFY(f.window().saveChanged());
+    QTest::qWait(400);
+    QVERIFY(f.window().statusText().startsWith("Saved"));
+    if (edited) EditorFixture::pick(f.list(1), "20");
+    QByteArray other = f.data.read("GDB/a/config.txt");
+    other.replace("collar = 7", "collar = 9");
+    if (inPlace) {
+        QFile file(f.data.qpath("GDB/a/config.txt"));
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        file.write(other);
+    } else {
+        f.data.write("GDB/a/config.txt.new", other);
+        QVERIFY(QFile::remove(f.data.qpath("GDB/a/config.txt")));
+        QVERIFY(QFile::rename(f.data.qpath("GDB/a/config.txt.new"), f.data.qpath("GDB/a/config.txt")));
+    }
+    if (!edited) {
+        QTRY_COMPARE_WITH_TIMEOUT(f.list(8)->value(), QString("9"), 10000);
+        QVERIFY(f.window().statusText().contains("config.txt changed on disk: read again"));
+        QVERIFY(!f.window().isModified());
+        return;
+    }
+    // Edits stay; the strip says the file moved under them, and Save asks.
+    QTRY_VERIFY_WITH_TIMEOUT(f.window().statusText().contains("config.txt changed on disk since it was read"), 10000);
+    QCOMPARE(f.list(1)->value(), QString("20"));
+    QCOMPARE(f.list(8)->value(), QString("7"));
+    f.overwriteAnswer = false;
+    QVERIFY(!f.window().saveChanged());
+    QCOMPARE(f.overwriteQuestions.size(), 1);
+    QCOMPARE(f.data.read("GDB/a/config.txt"), other);
+}
+
+void FeedbackTest::selectKitsBelowShowsWhatItSelected()
+{
+    EditorFixture f;
+    for (const char* k : {"p1", "p2", "g1"}) f.data.write(QStringLiteral("GDB/team/%1/config.txt").arg(k), kKitConfig);
+    f.data.mkdir("GDB/team/notes");
+    f.window().tree()->setRootFolderPath(f.data.qpath("GDB"));
+    f.window().show();
+    widgets::FolderTree* tree = f.window().tree();
+    const QString team = f.data.qpath("GDB/team");
+    QVERIFY(f.select(team));
+    QVERIFY(!tree->isExpanded(tree->folderModel()->indexOf(team)));
+    QVERIFY(f.window().selectKitsBelow(team));
+    const QStringList kits{team + "/g1", team + "/p1", team + "/p2"};
+    // The tree shows the kits selected, their team opened.
+    QCOMPARE(tree->selectedFolderPaths(), kits);
+    QVERIFY(tree->isExpanded(tree->folderModel()->indexOf(team)));
+    QCOMPARE(f.window().groupKits().size(), std::size_t(3));
+    QVERIFY(f.window().statusText().contains("3 kits selected"));
+}
+
+void FeedbackTest::folderSeenEmptyGetsItsMarkWhenItGetsAFolder()
+{
+    EditorFixture f;
+    f.data.write("GDB/uni/old/p1/config.txt", kKitConfig);
+    f.data.mkdir("GDB/uni/NewTeam");
+    f.window().tree()->setRootFolderPath(f.data.qpath("GDB"));
+    f.window().show();
+    widgets::FolderTree* tree = f.window().tree();
+    widgets::FolderModel* model = tree->folderModel();
+    tree->expand(model->indexOf(f.data.qpath("GDB/uni")));
+    const auto newTeam = [&] { return model->indexOf(f.data.qpath("GDB/uni/NewTeam")); };
+    QTRY_VERIFY_WITH_TIMEOUT(newTeam().isValid() && !model->hasChildren(newTeam()), 10000);
+    QTest::qWait(200);
+    // A first kit folder in it: the mark comes without a click.
+    f.data.write("GDB/uni/NewTeam/p1/config.txt", kKitConfig);
+    QTRY_VERIFY_WITH_TIMEOUT(model->hasChildren(newTeam()), 10000);
+}
+
+void FeedbackTest::keyboardReachesTheMenus()
+{
+    EditorFixture f;
+    f.window().show();
+    QVERIFY(QTest::qWaitForWindowActive(&f.window()));
+    QMenuBar* bar = f.window().menuBar();
+    // Alt alone, pressed and let go, reaches the menu bar.
+    f.window().tree()->setFocus();
+    QTest::keyPress(f.window().tree(), Qt::Key_Alt, Qt::AltModifier);
+    QTest::keyRelease(f.window().tree(), Qt::Key_Alt);
+    QTRY_VERIFY(bar->activeAction() != nullptr);
+    QCOMPARE(bar->activeAction()->menu()->objectName(), QString("File"));
+    QTest::keyClick(bar, Qt::Key_Escape);
+    QTRY_VERIFY(bar->activeAction() == nullptr);
+    // F10 opens the first menu; the arrows go on to Help and its About.
+    QTest::keyClick(f.window().tree(), Qt::Key_F10);
+    QTRY_VERIFY(bar->activeAction() != nullptr);
+    QCOMPARE(bar->activeAction()->menu()->objectName(), QString("File"));
+}
+
+QTEST_MAIN(FeedbackTest)
+#include "test_feedback.moc"
