@@ -89,11 +89,13 @@ QString fitPath(const QFontMetrics& fm, const QString& path, int width)
 {
     if (fm.horizontalAdvance(path) <= width) return path;
     const QString sep = QDir::separator();
+    QString cut;
     for (qsizetype at = path.indexOf(sep); at >= 0; at = path.indexOf(sep, at + 1)) {
-        const QString cut = QStringLiteral("…") + path.mid(at);
+        cut = QStringLiteral("…") + path.mid(at);
         if (fm.horizontalAdvance(cut) <= width) return cut;
     }
-    return fm.elidedText(path, Qt::ElideLeft, width);
+    // The folder's own name stays, whatever room it takes.
+    return cut.isEmpty() ? path : cut;
 }
 
 }  // namespace
@@ -308,7 +310,11 @@ void MainWindow::buildClientArea(const WindowServices& services)
     details_->setAccessibleName(QStringLiteral("Status details"));
     details_->setFlat(true);
     details_->setFocusPolicy(Qt::TabFocus);
-    widgets::placeTwips(details_, 900 + kStatusWidthTw - kDetailsWidthTw, 9390, kDetailsWidthTw - 30, 315);
+    details_->setStyleSheet(QStringLiteral("QPushButton { padding: 0 3px; }"));
+    // As wide as its caption needs, at the strip's right end.
+    const int detailsWidth = std::max(widgets::twipsToPixels(kDetailsWidthTw - 30), details_->fontMetrics().horizontalAdvance(details_->text()) + 12);
+    details_->setGeometry(widgets::twipsToPixels(900 + kStatusWidthTw) - detailsWidth - 2, widgets::twipsToPixels(9390), detailsWidth,
+                          widgets::twipsToPixels(315));
     details_->hide();
     connect(details_, &QPushButton::clicked, this, [this] {
         auto* box = new QMessageBox(QMessageBox::Information, QString::fromLatin1(kCaption), statusDetails_, QMessageBox::Ok, this);
@@ -432,11 +438,14 @@ void MainWindow::refreshStatus()
     const int full = widgets::twipsToPixels(kStatusWidthTw);
     QString shown = text;
     if (fm.horizontalAdvance(text) > full) {
-        const int width = full - widgets::twipsToPixels(kDetailsWidthTw);
-        // The state comes whole when it can; the folder keeps at least two
-        // fifths of the strip, cut from its start at whole folder names.
+        const int width = full - details_->width() - 6;
+        // The folder comes whole when it can, leaving the state at least a
+        // third of the strip (a failure: three fifths); a longer folder is
+        // cut from its start at whole folder names, its own name kept. The
+        // state takes the rest, in whole words.
         const int stateWidth = state.isEmpty() ? 0 : fm.horizontalAdvance(state + sep);
-        const QString place = place_.isEmpty() ? QString() : fitPath(fm, place_, std::max(width - stateWidth, width * 2 / 5));
+        const int stateRoom = state.startsWith(QStringLiteral("Not ")) ? width * 3 / 5 : width / 3;
+        const QString place = place_.isEmpty() ? QString() : fitPath(fm, place_, width - std::min(stateWidth, stateRoom));
         QStringList cut;
         if (!state.isEmpty()) {
             const int room = width - (place.isEmpty() ? 0 : fm.horizontalAdvance(sep + place));
@@ -448,10 +457,12 @@ void MainWindow::refreshStatus()
             cut << c;
         }
         shown = cut.join(sep);
+        // A folder name longer than the strip itself: cut, whole in Details.
+        if (fm.horizontalAdvance(shown) > width) shown = fm.elidedText(shown, Qt::ElideRight, width);
     }
     const bool more = shown != text || !missing_.isEmpty() || !findings_.isEmpty();
     status_->setText(shown);
-    status_->setFixedWidth(shown != text ? full - widgets::twipsToPixels(kDetailsWidthTw) : full);
+    status_->setFixedWidth(shown != text ? full - details_->width() - 6 : full);
     status_->setToolTip(statusDetails_);
     status_->setAccessibleName(QStringLiteral("Status"));
     status_->setAccessibleDescription(text);

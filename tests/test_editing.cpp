@@ -712,7 +712,7 @@ void EditingTest::statusStripKeepsWhatMatters_data()
     QTest::newRow("selected") << "select" << "…" << "p1";
     QTest::newRow("edited") << "edit" << "Modified · …" << "p1";
     QTest::newRow("saved") << "save" << "Saved " << "p1";
-    QTest::newRow("save failed") << "fail" << "Not saved: cannot read the template" << "";
+    QTest::newRow("save failed") << "fail" << "Not saved: cannot read" << "p1";
     QTest::newRow("update check running") << "update" << "…" << "p1";
 }
 
@@ -739,7 +739,7 @@ void EditingTest::statusStripKeepsWhatMatters()
     QVERIFY2(label->fontMetrics().horizontalAdvance(shown) <= label->width(), qPrintable(shown));
     QVERIFY2(shown.startsWith(state), qPrintable(shown));
     if (!tail.isEmpty()) QVERIFY2(shown.endsWith(tail), qPrintable(shown));
-    if (action != "fail") QVERIFY2(shown.contains("p1"), qPrintable(shown));  // the folder's own name survives the cut
+    QVERIFY2(shown.contains("p1"), qPrintable(shown));  // the folder's own name survives the cut
     // The whole text is in the tooltip, and behind Details with the line
     // read differently.
     QVERIFY2(label->toolTip().startsWith(f.window().statusText()), qPrintable(label->toolTip()));

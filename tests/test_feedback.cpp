@@ -258,13 +258,14 @@ void FeedbackTest::statusStripNeverCutsMidWord()
     // The folder is named whole when it fits the strip alone, else by its
     // last folders; the state starts the strip.
     const QString place = QDir::toNativeSeparators(folder.mid(4));
-    if (label->fontMetrics().horizontalAdvance(place) < label->width() / 2) QVERIFY2(shown.contains(place), qPrintable(shown));
+    if (label->fontMetrics().horizontalAdvance(place) < label->width() / 3) QVERIFY2(shown.contains(place), qPrintable(shown));
     else {
         const QString cut = shown.section(QStringLiteral(" · "), 1, 1);
         QVERIFY2(cut.startsWith(QStringLiteral("…") + QDir::separator()) && place.endsWith(cut.mid(1)), qPrintable(shown));
     }
-    // The state starts the strip, whole while the folder keeps two fifths.
-    if (label->fontMetrics().horizontalAdvance(event) < label->width() / 2) QVERIFY2(shown.startsWith(event + " · "), qPrintable(shown));
+    // The state starts the strip: whole when it fits beside the folder, else
+    // at least its first words.
+    if (label->fontMetrics().horizontalAdvance(event + " · " + place) < label->width() - 80) QVERIFY2(shown.startsWith(event + " · "), qPrintable(shown));
     else QVERIFY2(shown.startsWith(event.section(u' ', 0, 1)), qPrintable(shown));
     // Whatever is left out is behind Details, whole.
     QVERIFY(f.window().detailsButton()->isVisible());  // the keys missing are always there
