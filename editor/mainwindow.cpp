@@ -179,6 +179,7 @@ void MainWindow::buildMenus()
     bar.setFamilies({QString::fromLatin1(kCaptionFamily)});
     items.setFamilies(items.families() << QString::fromLatin1(kCaptionFamily));
     menuBar()->setFont(bar);
+    menuBar()->setAccessibleName(QStringLiteral("Menu bar"));
     QMenu* file = menuBar()->addMenu(QStringLiteral("文件"));
     file->setFont(items);
     file->setObjectName("File");
