@@ -38,7 +38,7 @@ int runSet(const Args& a, Io& io)
         assignments.push_back({key, value});
     }
     std::vector<std::string> dirs;
-    if (std::string why; !expandPaths(a.after, io.in, false, dirs, &why)) {
+    if (std::string why; !expandPaths(a.after, io.in, a.nullSeparated, dirs, &why)) {
         complain(io.err, "set", why);
         return kFailed;
     }

@@ -81,6 +81,7 @@ const std::vector<CommandSpec> kCommands{
      "change values in kit folders through the editor's own writer",
      {kDryRun,
       kQuiet,
+      {Opt::Null, "--null", "-0", "", OptionValue::None, "folders on standard input end in NUL bytes, as find -0 writes them", false, "-0"},
       kWait,
       kRewrite,
       kCreate,
@@ -107,7 +108,8 @@ const std::vector<CommandSpec> kCommands{
      "hexadecimal digits (written in upper case), a switch 0 or 1; anything else\n"
      "stops before any file is written ('loomwright-kits keys' lists them all),\n"
      "and so does a key assigned twice. DIR '-' reads folders from standard\n"
-     "input, one per line. Several folders are one run, all or nothing, as\n"
+     "input, one per line (separated by NUL bytes with -0, as 'find -0' writes\n"
+     "them). Several folders are one run, all or nothing, as\n"
      "import writes them: when one cannot be read or written, none is changed;\n"
      "'history --all' lists the run and 'undo --run' puts it back.\n"
      "Switches keep the values the file holds (1 when it holds none) unless\n"
@@ -124,6 +126,28 @@ const std::vector<CommandSpec> kCommands{
      "SIGTERM (rolled back).\n",
      "example: loomwright-kits set collar=5 name.enable=0 -- \"sample/GDB/uni/Riverside FC/p1\"\n",
      runSet},
+    {"find",
+     "print the kit folders below PATH whose path and values match every TERM",
+     {{Opt::Null, "--null", "-0", "", OptionValue::None, "end each folder with a NUL byte instead of a new line, for set -0", false, "-0"}},
+     "PATH [TERM]...",
+     "",
+     Operands::Paths,
+     "Walks every kit folder at or below PATH, in the editor's order, and prints\n"
+     "those that match every TERM, one per line as reached from PATH. A TERM is\n"
+     "a word of the folder's path relative to PATH (in any order, ignoring case\n"
+     "and accents: 'harb ath' finds 'Harbour Athletic'), KEY=VALUE (the kit's\n"
+     "config.txt sets KEY and the editor reads VALUE from it; colours in any\n"
+     "case), or missing:KEY (the file does not set KEY, or one of the keys that\n"
+     "start with KEY: 'missing:sleeve'). A kit without config.txt matches no\n"
+     "KEY=VALUE and every missing: term. The editor's find field takes the same\n"
+     "terms. Control characters in paths are shown escaped; with -0 (--null)\n"
+     "each path is written as it is, ended by a NUL byte, for\n"
+     "'loomwright-kits set -0 KEY=VALUE -- -'.\n",
+     "Exit status: 0 a kit folder matched; 1 none matched; 2 a usage error (a\n"
+     "term with a key or value that is not allowed), a PATH that cannot be read,\n"
+     "or a config.txt that cannot be read (named on stderr; that kit left out).\n",
+     "example: loomwright-kits find sample/GDB riverside collar=7 -0 | loomwright-kits set -0 collar=8 -- -\n",
+     runFind},
     {"import",
      "apply what export wrote (and a spreadsheet edited) back to the kit folders",
      {{Opt::Format, "--format", "", "csv|json", OptionValue::Choice, "the file's format when its name does not end in .json (csv by default)"},

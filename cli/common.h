@@ -162,6 +162,7 @@ namespace cli {
 
 // The commands, each in a file of its own, with their arguments parsed.
 int runShow(const Args& args, Io& io);
+int runFind(const Args& args, Io& io);
 int runCheck(const Args& args, Io& io);
 int runExport(const Args& args, Io& io);
 int runSet(const Args& args, Io& io);
