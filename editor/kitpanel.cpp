@@ -295,6 +295,17 @@ void KitPanel::clearGroupMarks()
     }
 }
 
+void KitPanel::showRow(const KeyInfo& key)
+{
+    ensureRows();
+    QWidget* field = key.kind == ValueKind::List     ? static_cast<QWidget*>(listOf(key))
+                     : key.kind == ValueKind::Colour ? static_cast<QWidget*>(colourFields_[kitconfig::keyIndex(key)])
+                                                     : static_cast<QWidget*>(box(key.fieldNumber));
+    if (!field) return;
+    scrollToRow(field->property("windowRow").toInt());
+    field->setFocus(Qt::OtherFocusReason);
+}
+
 void KitPanel::scrollToRow(int row)
 {
     // In twips: the row's place in the tall panel, and the part of it the

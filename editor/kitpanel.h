@@ -49,6 +49,9 @@ public:
     // Back to one kit: nothing differing, nothing marked.
     void clearGroupMarks();
     QLabel* labelOf(const kitconfig::KeyInfo& key) const;
+    // Scrolls the row of `key` into sight and puts the focus on its field
+    // (a switch: its box).
+    void showRow(const kitconfig::KeyInfo& key);
     QLineEdit* colourField(const kitconfig::KeyInfo& key) const;
 
     // kitconfig::KitFields

@@ -12,7 +12,11 @@
 #include <QFileSystemWatcher>
 #include <QFontDatabase>
 #include <QFutureWatcher>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QStringListModel>
 #include <QLayout>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -21,6 +25,8 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include "editor/glyph.h"
+#include "editor/kitfinder.h"
+#include "editor/problems.h"
 #include "editor/kitpanel.h"
 #include "editor/switches.h"
 #include "widgets/foldermodel.h"
@@ -186,6 +192,10 @@ void MainWindow::buildMenus()
     open_ = file->addAction(QStringLiteral("打开 GDB"));
     open_->setObjectName("Open");
     open_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+    problemsAction_ = file->addAction(QStringLiteral("Problems…"));
+    problemsAction_->setObjectName("Problems");
+    problemsAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_M));
+    connect(problemsAction_, &QAction::triggered, this, &MainWindow::showProblems);
     exit_ = file->addAction(QStringLiteral("关闭"));
     exit_->setObjectName("Exit");
     exit_->setShortcut(QKeySequence(Qt::Key_F4));
@@ -221,7 +231,7 @@ void MainWindow::buildClientArea(const WindowServices& services)
     tree_ = new widgets::FolderTree(client_);
     tree_->setObjectName("FolderTreeview1");
     tree_->setAccessibleName(QStringLiteral("Kit folders"));
-    widgets::placeTwips(tree_, 0, 0, 3975, 9370);
+    widgets::placeTwips(tree_, 0, 405, 3975, 8965);
     tree_->hide();
     connect(tree_, &widgets::FolderTree::folderSelected, this, &MainWindow::folderSelected);
     connect(tree_, &widgets::FolderTree::selectionSetChanged, this, &MainWindow::selectionSetChanged);
@@ -245,6 +255,9 @@ void MainWindow::buildClientArea(const WindowServices& services)
     });
     connect(tree_, &widgets::FolderTree::rootChanged, this, [this] {
         const QString root = tree_->rootFolderPath().trimmed();
+        finder_->setRoot(root);
+        findField_->clear();
+        if (problems_ && problems_->isVisible()) problems_->refresh();
         lockEditing(root.isEmpty() ? QString() : QStringLiteral("Showing"));
         // The GDB folder's path, cut at its start when long.
         place_ = root.isEmpty() ? QString() : QDir::toNativeSeparators(QDir::cleanPath(root));
@@ -253,6 +266,65 @@ void MainWindow::buildClientArea(const WindowServices& services)
     connect(tree_, &widgets::FolderTree::selectedFolderGone, this, [this](const QString& path) {
         lockEditing(QStringLiteral("%1 was removed or renamed on disk: nothing is selected").arg(placeOf(path)));
     });
+
+    // Finding kits: the field above the tree; while it holds text, the kits
+    // it finds are listed over the tree. Esc goes back to the tree.
+    finder_ = new KitFinder(this);
+    findField_ = new QLineEdit(client_);
+    findField_->setObjectName("FindField");
+    findField_->setAccessibleName(QStringLiteral("Find"));
+    findField_->setAccessibleDescription(QStringLiteral("words of a kit's folder, KEY=VALUE or missing:KEY"));
+    findField_->setPlaceholderText(QStringLiteral("Find: name, collar=5, missing:sleeve"));
+    findField_->setClearButtonEnabled(true);
+    widgets::placeTwips(findField_, 15, 15, 3945, 360);
+    findResults_ = new QListView(client_);
+    findResults_->setObjectName("FindResults");
+    findResults_->setAccessibleName(QStringLiteral("Kits found"));
+    findResults_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    findResults_->setUniformItemSizes(true);
+    findModel_ = new QStringListModel(this);
+    findResults_->setModel(findModel_);
+    widgets::placeTwips(findResults_, 0, 405, 3975, 8580);
+    findResults_->hide();
+    findStatus_ = new QLabel(client_);
+    findStatus_->setObjectName("FindStatus");
+    findStatus_->setTextFormat(Qt::PlainText);
+    widgets::placeTwips(findStatus_, 60, 9000, 3870, 345);
+    findStatus_->hide();
+    auto* findKey = new QShortcut(QKeySequence::Find, this);
+    findKey->setObjectName("FindShortcut");
+    connect(findKey, &QShortcut::activated, this, [this] {
+        findField_->setFocus(Qt::ShortcutFocusReason);
+        findField_->selectAll();
+    });
+    connect(findField_, &QLineEdit::textChanged, this, &MainWindow::runFind);
+    connect(finder_, &KitFinder::found, this, &MainWindow::showFound);
+    connect(finder_, &KitFinder::refused, this, [this](const QString& why) {
+        foundFolders_.clear();
+        findModel_->setStringList({});
+        findStatus_->setText(QStringLiteral("Not a term: %1").arg(why));
+        findStatus_->setToolTip(findStatus_->text());
+    });
+    connect(finder_, &KitFinder::progress, this, [this](int done, int total) {
+        if (finder_->searching()) findStatus_->setText(QStringLiteral("Searching… %1 of %2 kits").arg(done).arg(total));
+    });
+    connect(findResults_, &QListView::activated, this, [this](const QModelIndex& i) { openFound(i.row()); });
+    connect(findResults_, &QListView::clicked, this, [this](const QModelIndex& i) { openFound(i.row()); });
+    findField_->installEventFilter(this);
+    findResults_->installEventFilter(this);
+    // Kit folders made or removed: listed again at the next search, and
+    // the problems list checks again.
+    problemsAgain_ = new QTimer(this);
+    problemsAgain_->setSingleShot(true);
+    problemsAgain_->setInterval(300);
+    connect(problemsAgain_, &QTimer::timeout, this, [this] {
+        if (problems_ && problems_->isVisible()) problems_->refresh();
+    });
+    for (auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
+        connect(tree_->folderModel(), signal, this, [this] {
+            finder_->forgetKits();
+            problemsAgain_->start();
+        });
 
     preview_ = new widgets::AlphaImage(client_);
     preview_->setObjectName("Oriel_AlphaImage1");
@@ -576,6 +648,7 @@ void MainWindow::showKitPreview(kitconfig::KitFolderKind kind, const QString& fo
 
 bool MainWindow::showResult(const SessionResult& result)
 {
+    if (result) problemsAgain_->start();  // a write may have mended or made problems
     if (result.saveRefused) return refuseSave(result.text);
     if (!result.text.isEmpty() || result) reportEvent(result.text);
     return static_cast<bool>(result);
@@ -805,6 +878,86 @@ bool MainWindow::restoreRun(const std::string& id)
     return showResult(restored);
 }
 
+void MainWindow::runFind(const QString& text)
+{
+    const bool finding = !text.trimmed().isEmpty();
+    findResults_->setVisible(finding);
+    findStatus_->setVisible(finding);
+    if (finding) {
+        findResults_->raise();
+        findStatus_->raise();
+        findStatus_->setText(QStringLiteral("Searching…"));
+        findStatus_->setToolTip(QString());
+    } else {
+        foundFolders_.clear();
+        findModel_->setStringList({});
+    }
+    finder_->search(text);
+}
+
+void MainWindow::showFound(const QStringList& folders, const QStringList& places, const QString& text)
+{
+    if (text != findField_->text()) return;  // typed on since
+    foundFolders_ = folders;
+    QStringList shown;
+    shown.reserve(places.size());
+    for (const QString& p : places) shown << QDir::toNativeSeparators(p);
+    findModel_->setStringList(shown);
+    findStatus_->setText(folders.isEmpty() ? QStringLiteral("No kit matches") : counted(std::size_t(folders.size()), "kit found", "kits found"));
+}
+
+void MainWindow::openFound(int row)
+{
+    if (row < 0 || row >= foundFolders_.size()) return;
+    tree_->selectFolder(foundFolders_[row]);
+}
+
+void MainWindow::endFind()
+{
+    findField_->clear();
+    // Back to the tree as it was, with what was chosen from the list selected.
+    tree_->setFocus(Qt::OtherFocusReason);
+    if (tree_->currentIndex().isValid()) tree_->scrollTo(tree_->currentIndex());
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress && (watched == findField_ || watched == findResults_)) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Escape && !findField_->text().isEmpty()) {
+            endFind();
+            return true;
+        }
+        if (watched == findField_ && (key == Qt::Key_Down || key == Qt::Key_Return || key == Qt::Key_Enter) && findModel_->rowCount() > 0) {
+            // Down (or Enter) goes on to the list, on its first kit; Enter
+            // also shows it.
+            findResults_->setFocus(Qt::OtherFocusReason);
+            findResults_->setCurrentIndex(findModel_->index(0));
+            if (key != Qt::Key_Down) openFound(0);
+            return true;
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+ProblemsPanel* MainWindow::showProblems()
+{
+    if (!problems_) {
+        problems_ = new ProblemsPanel(*finder_, [this](const KitProblem& p) {
+            if (!tree_->selectFolder(p.folder) || shown_ != p.folder) return;
+            // The window comes forward with the finding's row in sight.
+            raise();
+            activateWindow();
+            if (const kitconfig::KeyInfo* key = kitconfig::findKey(p.key.toStdString())) panel_->showRow(*key);
+        }, this);
+    }
+    problems_->show();
+    problems_->raise();
+    problems_->activateWindow();
+    problems_->refresh();
+    return problems_;
+}
+
 bool MainWindow::mayLeaveEdits(const QString& what)
 {
     if (!modified_) return true;
@@ -857,6 +1010,7 @@ void MainWindow::shownChangedOnDisk()
         refreshStatus();
         return;
     }
+    problemsAgain_->start();
     folderSelected();
     reportEvent(QStringLiteral("config.txt changed on disk: read again"));
 }

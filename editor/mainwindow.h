@@ -21,6 +21,9 @@
 
 class QAction;
 class QFileSystemWatcher;
+class QLineEdit;
+class QListView;
+class QStringListModel;
 class QMenu;
 class QLabel;
 class QPushButton;
@@ -29,7 +32,9 @@ namespace editor {
 
 class BackNumberGlyph;
 class EnableSwitches;
+class KitFinder;
 class KitPanel;
+class ProblemsPanel;
 
 // The program's two folders, each ending in a separator.
 struct ProgramFolders {
@@ -94,6 +99,19 @@ public:
     QLabel* updateLabel() const { return updateStatus_; }
     const QString& updateText() const { return updateText_; }
     const ProgramFolders& folders() const { return folders_; }
+
+    // The find field above the tree, the kits it finds (shown over the
+    // tree while it holds text) and what it says of the search.
+    QLineEdit* findField() const { return findField_; }
+    QListView* findResults() const { return findResults_; }
+    QLabel* findStatus() const { return findStatus_; }
+    const QStringList& foundFolders() const { return foundFolders_; }
+    KitFinder& finder() { return *finder_; }
+    // Shows the kit found at `row` as a click in the tree does.
+    void openFound(int row);
+    // The problems list (made when first shown), and its menu item.
+    ProblemsPanel* showProblems();
+    QAction* problemsAction() const { return problemsAction_; }
 
     // The editing session behind the window.
     KitSession& session() { return *session_; }
@@ -167,6 +185,10 @@ private:
     // other programs; an empty folder: none.
     void watchShown(const QString& folder);
     void shownChangedOnDisk();
+    void runFind(const QString& text);
+    void endFind();
+    void showFound(const QStringList& folders, const QStringList& places, const QString& text);
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void valuesEdited();
     void selectionSetChanged();
     void leaveGroup();
@@ -193,7 +215,16 @@ private:
     QString statusDetails_;
     bool changedOnDisk_ = false;
     QFileSystemWatcher* kitWatch_ = nullptr;
-    QTimer* diskCheck_ = nullptr;  // gathers a burst of changes into one look  // the kit shown, with edits, changed on disk since it was read
+    QTimer* diskCheck_ = nullptr;  // gathers a burst of changes into one look
+    QLineEdit* findField_ = nullptr;
+    QListView* findResults_ = nullptr;
+    QStringListModel* findModel_ = nullptr;
+    QLabel* findStatus_ = nullptr;
+    QStringList foundFolders_;
+    KitFinder* finder_ = nullptr;
+    ProblemsPanel* problems_ = nullptr;
+    QAction* problemsAction_ = nullptr;
+    QTimer* problemsAgain_ = nullptr;  // checks again a moment after files change  // the kit shown, with edits, changed on disk since it was read
     std::unique_ptr<KitSession> session_;
     QString event_;            // what happened last, shown first in the status strip
     QString place_;            // the folder shown, relative to the GDB folder

@@ -6,7 +6,14 @@
 #include <QAction>
 #include <QLabel>
 #include <QMenuBar>
+#include <QListView>
+#include <QProcess>
 #include <QPushButton>
+#include <QStringListModel>
+#include <QTreeWidget>
+
+#include "editor/kitfinder.h"
+#include "editor/problems.h"
 
 #include "tests/editorfixture.h"
 #include "widgets/foldermodel.h"
@@ -46,6 +53,9 @@ private slots:
     void selectKitsBelowShowsWhatItSelected();
     void folderSeenEmptyGetsItsMarkWhenItGetsAFolder();
     void keyboardReachesTheMenus();
+    void findFieldNarrowsAndEscReturns_data();
+    void findFieldNarrowsAndEscReturns();
+    void problemsListShowsWhatCheckFinds();
 };
 
 void FeedbackTest::unsavedEditsAreAskedAbout_data()
@@ -59,6 +69,7 @@ void FeedbackTest::unsavedEditsAreAskedAbout_data()
         QTest::addRow("%s, cancel", way) << way << int(A::Cancel);
     }
     QTest::addRow("another kit, no edit") << "another kit" << -1;
+    QTest::addRow("the kit shown, shift-clicked") << "same kit" << int(A::Cancel);
     QTest::addRow("close, no edit") << "close" << -1;
 }
 
@@ -81,6 +92,14 @@ void FeedbackTest::unsavedEditsAreAskedAbout()
     } else if (way == "several kits") {
         const bool selected = f.window().tree()->selectFolders({a, f.data.qpath("GDB/b")}, f.data.qpath("GDB/b"));
         QCOMPARE(selected, answer != int(editor::UnsavedAnswer::Cancel));
+    } else if (way == "same kit") {
+        // Nothing to leave: no question, the edits stay.
+        widgets::FolderTree* tree = f.window().tree();
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::ShiftModifier, tree->visualRect(tree->currentIndex()).center());
+        QCOMPARE(f.leaveQuestions.size(), 0);
+        QVERIFY(f.window().isModified());
+        QCOMPARE(f.list(8)->value(), QString("44"));
+        return;
     } else if (way == "open GDB") {
         f.chosenFolder = f.data.qpath("Next/GDB");
         f.window().openAction()->trigger();
@@ -391,6 +410,104 @@ void FeedbackTest::keyboardReachesTheMenus()
     QTest::keyClick(f.window().tree(), Qt::Key_F10);
     QTRY_VERIFY(bar->activeAction() != nullptr);
     QCOMPARE(bar->activeAction()->menu()->objectName(), QString("File"));
+}
+
+void FeedbackTest::findFieldNarrowsAndEscReturns_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QStringList>("found");  // relative to the GDB
+    QTest::newRow("words in any order") << "ath harb" << QStringList{"uni/Harbour Athletic/g1", "uni/Harbour Athletic/p1"};
+    QTest::newRow("accents ignored") << "atletico" << QStringList{"uni/Atlético Río/p1"};
+    QTest::newRow("a value, read in the background") << "collar=5" << QStringList{"uni/Atlético Río/p1", "uni/Harbour Athletic/p1"};
+    QTest::newRow("a missing key and a word") << "missing:sleeve harb" << QStringList{"uni/Harbour Athletic/p1"};
+    QTest::newRow("nothing matches") << "rovers" << QStringList{};
+}
+
+void FeedbackTest::findFieldNarrowsAndEscReturns()
+{
+    QFETCH(QString, typed);
+    QFETCH(QStringList, found);
+    EditorFixture f;
+    f.data.write("GDB/uni/Harbour Athletic/p1/config.txt", "collar = 5\r\n");
+    QByteArray sleeves = kKitConfig;  // every key of the sleeves set
+    for (const kitconfig::KeyInfo& k : kitconfig::keyTable())
+        if (k.key.substr(0, 6) == "sleeve") sleeves += QByteArray(k.key.data(), qsizetype(k.key.size())) + " = 1\r\n";
+    f.data.write("GDB/uni/Harbour Athletic/g1/config.txt", sleeves);
+    f.data.write("GDB/uni/Atlético Río/p1/config.txt", "collar = 5\r\n");
+    f.data.mkdir("GDB/uni/Notes");
+    f.window().tree()->setRootFolderPath(f.data.qpath("GDB"));
+    f.window().tree()->show();
+    f.window().show();
+    const QString kept = f.data.qpath("GDB/uni/Harbour Athletic/g1");
+    QVERIFY(f.select(kept));
+    QVERIFY(QTest::qWaitForWindowActive(&f.window()));
+    // Ctrl+F reaches the field from anywhere.
+    QTest::keySequence(&f.window(), QKeySequence::Find);
+    QCOMPARE(QApplication::focusWidget(), f.window().findField());
+    QTest::keyClicks(f.window().findField(), typed);
+    QListView* results = f.window().findResults();
+    QVERIFY(results->isVisible());
+    QStringList expected;
+    for (const QString& k : found) expected << QDir::toNativeSeparators(k);
+    QTRY_COMPARE_WITH_TIMEOUT(static_cast<QStringListModel*>(results->model())->stringList(), expected, 10000);
+    QTRY_VERIFY(!f.window().finder().searching());
+    QVERIFY2(f.window().findStatus()->text() == (found.isEmpty() ? QString("No kit matches")
+                                                                 : QStringLiteral("%1 %2").arg(found.size()).arg(found.size() == 1 ? "kit found" : "kits found")),
+             qPrintable(f.window().findStatus()->text()));
+    if (!found.isEmpty()) {
+        // Enter shows the first kit found, as a click in the tree does.
+        QTest::keyClick(f.window().findField(), Qt::Key_Return);
+        QCOMPARE(f.window().shownFolder(), f.data.qpath("GDB/" + found.front()));
+    }
+    // Esc: the tree again, with the kit chosen (or the one before) selected.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    QVERIFY(f.window().findField()->text().isEmpty());
+    QVERIFY(!results->isVisible());
+    QCOMPARE(QApplication::focusWidget(), f.window().tree());
+    QCOMPARE(f.window().tree()->selectedFolderPath(), found.isEmpty() ? kept : f.data.qpath("GDB/" + found.front()));
+}
+
+void FeedbackTest::problemsListShowsWhatCheckFinds()
+{
+    EditorFixture f;
+    f.data.write("GDB/uni/a/p1/config.txt", "collar = 99\r\nCollar = 3\r\n");
+    f.data.write("GDB/uni/b/p1/config.txt", "collar = 1\r\n");
+    f.data.write("GDB/uni/b/p2/kit.png", "png");
+    f.window().tree()->setRootFolderPath(f.data.qpath("GDB"));
+    f.window().tree()->show();
+    f.window().show();
+    QVERIFY(QTest::qWaitForWindowActive(&f.window()));
+    QTest::keySequence(&f.window(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_M));
+    auto* problems = f.window().findChild<editor::ProblemsPanel*>("ProblemsWindow");
+    QVERIFY(problems && problems->isVisible());
+    QSignalSpy updated(problems, &editor::ProblemsPanel::updated);
+    QVERIFY(updated.wait(10000) || !problems->problems().isEmpty());
+    // The same findings as the tool's check, FILE:LINE: message.
+    QProcess check;
+    check.start(KITS_TOOL, {"check", "-q", f.data.qpath("GDB")});
+    QVERIFY(check.waitForFinished(30000));
+    QStringList fromTool = QString::fromUtf8(check.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+    fromTool.removeLast();  // the summary line
+    QStringList listed;
+    for (const editor::KitProblem& p : problems->problems())
+        listed << QStringLiteral("%1/config.txt:%2: %3").arg(p.folder).arg(p.line).arg(p.message);
+    QCOMPARE(listed, fromTool);
+    QCOMPARE(problems->list()->topLevelItemCount(), 2);
+    // Choosing a finding shows its kit and its row.
+    QTreeWidgetItem* kit = problems->list()->topLevelItem(0);
+    QTreeWidgetItem* first = nullptr;
+    for (int i = 0; i < kit->childCount() && !first; ++i)
+        if (kit->child(i)->text(1).contains("'collar'") && kit->child(i)->text(0) != "config.txt:0") first = kit->child(i);
+    QVERIFY(first);
+    problems->list()->setCurrentItem(first);
+    emit problems->list()->itemActivated(first, 0);
+    QCOMPARE(f.window().shownFolder(), f.data.qpath("GDB/uni/a/p1"));
+    QCOMPARE(f.window().focusWidget(), f.list(8));
+    // A save that mends the kit: the list checks again by itself.
+    updated.clear();
+    QVERIFY(f.window().saveChanged());
+    QVERIFY(updated.wait(10000));
+    for (const editor::KitProblem& p : problems->problems()) QVERIFY2(!p.folder.endsWith("a/p1"), qPrintable(p.message));
 }
 
 QTEST_MAIN(FeedbackTest)

@@ -220,7 +220,8 @@ void WindowTest::layoutInTwips()
     QCOMPARE(w.centralWidget()->size(), QSize(713, 649));
     w.layout()->activate();
     QCOMPARE(w.minimumSize(), w.maximumSize());
-    QCOMPARE(w.tree()->geometry(), QRect(0, 0, 265, 625));
+    QCOMPARE(w.tree()->geometry(), QRect(0, 27, 265, 598));
+    QCOMPARE(w.findField()->geometry(), QRect(1, 1, 263, 24));
     QCOMPARE(w.preview()->geometry(), QRect(296, 0, 400, 400));
     QCOMPARE(w.glyph()->geometry(), QRect(472, 72, 48, 88));
     QCOMPARE(w.saveButton()->geometry(), QRect(432, 405, 129, 25));

@@ -1,0 +1,213 @@
+#include "editor/kitfinder.h"
+
+#include <QFile>
+#include <QFutureWatcher>
+#include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include "kitconfig/check.h"
+#include "kitconfig/fieldreader.h"
+#include "kitconfig/kitfolder.h"
+#include "kitconfig/kitwalk.h"
+#include "kitconfig/keytable.h"
+#include "kitconfig/platform.h"
+#include "kitconfig/text.h"
+
+namespace editor {
+
+namespace {
+
+std::string localPath(const QString& path) { return QFile::encodeName(path).toStdString(); }
+QString shownPath(const std::string& path) { return QFile::decodeName(QByteArray::fromStdString(path)); }
+
+// How far work on another core has come, read by the window's thread.
+struct Progress {
+    std::atomic<int> done{0};
+    int total = 0;
+};
+
+// The key a finding is about: the first key of the table it names in quotes.
+QString keyNamed(const std::string& message)
+{
+    for (std::size_t open = message.find('\''); open != std::string::npos; open = message.find('\'', open + 1)) {
+        const std::size_t close = message.find('\'', open + 1);
+        if (close == std::string::npos) break;
+        if (const kitconfig::KeyInfo* key = kitconfig::findKey(std::string_view(message).substr(open + 1, close - open - 1)))
+            return QString::fromLatin1(key->key.data(), qsizetype(key->key.size()));
+        open = close;
+    }
+    return {};
+}
+
+}  // namespace
+
+KitFinder::KitFinder(QObject* parent) : QObject(parent), generation_(std::make_shared<std::atomic<quint64>>(0))
+{
+    qRegisterMetaType<editor::KitProblem>();
+}
+
+KitFinder::~KitFinder() { ++*generation_; }
+
+void KitFinder::setRoot(const QString& root)
+{
+    root_ = root;
+    ++rootGeneration_;
+    ++*generation_;
+    kits_.reset();
+    waiting_.clear();
+    listing_ = false;
+}
+
+void KitFinder::forgetKits()
+{
+    kits_.reset();
+    ++rootGeneration_;
+    listing_ = false;
+}
+
+void KitFinder::withKits(std::function<void(const Kits&)> then)
+{
+    if (kits_) {
+        then(kits_);
+        return;
+    }
+    waiting_.push_back(std::move(then));
+    if (listing_ || root_.isEmpty()) return;
+    listing_ = true;
+    // Every kit folder of the GDB, once, on another core: its path as
+    // shown, relative to the GDB, and folded for matching.
+    auto* watcher = new QFutureWatcher<std::vector<Kit>>(this);
+    const quint64 listed = rootGeneration_;
+    connect(watcher, &QFutureWatcher<std::vector<Kit>>::finished, this, [this, watcher, listed] {
+        watcher->deleteLater();
+        if (listed != rootGeneration_) return;  // another GDB, or changed since
+        listing_ = false;
+        kits_ = std::make_shared<const std::vector<Kit>>(watcher->future().takeResult());
+        for (auto& then : std::exchange(waiting_, {})) then(kits_);
+    });
+    watcher->setFuture(QtConcurrent::run([root = localPath(root_)] {
+        std::vector<Kit> kits;
+        kitconfig::walkKitFolders(root, [&](const kitconfig::KitFolder& k) {
+            if (kitconfig::classifyListing(k.listing) == kitconfig::KitFolderKind::NoKit && k.relative != ".") return;
+            kits.push_back({shownPath(k.path), shownPath(k.relative), k.path, kitconfig::foldForFind(k.relative)});
+        }, {});
+        return kits;
+    }));
+}
+
+void KitFinder::search(const QString& text)
+{
+    const quint64 generation = ++*generation_;
+    if (text.trimmed().isEmpty()) {
+        searching_ = false;
+        emit found({}, {}, text);
+        return;
+    }
+    kitconfig::FindQuery query;
+    if (std::string why; !kitconfig::parseFindQuery({localPath(text)}, query, &why)) {
+        searching_ = false;
+        emit refused(QString::fromLocal8Bit(kitconfig::printable(why).c_str()));
+        return;
+    }
+    searching_ = true;
+    withKits([this, text, query, generation](const Kits& kits) {
+        if (generation != *generation_) return;  // typed on since
+        runSearch(text, query, kits);
+    });
+}
+
+void KitFinder::runSearch(const QString& text, const kitconfig::FindQuery& query, const Kits& kits)
+{
+    if (!query.readsFiles()) {
+        // Words alone: the names are in memory, matched here at once.
+        QStringList folders, places;
+        for (const Kit& k : *kits)
+            if (kitconfig::matchesWords(query, k.folded)) {
+                folders << k.folder;
+                places << k.place;
+            }
+        searching_ = false;
+        emit found(folders, places, text);
+        return;
+    }
+    // Terms that read the files: on another core, stopped by a newer search.
+    auto progress = std::make_shared<Progress>();
+    progress->total = int(kits->size());
+    auto* ticker = new QTimer(this);
+    ticker->setInterval(100);
+    connect(ticker, &QTimer::timeout, this, [this, progress] { emit this->progress(progress->done.load(), progress->total); });
+    ticker->start();
+    auto* watcher = new QFutureWatcher<std::vector<std::size_t>>(this);
+    const quint64 generation = *generation_;
+    connect(watcher, &QFutureWatcher<std::vector<std::size_t>>::finished, this, [this, watcher, ticker, kits, text, generation] {
+        watcher->deleteLater();
+        ticker->deleteLater();
+        if (generation != *generation_) return;
+        QStringList folders, places;
+        for (std::size_t i : watcher->future().takeResult()) {
+            folders << (*kits)[i].folder;
+            places << (*kits)[i].place;
+        }
+        searching_ = false;
+        emit found(folders, places, text);
+    });
+    watcher->setFuture(QtConcurrent::run([kits, query, progress, generation, current = generation_] {
+        std::vector<std::size_t> hits;
+        std::string bytes;
+        for (std::size_t i = 0; i < kits->size(); ++i) {
+            if (*current != generation) return hits;
+            progress->done.store(int(i));
+            const Kit& k = (*kits)[i];
+            if (!kitconfig::matchesWords(query, k.folded)) continue;
+            const kitconfig::Outcome o = kitconfig::os::readFile(kitconfig::joinPath(k.path, "config.txt"), kitconfig::os::kTextFileLimit, bytes);
+            if (!o && o.code != kitconfig::Outcome::Missing) continue;  // unreadable: no value read
+            if (!o) bytes.clear();
+            if (kitconfig::matchesFile(query, bytes)) hits.push_back(i);
+        }
+        return hits;
+    }));
+}
+
+void KitFinder::checkAll()
+{
+    withKits([this](const Kits& kits) {
+        auto progress = std::make_shared<Progress>();
+        progress->total = int(kits->size());
+        auto* ticker = new QTimer(this);
+        ticker->setInterval(100);
+        connect(ticker, &QTimer::timeout, this, [this, progress] { emit this->progress(progress->done.load(), progress->total); });
+        ticker->start();
+        auto* watcher = new QFutureWatcher<QList<KitProblem>>(this);
+        const quint64 listed = rootGeneration_;
+        connect(watcher, &QFutureWatcher<QList<KitProblem>>::finished, this, [this, watcher, ticker, listed, count = int(kits->size())] {
+            watcher->deleteLater();
+            ticker->deleteLater();
+            if (listed == rootGeneration_) emit problemsFound(watcher->future().takeResult(), count);
+        });
+        // What `loomwright-kits check` reports, kit by kit.
+        watcher->setFuture(QtConcurrent::run([kits, progress] {
+            QList<KitProblem> problems;
+            std::string bytes;
+            for (std::size_t i = 0; i < kits->size(); ++i) {
+                progress->done.store(int(i));
+                const Kit& k = (*kits)[i];
+                for (const std::string& stray : kitconfig::os::strayTemporaries(k.path, "config.txt"))
+                    problems.push_back({k.folder, k.place, 0,
+                                        QString::fromLocal8Bit(kitconfig::printable(stray).c_str()) +
+                                            QStringLiteral(": temporary file left by a save that was cut short; the next save removes it"),
+                                        {}});
+                const std::string file = kitconfig::joinPath(k.path, "config.txt");
+                if (!kitconfig::os::entryExists(file) || kitconfig::os::checkFolder(file)) continue;
+                if (const kitconfig::Outcome r = kitconfig::readWholeFile(file, bytes); !r) {
+                    problems.push_back({k.folder, k.place, 0, QStringLiteral("cannot be read: ") + QString::fromLocal8Bit(kitconfig::printable(r.cause).c_str()), {}});
+                    continue;
+                }
+                for (const kitconfig::Finding& f : kitconfig::checkConfig(bytes))
+                    problems.push_back({k.folder, k.place, int(f.line), QString::fromLatin1(kitconfig::printable(f.message).c_str()), keyNamed(f.message)});
+            }
+            return problems;
+        }));
+    });
+}
+
+}  // namespace editor
