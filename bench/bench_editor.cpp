@@ -28,7 +28,10 @@
 #include <unistd.h>
 #include <vector>
 
+#include "editor/kitfinder.h"
 #include "editor/kitpanel.h"
+#include "editor/problems.h"
+#include <QLineEdit>
 #include "shell/startup.h"
 
 #include <sys/resource.h>
@@ -316,5 +319,94 @@ int main(int argc, char** argv)
     char note[128];
     std::snprintf(note, sizeof note, " (goal 1.50, no stall over 16 ms; bare directory read %.2f ms, longest stall %.0f ms)", rawRead, longestStall);
     report("big GDB", open, list, note);
+
+    // Finding kits in a GDB of 10000 team folders and 50000 kits.
+    const QString huge = dir.filePath("HugeGDB");
+    for (int t = 0; t < 10000; ++t) {
+        const QString team = huge + QStringLiteral("/league%1/Team %2").arg(t / 500).arg(t, 5, 10, QChar('0'));
+        QDir().mkpath(team);
+        for (int k = 0; k < 5; ++k) {
+            const QString kit = team + QStringLiteral("/p%1").arg(k);
+            ::mkdir(QFile::encodeName(kit).constData(), 0755);
+            QFile config(kit + QStringLiteral("/config.txt"));
+            config.open(QIODevice::WriteOnly);
+            config.write(QByteArrayLiteral("collar = ") + QByteArray::number((t + k) % 60) + "\r\nshirt.color1 = C01C28\r\n");
+        }
+    }
+    auto rssMiB = [] {
+        QFile status(QStringLiteral("/proc/self/status"));
+        status.open(QIODevice::ReadOnly);
+        for (const QByteArray& line : status.readAll().split('\n'))
+            if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').front().toDouble() / 1024.0;
+        return 0.0;
+    };
+    tree->setRootFolderPath(huge);
+    for (int i = 0; i < 50; ++i) QCoreApplication::processEvents();
+    const double treeMiB = rssMiB();
+    editor::MainWindow& window = bigEditor->window;
+    QLineEdit* field = window.findField();
+    auto waitFound = [&](double* stall) {
+        QElapsedTimer tick;
+        tick.start();
+        QCoreApplication::processEvents();
+        while (window.finder().searching()) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            if (stall) *stall = std::max(*stall, tick.nsecsElapsed() / 1e6);
+            tick.restart();
+        }
+    };
+    field->setText(QStringLiteral("team"));  // the kits listed once
+    waitFound(nullptr);
+    const double findMiB = rssMiB();
+    // A keystroke: one more letter, matched against every kit's path. The
+    // floor: the same number of substring searches in plain strings.
+    std::vector<std::string> paths;
+    for (int t = 0; t < 10000; ++t)
+        for (int k = 0; k < 5; ++k) paths.push_back("league" + std::to_string(t / 500) + "/team " + std::to_string(t) + "/p" + std::to_string(k));
+    const QStringList typed{QStringLiteral("team 0"), QStringLiteral("team 01"), QStringLiteral("team 012"), QStringLiteral("team 0123")};
+    int at = 0;
+    const double keystroke = medianMs(9, [&] {
+        field->setText(typed[at++ % typed.size()]);
+        waitFound(nullptr);
+    });
+    std::size_t hits = 0;
+    const double scan = medianMs(9, [&] {
+        for (const std::string& p : paths) hits += p.find("team 012") != std::string::npos;
+    });
+    std::snprintf(note, sizeof note, " (goal: under 50 ms a keystroke; %zu hits)", hits / 9);
+    report("find a name in 50000 kits", keystroke, scan, note);
+    // Terms that read every file, and the problems list: on another core;
+    // the window's longest stall meanwhile.
+    double valueStall = 0;
+    QElapsedTimer clock;
+    clock.start();
+    field->setText(QStringLiteral("collar=5"));
+    waitFound(&valueStall);
+    const double valueMs = clock.nsecsElapsed() / 1e6;
+    const double catFloor = medianMs(1, [&] { QProcess::execute(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("find '%1' -name config.txt -exec cat {} + > /dev/null").arg(huge)}); });
+    std::snprintf(note, sizeof note, " (floor: find -exec cat of the same files; longest stall %.0f ms, goal 16)", valueStall);
+    report("find collar=5 in 50000 kits", valueMs, catFloor, note);
+    field->clear();
+    editor::ProblemsPanel* problems = window.showProblems();
+    double problemStall = 0;
+    bool checked = false;
+    QObject::connect(problems, &editor::ProblemsPanel::updated, [&] { checked = true; });
+    clock.restart();
+    QElapsedTimer tick;
+    tick.start();
+    while (!checked) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        problemStall = std::max(problemStall, tick.nsecsElapsed() / 1e6);
+        tick.restart();
+    }
+    const double problemsMs = clock.nsecsElapsed() / 1e6;
+    QProcess checkTool;
+    clock.restart();
+    checkTool.start(QStringLiteral(LOOMWRIGHT_BUILD_DIR "/loomwright-kits"), {QStringLiteral("check"), QStringLiteral("-q"), huge});
+    checkTool.waitForFinished(-1);
+    const double checkMs = clock.nsecsElapsed() / 1e6;
+    std::snprintf(note, sizeof note, " (floor: loomwright-kits check; longest stall %.0f ms, goal 16)", problemStall);
+    report("problems of 50000 kits", problemsMs, checkMs, note);
+    std::printf("find memory: %.1f MiB, floor %.1f MiB (the tree alone), ratio %.2f (goal 1.50)\n", findMiB, treeMiB, findMiB / treeMiB);
     return 0;
 }

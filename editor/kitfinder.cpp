@@ -39,11 +39,37 @@ QString keyNamed(const std::string& message)
     return {};
 }
 
+// The findings of one kit, as `loomwright-kits check` reports them.
+template <typename Each>
+void checkKit(const std::string& path, std::string& bytes, Each each)
+{
+    for (const std::string& stray : kitconfig::os::strayTemporaries(path, "config.txt"))
+        each(0, kitconfig::printable(stray) + ": temporary file left by a save that was cut short; the next save removes it", std::string());
+    const std::string file = kitconfig::joinPath(path, "config.txt");
+    if (!kitconfig::os::entryExists(file) || kitconfig::os::checkFolder(file)) return;
+    if (const kitconfig::Outcome r = kitconfig::readWholeFile(file, bytes); !r) {
+        each(0, "cannot be read: " + kitconfig::printable(r.cause), std::string());
+        return;
+    }
+    for (const kitconfig::Finding& f : kitconfig::checkConfig(bytes)) each(int(f.line), kitconfig::printable(f.message), f.message);
+}
+
 }  // namespace
+
+QList<KitProblem> problemsOf(const QString& folder, const QString& place)
+{
+    QList<KitProblem> problems;
+    std::string bytes;
+    checkKit(localPath(folder), bytes, [&](int line, const std::string& message, const std::string& raw) {
+        problems.push_back({folder, place, line, QString::fromLocal8Bit(message.c_str()), keyNamed(raw)});
+    });
+    return problems;
+}
 
 KitFinder::KitFinder(QObject* parent) : QObject(parent), generation_(std::make_shared<std::atomic<quint64>>(0))
 {
     qRegisterMetaType<editor::KitProblem>();
+    qRegisterMetaType<editor::KitProblems>();
 }
 
 KitFinder::~KitFinder() { ++*generation_; }
@@ -177,35 +203,27 @@ void KitFinder::checkAll()
         ticker->setInterval(100);
         connect(ticker, &QTimer::timeout, this, [this, progress] { emit this->progress(progress->done.load(), progress->total); });
         ticker->start();
-        auto* watcher = new QFutureWatcher<QList<KitProblem>>(this);
+        auto* watcher = new QFutureWatcher<QList<KitProblems>>(this);
         const quint64 listed = rootGeneration_;
-        connect(watcher, &QFutureWatcher<QList<KitProblem>>::finished, this, [this, watcher, ticker, listed, count = int(kits->size())] {
+        connect(watcher, &QFutureWatcher<QList<KitProblems>>::finished, this, [this, watcher, ticker, listed, count = int(kits->size())] {
             watcher->deleteLater();
             ticker->deleteLater();
             if (listed == rootGeneration_) emit problemsFound(watcher->future().takeResult(), count);
         });
-        // What `loomwright-kits check` reports, kit by kit.
+        // What `loomwright-kits check` reports, counted kit by kit.
         watcher->setFuture(QtConcurrent::run([kits, progress] {
-            QList<KitProblem> problems;
+            QList<KitProblems> found;
             std::string bytes;
             for (std::size_t i = 0; i < kits->size(); ++i) {
                 progress->done.store(int(i));
                 const Kit& k = (*kits)[i];
-                for (const std::string& stray : kitconfig::os::strayTemporaries(k.path, "config.txt"))
-                    problems.push_back({k.folder, k.place, 0,
-                                        QString::fromLocal8Bit(kitconfig::printable(stray).c_str()) +
-                                            QStringLiteral(": temporary file left by a save that was cut short; the next save removes it"),
-                                        {}});
-                const std::string file = kitconfig::joinPath(k.path, "config.txt");
-                if (!kitconfig::os::entryExists(file) || kitconfig::os::checkFolder(file)) continue;
-                if (const kitconfig::Outcome r = kitconfig::readWholeFile(file, bytes); !r) {
-                    problems.push_back({k.folder, k.place, 0, QStringLiteral("cannot be read: ") + QString::fromLocal8Bit(kitconfig::printable(r.cause).c_str()), {}});
-                    continue;
-                }
-                for (const kitconfig::Finding& f : kitconfig::checkConfig(bytes))
-                    problems.push_back({k.folder, k.place, int(f.line), QString::fromLatin1(kitconfig::printable(f.message).c_str()), keyNamed(f.message)});
+                KitProblems p{k.folder, k.place, 0, {}};
+                checkKit(k.path, bytes, [&](int line, const std::string& message, const std::string&) {
+                    if (p.count++ == 0) p.first = QStringLiteral("config.txt:%1: %2").arg(line).arg(QString::fromLocal8Bit(message.c_str()));
+                });
+                if (p.count > 0) found.push_back(std::move(p));
             }
-            return problems;
+            return found;
         }));
     });
 }

@@ -26,6 +26,19 @@ struct KitProblem {
     QString key;       // the key the finding is about, when it names one
 };
 
+// A kit with problems, as the whole GDB's check lists it: how many, and
+// the first. Its findings are read again when they are looked at, so a GDB
+// of many sparse files costs no memory for them.
+struct KitProblems {
+    QString folder;
+    QString place;
+    int count = 0;
+    QString first;
+};
+
+// Every finding of one kit, read now.
+QList<KitProblem> problemsOf(const QString& folder, const QString& place);
+
 class KitFinder : public QObject {
     Q_OBJECT
 public:
@@ -53,7 +66,7 @@ signals:
     void refused(const QString& why);
     // How far a search or the check has come.
     void progress(int done, int total);
-    void problemsFound(const QList<editor::KitProblem>& problems, int kits);
+    void problemsFound(const QList<editor::KitProblems>& kitsWithProblems, int kits);
 
 private:
     struct Kit {
@@ -78,3 +91,4 @@ private:
 }  // namespace editor
 
 Q_DECLARE_METATYPE(editor::KitProblem)
+Q_DECLARE_METATYPE(editor::KitProblems)

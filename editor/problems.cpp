@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -11,8 +12,11 @@ namespace editor {
 
 ProblemsPanel::ProblemsPanel(KitFinder& finder, std::function<void(const KitProblem&)> open, QWidget* parent)
     : QDialog(parent), finder_(finder), open_(std::move(open)), list_(new QTreeWidget(this)), summary_(new QLabel(this)),
-      again_(new QPushButton(QStringLiteral("Check Again"), this))
+      again_(new QPushButton(QStringLiteral("Check Again"), this)), adding_(new QTimer(this))
 {
+    // A long list is added a batch at a time, so the window never waits.
+    adding_->setInterval(0);
+    connect(adding_, &QTimer::timeout, this, &ProblemsPanel::addSome);
     setObjectName("ProblemsWindow");
     setWindowTitle(QStringLiteral("Problems"));
     setAccessibleName(QStringLiteral("Problems"));
@@ -35,6 +39,7 @@ ProblemsPanel::ProblemsPanel(KitFinder& finder, std::function<void(const KitProb
     resize(640, 420);
     connect(again_, &QPushButton::clicked, this, &ProblemsPanel::refresh);
     connect(list_, &QTreeWidget::itemActivated, this, &ProblemsPanel::choose);
+    connect(list_, &QTreeWidget::itemExpanded, this, &ProblemsPanel::fill);
     connect(&finder_, &KitFinder::problemsFound, this, &ProblemsPanel::showProblems);
     connect(&finder_, &KitFinder::progress, this, [this](int done, int total) {
         if (summary_->text().startsWith(QStringLiteral("Checking")))
@@ -48,52 +53,68 @@ void ProblemsPanel::refresh()
     finder_.checkAll();
 }
 
-void ProblemsPanel::showProblems(const QList<KitProblem>& problems, int kits)
+void ProblemsPanel::showProblems(const QList<KitProblems>& kits, int total)
 {
-    problems_ = problems;
-    // Where the user was, kept across the new answer when it is still there.
-    QString was;
-    if (QTreeWidgetItem* current = list_->currentItem()) was = current->data(0, Qt::UserRole + 1).toString();
+    if (QTreeWidgetItem* current = list_->currentItem()) was_ = current->data(0, Qt::UserRole).toString();
+    kits_ = kits;
+    added_ = 0;
     list_->clear();
-    QTreeWidgetItem* kit = nullptr;
-    QTreeWidgetItem* again = nullptr;
-    int kitsWith = 0;
-    for (int i = 0; i < problems.size(); ++i) {
-        const KitProblem& p = problems[i];
-        if (!kit || kit->data(0, Qt::UserRole).toString() != p.folder) {
-            kit = new QTreeWidgetItem(list_, {p.place, QString()});
-            kit->setData(0, Qt::UserRole, p.folder);
-            kit->setData(0, Qt::UserRole + 1, p.place);
-            kit->setData(0, Qt::UserRole + 2, -1);
-            kit->setExpanded(true);
-            ++kitsWith;
-        }
-        const QString where = QStringLiteral("config.txt:%1").arg(p.line);
-        auto* item = new QTreeWidgetItem(kit, {where, p.message});
-        item->setData(0, Qt::UserRole, p.folder);
-        item->setData(0, Qt::UserRole + 1, p.place + u':' + where + u':' + p.message);
-        item->setData(0, Qt::UserRole + 2, i);
-        item->setToolTip(1, p.message);
-        if (item->data(0, Qt::UserRole + 1).toString() == was) again = item;
-        kit->setText(1, kit->childCount() == 1 ? QStringLiteral("1 problem") : QStringLiteral("%1 problems").arg(kit->childCount()));
-    }
-    summary_->setText(problems.isEmpty() ? QStringLiteral("No problems in %1 kits").arg(kits)
-                                         : QStringLiteral("%1 in %2 of %3 kits")
-                                               .arg(problems.size() == 1 ? QStringLiteral("1 problem") : QStringLiteral("%1 problems").arg(problems.size()))
-                                               .arg(kitsWith)
-                                               .arg(kits));
-    if (again) list_->setCurrentItem(again);
-    else if (list_->topLevelItemCount() > 0) list_->setCurrentItem(list_->topLevelItem(0));
+    int count = 0;
+    for (const KitProblems& k : kits) count += k.count;
+    summary_->setText(kits.isEmpty() ? QStringLiteral("No problems in %1 kits").arg(total)
+                                     : QStringLiteral("%1 in %2 of %3 kits")
+                                           .arg(count == 1 ? QStringLiteral("1 problem") : QStringLiteral("%1 problems").arg(count))
+                                           .arg(kits.size())
+                                           .arg(total));
+    addSome();
+    if (added_ < kits_.size()) adding_->start();
     emit updated();
+}
+
+void ProblemsPanel::addSome()
+{
+    constexpr int kBatch = 500;
+    const int end = std::min<int>(int(kits_.size()), added_ + kBatch);
+    for (; added_ < end; ++added_) {
+        const KitProblems& k = kits_[added_];
+        auto* kit = new QTreeWidgetItem(list_, {k.place, k.count == 1 ? k.first : QStringLiteral("%1 problems; first %2").arg(k.count).arg(k.first)});
+        kit->setData(0, Qt::UserRole, k.folder);
+        kit->setData(0, Qt::UserRole + 1, k.place);
+        kit->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
+        kit->setToolTip(1, kit->text(1));
+        if (k.folder == was_ || (added_ == 0 && was_.isEmpty())) list_->setCurrentItem(kit);
+    }
+    if (added_ >= kits_.size()) adding_->stop();
+}
+
+void ProblemsPanel::fill(QTreeWidgetItem* kit)
+{
+    if (kit->parent() || kit->childCount() > 0) return;
+    // The kit's findings, read now: what its file says at this moment.
+    for (const KitProblem& p : problemsOf(kit->data(0, Qt::UserRole).toString(), kit->data(0, Qt::UserRole + 1).toString())) {
+        auto* item = new QTreeWidgetItem(kit, {QStringLiteral("config.txt:%1").arg(p.line), p.message});
+        item->setData(0, Qt::UserRole, p.folder);
+        item->setData(0, Qt::UserRole + 1, p.place);
+        item->setData(0, Qt::UserRole + 2, p.key);
+        item->setData(0, Qt::UserRole + 3, p.line);
+        item->setToolTip(1, p.message);
+    }
+    kit->setChildIndicatorPolicy(QTreeWidgetItem::DontShowIndicatorWhenChildless);
+}
+
+QList<KitProblem> ProblemsPanel::allProblems() const
+{
+    QList<KitProblem> all;
+    for (const KitProblems& k : kits_) all += problemsOf(k.folder, k.place);
+    return all;
 }
 
 void ProblemsPanel::choose()
 {
     QTreeWidgetItem* item = list_->currentItem();
     if (!item || !open_) return;
-    const int i = item->data(0, Qt::UserRole + 2).toInt();
-    if (i >= 0 && i < problems_.size()) open_(problems_[i]);
-    else open_(KitProblem{item->data(0, Qt::UserRole).toString(), item->text(0), 0, {}, {}});
+    open_(KitProblem{item->data(0, Qt::UserRole).toString(), item->data(0, Qt::UserRole + 1).toString(),
+                     item->data(0, Qt::UserRole + 3).toInt(), item->text(1), item->data(0, Qt::UserRole + 2).toString()});
 }
 
 }  // namespace editor

@@ -11,7 +11,9 @@
 
 class QLabel;
 class QPushButton;
+class QTimer;
 class QTreeWidget;
+class QTreeWidgetItem;
 
 namespace editor {
 
@@ -24,14 +26,19 @@ public:
     void refresh();
     QTreeWidget* list() const { return list_; }
     QLabel* summary() const { return summary_; }
-    const QList<KitProblem>& problems() const { return problems_; }
+    // The kits with problems, as the last check found them.
+    const QList<KitProblems>& kits() const { return kits_; }
+    // Every finding listed: each kit's, read again now, in order.
+    QList<KitProblem> allProblems() const;
 
 signals:
     // The list shows the answer of the last check.
     void updated();
 
 private:
-    void showProblems(const QList<KitProblem>& problems, int kits);
+    void showProblems(const QList<KitProblems>& kits, int total);
+    void addSome();
+    void fill(QTreeWidgetItem* kit);
     void choose();
 
     KitFinder& finder_;
@@ -39,7 +46,10 @@ private:
     QTreeWidget* list_;
     QLabel* summary_;
     QPushButton* again_;
-    QList<KitProblem> problems_;
+    QList<KitProblems> kits_;
+    int added_ = 0;           // kits listed so far: added a batch at a time
+    QString was_;             // the kit the user was on before the new answer
+    QTimer* adding_;
 };
 
 }  // namespace editor

@@ -481,7 +481,7 @@ void FeedbackTest::problemsListShowsWhatCheckFinds()
     auto* problems = f.window().findChild<editor::ProblemsPanel*>("ProblemsWindow");
     QVERIFY(problems && problems->isVisible());
     QSignalSpy updated(problems, &editor::ProblemsPanel::updated);
-    QVERIFY(updated.wait(10000) || !problems->problems().isEmpty());
+    QVERIFY(updated.wait(10000));
     // The same findings as the tool's check, FILE:LINE: message.
     QProcess check;
     check.start(KITS_TOOL, {"check", "-q", f.data.qpath("GDB")});
@@ -489,10 +489,13 @@ void FeedbackTest::problemsListShowsWhatCheckFinds()
     QStringList fromTool = QString::fromUtf8(check.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
     fromTool.removeLast();  // the summary line
     QStringList listed;
-    for (const editor::KitProblem& p : problems->problems())
+    for (const editor::KitProblem& p : problems->allProblems())
         listed << QStringLiteral("%1/config.txt:%2: %3").arg(p.folder).arg(p.line).arg(p.message);
     QCOMPARE(listed, fromTool);
     QCOMPARE(problems->list()->topLevelItemCount(), 2);
+    // A kit's findings are listed when it is opened.
+    problems->list()->topLevelItem(0)->setExpanded(true);
+    QCOMPARE(problems->list()->topLevelItem(0)->childCount(), problems->kits().front().count);
     // Choosing a finding shows its kit and its row.
     QTreeWidgetItem* kit = problems->list()->topLevelItem(0);
     QTreeWidgetItem* first = nullptr;
@@ -507,7 +510,7 @@ void FeedbackTest::problemsListShowsWhatCheckFinds()
     updated.clear();
     QVERIFY(f.window().saveChanged());
     QVERIFY(updated.wait(10000));
-    for (const editor::KitProblem& p : problems->problems()) QVERIFY2(!p.folder.endsWith("a/p1"), qPrintable(p.message));
+    for (const editor::KitProblems& k : problems->kits()) QVERIFY2(!k.folder.endsWith("a/p1"), qPrintable(k.first));
 }
 
 QTEST_MAIN(FeedbackTest)
