@@ -17,7 +17,11 @@
 #include <algorithm>
 
 #include "widgets/foldermodel.h"
+#include "editor/problems.h"
 #include "shell/startup.h"
+
+#include <QLineEdit>
+#include <QTreeWidget>
 
 namespace {
 
@@ -85,6 +89,16 @@ int main(int argc, char** argv)
         if (auto* menu = editor->window.findChild<QMenu*>(qEnvironmentVariable("SCREENSHOT_MENU"))) {
             if (!qEnvironmentVariable("SCREENSHOT_MENU").isEmpty())
                 menu->popup(editor->window.menuBar()->mapToGlobal(editor->window.menuBar()->actionGeometry(menu->menuAction()).bottomLeft()));
+        }
+        // SCREENSHOT_FIND=TEXT types TEXT into the find field;
+        // SCREENSHOT_PROBLEMS=1 opens the problems list beside the window.
+        if (const QString find = qEnvironmentVariable("SCREENSHOT_FIND"); !find.isEmpty()) editor->window.findField()->setText(find);
+        if (qEnvironmentVariableIsSet("SCREENSHOT_PROBLEMS")) {
+            editor::ProblemsPanel* problems = editor->window.showProblems();
+            problems->move(editor->window.frameGeometry().right() - 380, 300);
+            QObject::connect(problems, &editor::ProblemsPanel::updated, problems, [problems] {
+                if (problems->list()->topLevelItemCount() > 0) problems->list()->topLevelItem(0)->setExpanded(true);
+            });
         }
         QTimer::singleShot(800, [&] {
             const QPixmap shot = editor->window.screen()->grabWindow(0);
