@@ -75,7 +75,8 @@ int runCheck(const Args& a, Io& io)
     if (!folders.empty())
         t.accessError = !forEachKit("check", folders, a.quiet, [&](const kitconfig::KitFolder& k) { checkKit(k, t, io); }, io.err) || t.accessError;
 
-    io.out << "check: " << t.kits << (t.kits == 1 ? " kit, " : " kits, ") << t.files << (t.files == 1 ? " file, " : " files, ")
+    // The summary is no data: standard error, as every command's.
+    io.err << "check: " << t.kits << (t.kits == 1 ? " kit, " : " kits, ") << t.files << (t.files == 1 ? " file, " : " files, ")
            << t.findings << (t.findings == 1 ? " finding" : " findings") << "\n";
     if (t.accessError) return kFailed;
     return t.findings > 0 ? kFindings : kDone;

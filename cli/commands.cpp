@@ -12,8 +12,20 @@ int run(const std::vector<std::string>& args, std::istream& in, std::ostream& ou
         writeBytes(err, usageText());
         return kUsage;
     }
-    const std::string& command = args.front();
-    const std::vector<std::string> rest(args.begin() + 1, args.end());
+    // -q (--quiet) before the command is the command's own -q.
+    std::vector<std::string> given = args;
+    bool quiet = false;
+    while (!given.empty() && (given.front() == "-q" || given.front() == "--quiet")) {
+        quiet = true;
+        given.erase(given.begin());
+    }
+    if (given.empty()) {
+        writeBytes(err, usageText());
+        return kUsage;
+    }
+    const std::string command = given.front();
+    std::vector<std::string> rest(given.begin() + 1, given.end());
+    if (quiet && findCommand(command)) rest.insert(rest.begin(), "-q");
     if ((command == "--help" || command == "-h") && !rest.empty()) {
         complain(err, "", command + " takes nothing after it (see 'loomwright-kits help COMMAND')");
         return kUsage;

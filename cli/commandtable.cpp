@@ -18,7 +18,7 @@ const OptionSpec kNoHistory{Opt::NoHistory, "--no-history", "", "", OptionValue:
 const std::vector<CommandSpec> kCommands{
     {"show",
      "print the values the editor shows for each kit folder, selected in turn in a fresh window",
-     {},
+     {kQuiet},
      "[--] DIR...",
      "",
      Operands::Folders,
@@ -50,7 +50,8 @@ const std::vector<CommandSpec> kCommands{
      "six hexadecimal digits, switches that are not 0 or 1, and temporary files a\n"
      "save that was cut short left behind. Each finding comes from what the\n"
      "editor's own reader reads. Control characters in paths and values are shown\n"
-     "escaped. Ends with a summary line. --quiet turns the progress line off.\n",
+     "escaped. Ends with a summary line on standard error. --quiet turns the\n"
+     "progress line off.\n",
      "Exit status: 0 nothing found; 1 findings; 2 a usage error, or a path or a\n"
      "config.txt that cannot be read (each is named on stderr).\n",
      "example: loomwright-kits check sample/GDB\n",
@@ -128,7 +129,8 @@ const std::vector<CommandSpec> kCommands{
      runSet},
     {"find",
      "print the kit folders below PATH whose path and values match every TERM",
-     {{Opt::Null, "--null", "-0", "", OptionValue::None, "end each folder with a NUL byte instead of a new line, for set -0", false, "-0"}},
+     {kQuiet,
+      {Opt::Null, "--null", "-0", "", OptionValue::None, "end each folder with a NUL byte instead of a new line, for set -0", false, "-0"}},
      "PATH [TERM]...",
      "",
      Operands::Paths,
@@ -203,7 +205,7 @@ const std::vector<CommandSpec> kCommands{
      runImport},
     {"keys",
      "every key with the values set accepts",
-     {{Opt::Format, "--format", "", "text|json", OptionValue::Choice, "the list as text (the default) or json"}},
+     {{Opt::Format, "--format", "", "text|json", OptionValue::Choice, "the list as text (the default) or json"}, kQuiet},
      "",
      "",
      Operands::None,
@@ -214,7 +216,7 @@ const std::vector<CommandSpec> kCommands{
      runKeys},
     {"history",
      "the versions of config.txt that saves replaced",
-     {{Opt::All, "--all", "", "", OptionValue::None, "every kit folder with kept versions, then the runs"}},
+     {{Opt::All, "--all", "", "", OptionValue::None, "every kit folder with kept versions, then the runs"}, kQuiet},
      "[--] DIR",
      "--all",
      Operands::Folders,
@@ -236,7 +238,8 @@ const std::vector<CommandSpec> kCommands{
      runHistory},
     {"undo",
      "put a replaced version back, or every kit of a run",
-     {{Opt::To, "--to", "", "N", OptionValue::Number, "the version to put back (the latest by default)"},
+     {kQuiet,
+      {Opt::To, "--to", "", "N", OptionValue::Number, "the version to put back (the latest by default)"},
       {Opt::Run, "--run", "", "ID", OptionValue::Text, "put back every kit of the run ID ('history --all' lists them)"},
       kDryRun,
       kWait,
@@ -358,9 +361,12 @@ std::string usageText()
         out.append(left).append(wrapped(c.summary, 11, 78)).push_back('\n');
     }
     out.append("\n"
-               "Options: -h, --help; --version; -q, --quiet (progress line off, where a\n"
-               "command draws one). '--' ends the options of every command; '-' for a\n"
-               "path reads paths from standard input, one per line.\n"
+               "Global options (before COMMAND): -h, --help; --version; -q, --quiet.\n"
+               "Every command also takes -q, --quiet after its name: no progress line\n"
+               "(nothing changes for a command that draws none). Standard output carries\n"
+               "only data; progress, summaries and complaints go to standard error.\n"
+               "'--' ends the options of every command; '-' for a path reads paths from\n"
+               "standard input, one per line.\n"
                "Run '" + kProgram + " help COMMAND' for one command.\n"
                "\n"
                "Exit status:\n"

@@ -212,7 +212,7 @@ void CliTest::specialConfigNeverHangs()
     QVERIFY2(r.err.contains("b/config.txt: cannot be read: not a regular file"), r.err.constData());
     // set over several folders is all or nothing: it says so, and a stays.
     const bool writes = args.first() == "set" && args[1] != "--dry-run";
-    QCOMPARE(r.err.count('\n'), writes ? 2 : 1);
+    QCOMPARE(r.err.count('\n'), writes || args.first() == "check" ? 2 : 1);  // check's summary is on standard error too
     QCOMPARE(tree.entries("GDB/b"), (QStringList{"config.txt", "oldconfig.txt"}));
     QVERIFY(QFileInfo(tree.qpath("GDB/b/config.txt")).isFile() == false);
     if (writes) QVERIFY2(r.err.contains("nothing was changed"), r.err.constData());
@@ -253,7 +253,7 @@ void CliTest::checkReportsEveryUnreadableConfig()
     const Run r = kits({"check", tree.qpath("GDB")}, o);
     QCOMPARE(r.status, 2);
     QVERIFY2(r.err.contains("k/config.txt: cannot be read: " + reason), r.err.constData());
-    QVERIFY2(r.out.endsWith("check: 1 kit, 0 files, 0 findings\n"), r.out.constData());
+    QVERIFY2(r.err.endsWith("check: 1 kit, 0 files, 0 findings\n"), r.err.constData());
 }
 
 void CliTest::unreadableConfigIsNeverWiped()
@@ -1269,7 +1269,8 @@ void CliTest::checkQuietOnWrittenFile()
     }
     QVERIFY(saveKit(LOOMWRIGHT_SOURCE_DIR "/Temp/config.txt", tree.path("GDB/k"), fields));
     const Run r = kits({"check", tree.qpath("GDB")});
-    QCOMPARE(r.out, QByteArray("check: 1 kit, 1 file, 0 findings\n"));
+    QCOMPARE(r.out, QByteArray());  // the summary is on standard error
+    QVERIFY(r.err.endsWith("check: 1 kit, 1 file, 0 findings\n"));
     QCOMPARE(r.status, 0);
 }
 
@@ -1283,9 +1284,9 @@ void CliTest::checkWalksAndSums()
     tree.write("GDB/b/oldconfig.txt", "");             // a kit by name only, no file to check
     const Run r = kits({"check", tree.qpath("GDB/a"), tree.qpath("GDB/b")});
     QCOMPARE(r.status, 1);
-    QVERIFY(r.out.endsWith("check: 3 kits, 1 file, 32 findings\n"));
+    QVERIFY(r.err.endsWith("check: 3 kits, 1 file, 32 findings\n"));
     QVERIFY(!r.out.contains(".hidden"));
-    QVERIFY(r.err.isEmpty());
+    QCOMPARE(r.err.count('\n'), 1);  // the summary alone
 }
 
 void CliTest::checkReportsUnreadableAndGoesOn()
@@ -1304,7 +1305,7 @@ void CliTest::checkReportsUnreadableAndGoesOn()
     QCOMPARE(r.status, 2);
     QVERIFY2(r.err.contains("locked: cannot be read"), r.err.constData());
     QVERIFY(r.out.contains("z/config.txt:1: value '05'"));
-    QVERIFY(r.out.contains("check: 2 kits, 2 files,"));
+    QVERIFY(r.err.contains("check: 2 kits, 2 files,"));
 }
 
 void CliTest::exportGivesEachKitItsOwnValues()
@@ -1493,10 +1494,11 @@ void CliTest::progressOnlyOnATerminal()
     const QByteArray terminal = p.readAllStandardOutput();
     QVERIFY2(terminal.contains("check: 1 / 3 kits"), terminal.constData());
     QVERIFY(terminal.contains("kits/s"));
-    QVERIFY(terminal.endsWith("\r\x1b[K"));
-    // Elsewhere: nothing of it.
+    // Erased before the summary, which stands on a line of its own.
+    QVERIFY2(terminal.contains("\r\x1b[Kcheck: 3 kits"), terminal.constData());
+    // Elsewhere: nothing of it, only the summary.
     const Run r = kits({"check", tree.qpath("GDB")});
-    QVERIFY(r.err.isEmpty());
+    QVERIFY2(r.err.startsWith("check: 3 kits") && r.err.count('\n') == 1, r.err.constData());
     QVERIFY(!r.out.contains("kits/s"));
 }
 

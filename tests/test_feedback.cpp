@@ -486,8 +486,7 @@ void FeedbackTest::problemsListShowsWhatCheckFinds()
     QProcess check;
     check.start(KITS_TOOL, {"check", "-q", f.data.qpath("GDB")});
     QVERIFY(check.waitForFinished(30000));
-    QStringList fromTool = QString::fromUtf8(check.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
-    fromTool.removeLast();  // the summary line
+    const QStringList fromTool = QString::fromUtf8(check.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
     QStringList listed;
     for (const editor::KitProblem& p : problems->allProblems())
         listed << QStringLiteral("%1/config.txt:%2: %3").arg(p.folder).arg(p.line).arg(p.message);

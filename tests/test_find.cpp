@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "cli/commands.h"
+#include "cli/commandtable.h"
 #include "kitconfig/find.h"
 #include "tests/testutil.h"
 
@@ -59,6 +60,7 @@ private slots:
     void toolFindsAndFeedsSet();
     void toolRefusesWhatItCannotDo_data();
     void toolRefusesWhatItCannotDo();
+    void everyCommandTakesQuiet();
 };
 
 void FindTest::fold_data()
@@ -191,6 +193,27 @@ void FindTest::toolRefusesWhatItCannotDo()
     const ToolRun r = tool(a);
     QCOMPARE(r.status, status);
     QVERIFY2(QString::fromStdString(r.err).contains(said), r.err.c_str());
+}
+
+void FindTest::everyCommandTakesQuiet()
+{
+    // After the command's name or before it: the same, for every command.
+    for (const cli::CommandSpec& c : cli::commandTable()) {
+        const std::string name(c.name);
+        for (const std::vector<std::string>& args : {std::vector<std::string>{name, "-q", "--help"}, {"-q", name, "--help"},
+                                                     {"--quiet", name, "--quiet", "--help"}}) {
+            const ToolRun r = tool(args);
+            QVERIFY2(r.status == 0 && r.err.empty(), (name + ": " + r.err).c_str());
+            QVERIFY2(r.out.find("Usage: loomwright-kits " + name) == 0, r.out.c_str());
+        }
+    }
+    // The summary of check is on standard error: standard output is data.
+    TempTree t;
+    writeGdb(t);
+    const ToolRun r = tool({"-q", "check", t.path("GDB")});
+    QCOMPARE(r.status, 1);
+    QVERIFY(r.out.find("check: ") == std::string::npos);
+    QVERIFY2(r.err.find("check: 4 kits, 3 files,") != std::string::npos, r.err.c_str());
 }
 
 QTEST_MAIN(FindTest)
