@@ -372,6 +372,13 @@ void FeedbackTest::selectKitsBelowShowsWhatItSelected()
     QVERIFY(tree->isExpanded(tree->folderModel()->indexOf(team)));
     QCOMPARE(f.window().groupKits().size(), std::size_t(3));
     QVERIFY(f.window().statusText().contains("3 kits selected"));
+    // Kits in two teams: both teams opened, every kit highlighted.
+    f.data.write("GDB/other/p1/config.txt", kKitConfig);
+    QTRY_VERIFY_WITH_TIMEOUT(tree->folderModel()->indexOf(f.data.qpath("GDB/other")).isValid(), 10000);
+    tree->collapse(tree->folderModel()->indexOf(team));
+    QVERIFY(f.window().selectKitsBelow(f.data.qpath("GDB")));
+    QCOMPARE(tree->selectedFolderPaths(), QStringList{f.data.qpath("GDB/other/p1")} + kits);
+    for (const QString& folder : {team, f.data.qpath("GDB/other")}) QVERIFY(tree->isExpanded(tree->folderModel()->indexOf(folder)));
 }
 
 void FeedbackTest::folderSeenEmptyGetsItsMarkWhenItGetsAFolder()
