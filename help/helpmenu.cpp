@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QDesktopServices>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
@@ -99,8 +100,34 @@ UpdateDialog::UpdateDialog(const HelpAddresses& addresses, QWidget* parent) : QD
     widgets::placeTwips(close, 3240, 600, 1575, 375);
 
     const QUrl page = addresses.downloadPage();
-    connect(download, &QPushButton::clicked, this, [page] { QDesktopServices::openUrl(page); });
+    connect(download, &QPushButton::clicked, this, [this, page] { openLink(this, page); });
     connect(close, &QPushButton::clicked, this, &QDialog::hide);
+}
+
+namespace {
+UrlOpener& urlOpener()
+{
+    static UrlOpener opener = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
+    return opener;
+}
+}  // namespace
+
+void setUrlOpener(UrlOpener opener) { urlOpener() = std::move(opener); }
+
+void openLink(QWidget* parent, const QUrl& url)
+{
+    if (urlOpener() && urlOpener()(url)) return;
+    // Nothing on this system opens links (xdg-utils missing, say): the
+    // window says so, with the address to copy, rather than nothing at all.
+    auto* box = new QMessageBox(QMessageBox::Information, kCaption,
+                                QStringLiteral("This link cannot be opened: no program to open it was found "
+                                               "(a web browser or mail program, and xdg-utils).\n\nThe address: %1")
+                                    .arg(url.toString()),
+                                QMessageBox::Ok, parent);
+    box->setObjectName("LinkFailedBox");
+    box->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
 }
 
 AboutBox::AboutBox(const HelpAddresses& addresses, QWidget* parent) : QDialog(parent)
@@ -136,8 +163,8 @@ AboutBox::AboutBox(const HelpAddresses& addresses, QWidget* parent) : QDialog(pa
     widgets::placeTwips(pictureLabel(QStringLiteral(":/art/logo_wide.png"), this, "Oriel_AlphaImage2"), 4080, 1800, 2580, 1335);
 
     const QUrl mailUrl(QStringLiteral("mailto:") + addresses.contactMail);
-    connect(mail, &LinkLabel::clicked, this, [mailUrl] { QDesktopServices::openUrl(mailUrl); });
-    connect(web, &LinkLabel::clicked, this, [site] { QDesktopServices::openUrl(site); });
+    connect(mail, &LinkLabel::clicked, this, [this, mailUrl] { openLink(this, mailUrl); });
+    connect(web, &LinkLabel::clicked, this, [this, site] { openLink(this, site); });
 }
 
 HelpMenu::HelpMenu(QWidget* window, QAction* update, QAction* about, HelpAddresses addresses, QObject* parent)

@@ -7,6 +7,8 @@
 #include <QPointer>
 #include <QUrl>
 
+#include <functional>
+
 class QAction;
 class QNetworkAccessManager;
 
@@ -22,6 +24,14 @@ struct HelpAddresses {
     QUrl versionFile() const;   // updateBase + "/Apps/Ardelle%20Loomwright.txt"
     QUrl downloadPage() const;  // updateBase + "/Apps/Loomwright%20Update.html"
 };
+
+// Opens a link in the user's browser or mail program; false when none could
+// be started. Tests hand in their own.
+using UrlOpener = std::function<bool(const QUrl& url)>;
+void setUrlOpener(UrlOpener opener);
+// Opens `url`; when it cannot be, a message beside `parent` says so and
+// shows the address, to be copied.
+void openLink(QWidget* parent, const QUrl& url);
 
 // A label that acts as a link.
 class LinkLabel : public QLabel {

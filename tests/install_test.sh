@@ -59,6 +59,10 @@ elif [ ! -w "$prefix/bin" ]; then
   HOME="$work/me" "$prefix/bin/ardelle-loomwright" --paths | grep -q "settings: $work/me/" || fail "per-user setting.ini"
 fi
 desktop-file-validate "$prefix/share/applications/$id.desktop" || fail "desktop-file-validate"
+# The desktop entry and the metadata name the same categories.
+desktop_categories="$(sed -n 's/^Categories=//p' "$prefix/share/applications/$id.desktop" | tr ';' '\n' | sed '/^$/d' | sort | tr '\n' ' ')"
+metainfo_categories="$(sed -n 's:.*<category>\(.*\)</category>.*:\1:p' "$prefix/share/metainfo/$id.metainfo.xml" | sort | tr '\n' ' ')"
+[ "$desktop_categories" = "$metainfo_categories" ] || fail "categories differ: desktop entry '$desktop_categories', metadata '$metainfo_categories'"
 appstreamcli validate --no-net --pedantic "$prefix/share/metainfo/$id.metainfo.xml" >"$work/as.log" 2>&1 ||
   { cat "$work/as.log" >&2; fail "appstreamcli validate"; }
 grep -q 'release version="0.4"' "$prefix/share/metainfo/$id.metainfo.xml" || fail "metainfo version"
@@ -102,5 +106,6 @@ grep -q "cannot read the template" "$work/alone.err" || fail "moved tool: no mes
 deb="$(ls "$work"/deb/*.deb)"
 dpkg-deb -x "$deb" "$work/root"
 dpkg-deb -f "$deb" Depends | grep -q libqt6widgets6 || fail "package dependencies"
+dpkg-deb -f "$deb" Recommends | grep -q xdg-utils || fail "the package recommends xdg-utils (the about box's links)"
 check_installation "$work/root/usr" "package"
 echo "install and package: ok"

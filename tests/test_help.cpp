@@ -2,6 +2,7 @@
 // the update check with its dialog, and the about box with its links.
 
 #include <QDesktopServices>
+#include <QMessageBox>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 
@@ -427,6 +428,16 @@ void HelpTest::aboutBox()
     QTest::mouseClick(box->findChild<QLabel*>("Label3"), Qt::LeftButton);
     QCOMPARE(catcher_->opened, (QList<QUrl>{QUrl("mailto:kits@example.org"), QUrl("http://www.example.org")}));
     QVERIFY(box->isVisible());
+
+    // Nothing to open links with: the box says so, with the address.
+    help::setUrlOpener([](const QUrl&) { return false; });
+    QTest::mouseClick(box->findChild<QLabel*>("Label3"), Qt::LeftButton);
+    help::setUrlOpener([](const QUrl& url) { return QDesktopServices::openUrl(url); });
+    auto* failed = box->findChild<QMessageBox*>("LinkFailedBox");
+    QVERIFY(failed && failed->isVisible());
+    QVERIFY2(failed->text().contains("cannot be opened") && failed->text().contains("http://www.example.org"), qPrintable(failed->text()));
+    QCOMPARE(catcher_->opened.size(), 2);
+    failed->close();
 
     QPointer<help::AboutBox> first = box;
     box->close();
