@@ -62,7 +62,7 @@ const std::vector<CommandSpec> kCommands{
       kQuiet},
      "[--] PATH...",
      "",
-     Operands::Paths,
+     Operands::Folders,
      "Writes one record per kit folder at or below each PATH: its path relative to\n"
      "PATH, the 33 values the editor shows after opening that kit alone in a fresh\n"
      "window, and the four switches as the file holds them (empty when it holds\n"
@@ -133,7 +133,7 @@ const std::vector<CommandSpec> kCommands{
       {Opt::Null, "--null", "-0", "", OptionValue::None, "end each folder with a NUL byte instead of a new line, for set -0", false, "-0"}},
      "PATH [TERM]...",
      "",
-     Operands::Paths,
+     Operands::Folders,
      "Walks every kit folder at or below PATH, in the editor's order, and prints\n"
      "those that match every TERM, one per line as reached from PATH. A TERM is\n"
      "a word of the folder's path relative to PATH (in any order, ignoring case\n"
@@ -451,7 +451,7 @@ std::string bashCompletion()
         switch (c.completes) {
         case Operands::None: operand = "none"; break;
         case Operands::Folders: operand = "folders"; break;
-        case Operands::Paths: operand = "folders"; break;
+        case Operands::Paths: operand = "paths"; break;
         case Operands::File: operand = "files"; break;
         case Operands::Assignments: operand = "assignments"; break;
         }
@@ -481,7 +481,10 @@ std::string bashCompletion()
            "    esac\n"
            "    case \"$command\" in\n" + operandCases +
            "    esac\n"
-           "    # The values each option takes, and nothing else after it.\n"
+           "    # The values each option takes, and nothing else after it. Bash splits\n"
+           "    # --opt=VALUE at '=': the word before it names the option.\n"
+           "    if [ \"$cur\" = \"=\" ]; then cur=\"\"; fi\n"
+           "    if [ \"$prev\" = \"=\" ] && [ \"$COMP_CWORD\" -ge 3 ]; then prev=\"${COMP_WORDS[COMP_CWORD-2]}\"; fi\n"
            "    if [ $seen_dashes -eq 0 ]; then\n"
            "        case \"$command:$cur\" in\n" + valueCases +
            "        esac\n"
@@ -504,6 +507,8 @@ std::string bashCompletion()
            "            fi ;;\n"
            "        # Paths one per line, never split at their spaces; bash quotes them.\n"
            "        files) compopt -o filenames 2>/dev/null; mapfile -t COMPREPLY < <(compgen -f -- \"$cur\") ;;\n"
+           "        # Folders, and the config.txt files among them.\n"
+           "        paths) compopt -o filenames 2>/dev/null; mapfile -t COMPREPLY < <(compgen -d -- \"$cur\"; compgen -f -X '!*config.txt' -- \"$cur\") ;;\n"
            "        *) compopt -o filenames 2>/dev/null; mapfile -t COMPREPLY < <(compgen -d -- \"$cur\") ;;\n"
            "    esac\n"
            "}\n"

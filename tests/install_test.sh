@@ -83,6 +83,15 @@ complete_is() {  # WANT WORD...: the completions of the last word, one per line
 complete_is "GDB/uni/Riverside FC" loomwright-kits check "GDB/uni/Riv"
 complete_is "$(printf 'text\njson')" loomwright-kits keys --format ""
 complete_is "--format=json" loomwright-kits export --format=j
+# As bash hands them over: split at '='.
+complete_is "json" loomwright-kits export --format = j
+complete_is "$(printf 'csv\njson')" loomwright-kits export --format =
+# Where a command takes config.txt files, they are offered beside folders.
+mkdir -p "$work/complete/GDB/uni/k"
+: > "$work/complete/GDB/uni/k/config.txt"
+: > "$work/complete/GDB/uni/k/cat.png"
+complete_is "GDB/uni/k/config.txt" loomwright-kits check "GDB/uni/k/c"
+complete_is "" loomwright-kits show "GDB/uni/k/c"
 complete_is "" loomwright-kits undo --to ""
 complete_is "" loomwright-kits set --wait ""
 complete_is "" loomwright-kits undo --run ""
