@@ -115,6 +115,18 @@ grep -q "cannot read the template" "$work/alone.err" || fail "moved tool: no mes
 deb="$(ls "$work"/deb/*.deb)"
 dpkg-deb -x "$deb" "$work/root"
 dpkg-deb -f "$deb" Depends | grep -q libqt6widgets6 || fail "package dependencies"
+# The man pages, as man shows them: the sections of man-pages(7), in its
+# order, and the menus' Chinese names (UTF-8 kept).
+for page in ardelle-loomwright loomwright-kits; do
+  shown="$(MANWIDTH=100 man -l "$work/root/usr/share/man/man1/$page.1.gz" 2>"$work/man.err")" || fail "man -l $page"
+  [ ! -s "$work/man.err" ] || { cat "$work/man.err" >&2; fail "man -l $page warns"; }
+  got="$(printf '%s\n' "$shown" | grep -E '^[A-Z][A-Z ]+$' | tr '\n' ',')"
+  want="NAME,SYNOPSIS,DESCRIPTION,OPTIONS,EXIT STATUS,ENVIRONMENT,FILES,EXAMPLES,SEE ALSO,"
+  [ "$page" = loomwright-kits ] && want="NAME,SYNOPSIS,DESCRIPTION,OPTIONS,COMMANDS,EXIT STATUS,ENVIRONMENT,FILES,EXAMPLES,SEE ALSO,"
+  [ "$got" = "$want" ] || fail "$page(1) sections: $got"
+done
+MANWIDTH=100 man -l "$work/root/usr/share/man/man1/ardelle-loomwright.1.gz" 2>/dev/null | grep -q "文件 (File)" || fail "the menus' names in ardelle-loomwright(1)"
+MANWIDTH=100 man -l "$work/root/usr/share/man/man1/loomwright-kits.1.gz" 2>/dev/null | grep -q "^   find" || fail "find in loomwright-kits(1)"
 dpkg-deb -f "$deb" Recommends | grep -q xdg-utils || fail "the package recommends xdg-utils (the about box's links)"
 check_installation "$work/root/usr" "package"
 echo "install and package: ok"
