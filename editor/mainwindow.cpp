@@ -977,11 +977,34 @@ bool MainWindow::mayLeaveEdits(const QString& what)
 void MainWindow::watchShown(const QString& folder)
 {
     diskCheck_->stop();
+#ifdef Q_OS_WIN
+    if (folder.isEmpty() && kitPoll_) kitPoll_->stop();
+#endif
     if (folder.isEmpty()) {
         if (kitWatch_ && !(kitWatch_->files() + kitWatch_->directories()).isEmpty())
             kitWatch_->removePaths(kitWatch_->files() + kitWatch_->directories());
         return;
     }
+#ifdef Q_OS_WIN
+    // A watched folder cannot be removed on Windows: config.txt is looked at
+    // once a second instead (its time, size and presence).
+    if (!kitPoll_) {
+        kitPoll_ = new QTimer(this);
+        kitPoll_->setInterval(1000);
+        connect(kitPoll_, &QTimer::timeout, this, [this] {
+            const QFileInfo config(shown_ + QStringLiteral("/config.txt"));
+            const QString stamp = config.exists() ? QStringLiteral("%1 %2").arg(config.lastModified().toMSecsSinceEpoch()).arg(config.size()) : QString();
+            if (stamp != polledStamp_) {
+                polledStamp_ = stamp;
+                diskCheck_->start();
+            }
+        });
+    }
+    const QFileInfo config(folder + QStringLiteral("/config.txt"));
+    polledStamp_ = config.exists() ? QStringLiteral("%1 %2").arg(config.lastModified().toMSecsSinceEpoch()).arg(config.size()) : QString();
+    kitPoll_->start();
+    return;
+#endif
     if (!kitWatch_) {
         kitWatch_ = new QFileSystemWatcher(this);
         connect(kitWatch_, &QFileSystemWatcher::directoryChanged, diskCheck_, qOverload<>(&QTimer::start));

@@ -216,6 +216,8 @@ private:
     bool changedOnDisk_ = false;
     QFileSystemWatcher* kitWatch_ = nullptr;
     QTimer* diskCheck_ = nullptr;  // gathers a burst of changes into one look
+    QTimer* kitPoll_ = nullptr;    // Windows: looks at the shown config.txt now and then
+    QString polledStamp_;
     QLineEdit* findField_ = nullptr;
     QListView* findResults_ = nullptr;
     QStringListModel* findModel_ = nullptr;

@@ -55,15 +55,23 @@ std::string foldForFind(std::string_view text)
             out.push_back(static_cast<char>(std::tolower(c)));
             continue;
         }
-        // A two-byte UTF-8 letter from U+00C0 to U+017F.
-        if (c >= 0xC3 && c <= 0xC5 && i + 1 < text.size()) {
-            const auto d = static_cast<unsigned char>(text[i + 1]);
-            const unsigned cp = ((c & 0x1Fu) << 6) | (d & 0x3Fu);
-            if ((d & 0xC0) == 0x80 && cp >= 0xC0 && cp < 0x180 && !kLatinFolded[cp - 0xC0].empty()) {
-                out.append(kLatinFolded[cp - 0xC0]);
-                ++i;
-                continue;
-            }
+        // A whole UTF-8 character: a letter from U+00C0 to U+017F loses its
+        // accent, anything else stays as it is.
+        const std::size_t length = c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3 : c >= 0xF0 && c <= 0xF4 ? 4 : 0;
+        bool utf8 = length > 0 && i + length <= text.size();
+        for (std::size_t k = 1; utf8 && k < length; ++k) utf8 = (static_cast<unsigned char>(text[i + k]) & 0xC0) == 0x80;
+        if (utf8) {
+            const unsigned cp = length == 2 ? ((c & 0x1Fu) << 6) | (static_cast<unsigned char>(text[i + 1]) & 0x3Fu) : 0;
+            if (cp >= 0xC0 && cp < 0x180 && !kLatinFolded[cp - 0xC0].empty()) out.append(kLatinFolded[cp - 0xC0]);
+            else out.append(text.substr(i, length));
+            i += length - 1;
+            continue;
+        }
+        // Not UTF-8: a Latin-1 (or Windows ANSI) letter, the same code
+        // point as in Unicode.
+        if (c >= 0xC0 && !kLatinFolded[c - 0xC0].empty()) {
+            out.append(kLatinFolded[c - 0xC0]);
+            continue;
         }
         out.push_back(static_cast<char>(c));
     }

@@ -33,7 +33,8 @@ struct FindQuery {
 // whose key or value is not allowed, or a missing: term naming no key.
 bool parseFindQuery(const std::vector<std::string>& terms, FindQuery& query, std::string* error);
 
-// Lower case, accents taken off the Latin letters (UTF-8), for matching.
+// Lower case, accents taken off the Latin letters (UTF-8, or single bytes of
+// Latin-1 and the Windows ANSI code page), for matching.
 std::string foldForFind(std::string_view text);
 
 // Whether every word of the query is in `folded` (a path folded already).

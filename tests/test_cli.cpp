@@ -253,7 +253,7 @@ void CliTest::checkReportsEveryUnreadableConfig()
     const Run r = kits({"check", tree.qpath("GDB")}, o);
     QCOMPARE(r.status, 2);
     QVERIFY2(r.err.contains("k/config.txt: cannot be read: " + reason), r.err.constData());
-    QVERIFY2(r.err.endsWith("check: 1 kit, 0 files, 0 findings\n"), r.err.constData());
+    QVERIFY2(r.err.trimmed().endsWith("check: 1 kit, 0 files, 0 findings"), r.err.constData());
 }
 
 void CliTest::unreadableConfigIsNeverWiped()
@@ -1270,7 +1270,7 @@ void CliTest::checkQuietOnWrittenFile()
     QVERIFY(saveKit(LOOMWRIGHT_SOURCE_DIR "/Temp/config.txt", tree.path("GDB/k"), fields));
     const Run r = kits({"check", tree.qpath("GDB")});
     QCOMPARE(r.out, QByteArray());  // the summary is on standard error
-    QVERIFY(r.err.endsWith("check: 1 kit, 1 file, 0 findings\n"));
+    QVERIFY(r.err.trimmed().endsWith("check: 1 kit, 1 file, 0 findings"));
     QCOMPARE(r.status, 0);
 }
 
@@ -1284,7 +1284,7 @@ void CliTest::checkWalksAndSums()
     tree.write("GDB/b/oldconfig.txt", "");             // a kit by name only, no file to check
     const Run r = kits({"check", tree.qpath("GDB/a"), tree.qpath("GDB/b")});
     QCOMPARE(r.status, 1);
-    QVERIFY(r.err.endsWith("check: 3 kits, 1 file, 32 findings\n"));
+    QVERIFY(r.err.trimmed().endsWith("check: 3 kits, 1 file, 32 findings"));
     QVERIFY(!r.out.contains(".hidden"));
     QCOMPARE(r.err.count('\n'), 1);  // the summary alone
 }

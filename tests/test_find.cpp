@@ -71,9 +71,10 @@ void FindTest::fold_data()
     QTest::newRow("Latin-1 accents") << QByteArray("Atlético Río Ñandú") << QByteArray("atletico rio nandu");
     QTest::newRow("Latin Extended-A") << QByteArray("Łódź Šibenik Œuvre") << QByteArray("lodz sibenik oeuvre");
     QTest::newRow("sharp s and ligature") << QByteArray("Straße Æro") << QByteArray("strasse aero");
-    QTest::newRow("not a letter kept") << QByteArray("2×3") << QByteArray("2×3");
-    QTest::newRow("broken UTF-8 kept") << QByteArray("a\xC3") << QByteArray("a\xC3");
-    QTest::newRow("Latin-1 byte kept") << QByteArray("caf\xE9") << QByteArray("caf\xE9");
+    QTest::newRow("not a letter kept") << QByteArray("2×3 €") << QByteArray("2×3 €");
+    QTest::newRow("UTF-8 cut short: a Latin-1 letter") << QByteArray("a\xC3") << QByteArray("aa");
+    QTest::newRow("Latin-1 letters") << QByteArray("Caf\xE9 \xD1") << QByteArray("cafe n");
+    QTest::newRow("Latin-1 sign kept") << QByteArray("2\xD7" "3") << QByteArray("2\xD7" "3");
 }
 
 void FindTest::fold()
@@ -139,25 +140,39 @@ void FindTest::toolFindsAndFeedsSet()
 {
     TempTree t;
     writeGdb(t);
-    t.write("GDB/uni/Line\nBreak/p1/config.txt", "collar = 5\r\n");
+#ifdef _WIN32
+    const std::string odd = "Odd";  // no line break in a Windows name
+    const std::string shownOdd = "Odd";
+#else
+    const std::string odd = "Line\nBreak";
+    const std::string shownOdd = "Line\\nBreak";
+#endif
+    t.write(QString::fromStdString("GDB/uni/" + odd + "/p1/config.txt"), "collar = 5\r\n");
     const std::string gdb = t.path("GDB");
+    const auto slashes = [](std::string s) {
+#ifdef _WIN32
+        std::replace(s.begin(), s.end(), '\\', '/');  // the system's separators
+#endif
+        return s;
+    };
     // On lines: each path escaped, so a name with a new line stays one line.
     ToolRun r = tool({"find", gdb, "collar=5"});
     QCOMPARE(r.status, 0);
-    QCOMPARE(QString::fromStdString(r.out),
-             QString::fromStdString(gdb + "/uni/Atlético Río/p1\n" + gdb + "/uni/Harbour Athletic/p1\n" + gdb + "/uni/Line\\nBreak/p1\n"));
+    QCOMPARE(QString::fromStdString(slashes(r.out)),
+             QString::fromStdString(slashes(gdb) + "/uni/Atlético Río/p1\n" + slashes(gdb) + "/uni/Harbour Athletic/p1\n" + slashes(gdb) +
+                                    "/uni/" + shownOdd + "/p1\n"));
     // With -0: the bytes as they are, for set -0.
     r = tool({"find", "-0", gdb, "collar=5"});
     QCOMPARE(r.status, 0);
     QCOMPARE(std::count(r.out.begin(), r.out.end(), '\0'), 3);
-    QVERIFY(r.out.find(gdb + "/uni/Line\nBreak/p1") != std::string::npos);
+    QVERIFY(slashes(r.out).find(slashes(gdb) + "/uni/" + odd + "/p1") != std::string::npos);
     QProcess set;
     set.start(KITS_TOOL, {"set", "-0", "-q", "collar=6", "--", "-"});
     set.write(QByteArray::fromStdString(r.out));
     set.closeWriteChannel();
     QVERIFY(set.waitForFinished(60000));
     QVERIFY2(set.exitCode() == 0, set.readAllStandardError().constData());
-    QCOMPARE(t.read("GDB/uni/Line\nBreak/p1/config.txt"), QByteArray("collar = 6\r\n"));
+    QCOMPARE(t.read(QString::fromStdString("GDB/uni/" + odd + "/p1/config.txt")), QByteArray("collar = 6\r\n"));
     QVERIFY(t.read("GDB/uni/Harbour Athletic/p1/config.txt").startsWith("collar = 6\r\n"));
     QCOMPARE(t.read("GDB/uni/Harbour Athletic/g1/config.txt"), QByteArray("collar = 7\r\nsleeve.left.long.y = 3\r\n"));
     // Nothing left to find: status 1, nothing printed.

@@ -26,6 +26,11 @@ namespace {
 constexpr int kMaxWatched = 1000;
 // How long after a folder's rows are shown its sub-folders are looked into.
 constexpr int kHintDelayMs = 50;
+#ifdef Q_OS_WIN
+constexpr bool kWatchLeaves = false;
+#else
+constexpr bool kWatchLeaves = true;
+#endif
 
 bool naturalLess(const QString& a, const QString& b)
 {
@@ -328,7 +333,9 @@ void FolderModel::applyListing(Node* node, const Listing& listing, bool hinted)
         listed_.insert(node->path, node);
         if (!leaves_.remove(node->path) && watcher_->directories().size() < kMaxWatched) watcher_->addPath(node->path);
     }
-    if (hinted)
+    // (Not on Windows: a watched folder cannot be removed while it is
+    // watched there; the tree looks at the rows it shows instead.)
+    if (hinted && kWatchLeaves)
         for (const auto& c : node->children)
             if (c->state != Node::State::Listed && !c->mayHaveChildren && !leaves_.contains(c->path) &&
                 watcher_->directories().size() < kMaxWatched && watcher_->addPath(c->path))

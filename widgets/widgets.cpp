@@ -444,6 +444,19 @@ FolderTree::FolderTree(QWidget* parent) : QTreeView(parent), model_(new FolderMo
     // folders; a plain click or arrow selects one.
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setRootIndex(QModelIndex());
+#ifdef Q_OS_WIN
+    // Folders without sub-folders are not watched here (a watched folder
+    // cannot be removed): the rows in sight are looked at again now and
+    // then, so one that gets its first folder shows its expand mark.
+    auto* look = new QTimer(this);
+    look->setInterval(1500);
+    connect(look, &QTimer::timeout, this, [this] {
+        if (!isVisible()) return;
+        for (QModelIndex i = indexAt(QPoint(0, 0)); i.isValid() && visualRect(i).top() < viewport()->height(); i = indexBelow(i))
+            model_->recheck(i);
+    });
+    look->start();
+#endif
     connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
         if (!settingRoot_) emit selectionSetChanged();
     });
