@@ -387,6 +387,7 @@ void FeedbackTest::folderSeenEmptyGetsItsMarkWhenItGetsAFolder()
     f.data.write("GDB/uni/old/p1/config.txt", kKitConfig);
     f.data.mkdir("GDB/uni/NewTeam");
     f.window().tree()->setRootFolderPath(f.data.qpath("GDB"));
+    f.window().tree()->show();
     f.window().show();
     widgets::FolderTree* tree = f.window().tree();
     widgets::FolderModel* model = tree->folderModel();
