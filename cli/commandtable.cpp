@@ -148,7 +148,7 @@ const std::vector<CommandSpec> kCommands{
      "Exit status: 0 a kit folder matched; 1 none matched; 2 a usage error (a\n"
      "term with a key or value that is not allowed), a PATH that cannot be read,\n"
      "or a config.txt that cannot be read (named on stderr; that kit left out).\n",
-     "example: loomwright-kits find sample/GDB riverside collar=7 -0 | loomwright-kits set -0 collar=8 -- -\n",
+     "example: loomwright-kits find sample/GDB harb missing:sleeve\n",
      runFind},
     {"import",
      "apply what export wrote (and a spreadsheet edited) back to the kit folders",

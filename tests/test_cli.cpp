@@ -853,8 +853,8 @@ void CliTest::readmeAndHelpExamplesRun()
     QStringList examples;
     for (const QByteArray& l : readme.readAll().split('\n'))
         if (l.contains("build/loomwright-kits ") && !l.startsWith('`') && !l.contains("`build/")) examples << QString::fromUtf8(l);
-    for (const char* command : {"show", "check", "export", "set", "keys", "history", "undo", "import"}) {
-        const Run help = kits({command, "--help"});
+    for (const cli::CommandSpec& c : cli::commandTable()) {
+        const Run help = kits({QString::fromLatin1(c.name.data(), qsizetype(c.name.size())), "--help"});
         for (const QByteArray& l : help.out.split('\n'))
             if (l.startsWith("example: ")) examples << "build/" + QString::fromUtf8(l.mid(9));
     }
