@@ -142,7 +142,8 @@ int undoRun(const Args& a, Io& io)
     }
     sayLaterChanges(undo, io.err);
     for (const std::string& folder : undo.missing) complain(io.err, "undo", folder + ": its version was pruned; left as it is");
-    writeResult(io.out, "restored " + std::to_string(versions.size()) + (versions.size() == 1 ? " kit" : " kits") +
+    // What was done is no data: standard error, as every command's summary.
+    writeResult(io.err, "restored " + std::to_string(versions.size()) + (versions.size() == 1 ? " kit" : " kits") +
                             " of run " + printable(a.run) +
                             (undo.missing.empty() ? std::string() : " (" + std::to_string(undo.missing.size()) + " left as they are)") + "\n");
     return kDone;
@@ -200,7 +201,7 @@ int runUndo(const Args& a, Io& io)
         complainNotWritten("undo", saved, file, io.err);
         return failedWriteStatus(saved);
     }
-    writeResult(io.out, v->absent ? "removed " + printable(file) + " (version " + std::to_string(v->number) +
+    writeResult(io.err, v->absent ? "removed " + printable(file) + " (version " + std::to_string(v->number) +
                                         ": the folder had no config.txt)\n"
                                   : "restored version " + std::to_string(v->number) + " of " + printable(file) + "\n");
     return kDone;

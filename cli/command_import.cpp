@@ -165,12 +165,6 @@ class RecordSource {
 public:
     RecordSource(std::string_view text, bool json) : text_(text), json_(json) {}
 
-    // At most as many records as the text can hold: for reserving.
-    std::size_t recordBound() const
-    {
-        return 1 + std::size_t(std::count(text_.begin(), text_.end(), json_ ? '{' : '\n'));
-    }
-
     // CSV: reads the header and reports its problems once, at line 1.
     // False with "LINE: why" when the file is no CSV at all.
     bool checkHeader(const Refuse& refuse, std::string* error)
@@ -369,8 +363,9 @@ public:
         // The records are read twice from the text, never held all at once (a
         // long file stays small in memory): first for the paths alone, to find
         // those that come twice, then to check each record against its kit.
+        // (Grown as records come, never reserved from the text's lines or
+        // brackets: a file of nothing else would take that memory for none.)
         std::vector<PathMark> marks;
-        marks.reserve(source->recordBound());
         auto ignore = [](std::size_t, const std::string&) {};
         if (!source->forEach(ignore, [&](Record& rec) {
                 if (safeRelative(rec.path)) marks.push_back(PathMark::of(normalisedRelative(rec.path), rec.index));
@@ -528,12 +523,14 @@ public:
             return editedText("import", templateBytes, state, plan.changed, a, plan.kit.configPath(), io.err, &fromTemplate);
         };
         const std::size_t changed = plans.size(), unchanged = kitsRead - plans.size();
+        // The summary is no data: standard error, as every command's.
         auto summary = [&](const char* verb) {
-            io.out << "import: " << kitsRead << (kitsRead == 1 ? " kit read, " : " kits read, ") << changed << verb
+            io.out.flush();
+            io.err << "import: " << kitsRead << (kitsRead == 1 ? " kit read, " : " kits read, ") << changed << verb
                    << unchanged << " unchanged";
-            if (created) io.out << ", " << created << (created == 1 ? " new config.txt" : " new config.txt files");
-            if (fromTemplate) io.out << ", " << fromTemplate << " written whole from the template";
-            io.out << "\n";
+            if (created) io.err << ", " << created << (created == 1 ? " new config.txt" : " new config.txt files");
+            if (fromTemplate) io.err << ", " << fromTemplate << " written whole from the template";
+            io.err << "\n";
         };
         if (a.dryRun) {
             const bool escape = kitconfig::os::isTerminal(kitconfig::os::Stream::Out);

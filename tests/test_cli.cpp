@@ -436,11 +436,12 @@ void CliTest::boundedInput_data()
     // with exit 2 and the cause, within seconds, never crash.
     QTest::addColumn<QString>("pipeline");
     QTest::addColumn<QByteArray>("message");
-    QTest::newRow("endless standard input to import") << "cat /dev/zero | TOOL import --into GDB -" << QByteArray("too large");
-    QTest::newRow("endless paths to check") << "yes GDB/k | TOOL check --quiet -" << QByteArray("too large");
+    QTest::addColumn<int>("status");
+    QTest::newRow("endless standard input to import") << "cat /dev/zero | TOOL import --into GDB -" << QByteArray("too large") << 2;
+    QTest::newRow("endless paths to check") << "yes GDB/k | TOOL check --quiet -" << QByteArray("too large") << 2;
     QTest::newRow("ten million fields") << "head -c 10000000 /dev/zero | tr '\\0' , > many.csv; TOOL import --into GDB many.csv"
-                                        << QByteArray("more than 1000 fields in one record");
-    QTest::newRow("NUL in the paths to check") << "printf 'GDB/k\\0GDB/x' | TOOL check -" << QByteArray("a NUL byte in the paths");
+                                        << QByteArray("more than 1000 fields in one record") << 2;
+    QTest::newRow("NUL in the paths to check") << "printf 'GDB/k\\0GDB/x' | TOOL check -" << QByteArray("a NUL byte in the paths") << 2;
     // 200,000 records as export writes them (8 MB, every cell empty, each
     // naming a folder that is not there, so every one is read and refused)
     // are read one at a time: far less memory than the records would take
@@ -448,9 +449,16 @@ void CliTest::boundedInput_data()
     const QString longCsv = "h=$(TOOL export GDB | head -1); n=$(printf %s \"$h\" | tr -cd , | wc -c); "
                             "{ echo \"$h\"; awk -v n=\"$n\" 'BEGIN { c = sprintf(\"%*s\", n, \"\"); gsub(/ /, \",\", c); "
                             "for (i = 1; i <= 200000; i++) print \"gone\" i c }'; } > long.csv; ulimit -v 80000; ";
-    QTest::newRow("long CSV from a file") << longCsv + "TOOL import --into GDB long.csv" << QByteArray("more records are refused");
+    QTest::newRow("long CSV from a file") << longCsv + "TOOL import --into GDB long.csv" << QByteArray("more records are refused") << 2;
     QTest::newRow("long CSV from a pipe") << longCsv + "cat long.csv | TOOL import --into GDB -"
-                                          << QByteArray("more records are refused");
+                                          << QByteArray("more records are refused") << 2;
+    // Nothing but line breaks or brackets: no memory is set aside for them.
+    QTest::newRow("a header and five million blank lines")
+        << "{ TOOL export GDB | head -1; yes '' | head -5000000; } > blank.csv; ulimit -v 80000; TOOL import --into GDB blank.csv"
+        << QByteArray("0 kits read") << 0;
+    QTest::newRow("five million brackets")
+        << "{ echo '['; yes '{' | head -5000000; } > brackets.json; ulimit -v 80000; TOOL import --into GDB brackets.json"
+        << QByteArray("not JSON as export writes it") << 2;
 }
 
 void CliTest::boundedInput()
@@ -459,6 +467,7 @@ void CliTest::boundedInput()
 #ifndef _WIN32
     QFETCH(QString, pipeline);
     QFETCH(QByteArray, message);
+    QFETCH(int, status);
     TempTree tree;
     tree.write("GDB/k/config.txt", "collar = 1\r\n");
     QProcess p;
@@ -467,7 +476,7 @@ void CliTest::boundedInput()
     p.start("bash", {"-c", "set -o pipefail; ulimit -v 1000000; " + pipeline});
     QVERIFY(p.waitForFinished(120000));
     const QByteArray err = p.readAllStandardError();
-    QCOMPARE(p.exitCode(), 2);
+    QCOMPARE(p.exitCode(), status);
     QVERIFY2(err.contains(message), err.constData());
     QCOMPARE(tree.read("GDB/k/config.txt"), QByteArray("collar = 1\r\n"));
 #endif
@@ -608,7 +617,7 @@ void CliTest::jsonKeepsUtf8Paths()
     const auto before = snapshot(tree.qpath("GDB"));
     const Run back = kits({"import", "--into", tree.qpath("GDB"), tree.qpath("kits.json")});
     QVERIFY2(back.status == 0, back.err.constData());
-    QVERIFY2(back.out.contains("2 kits read, 0 changed, 2 unchanged"), back.out.constData());
+    QVERIFY2(back.err.contains("2 kits read, 0 changed, 2 unchanged"), back.err.constData());
     QCOMPARE(snapshot(tree.qpath("GDB")), before);
 #endif
 }
@@ -916,7 +925,8 @@ void CliTest::importOfAnExportTouchesNothing()
     QTest::qWait(20);  // a rewrite would show in the modification times
     const Run r = kits({"import", "--into", tree.qpath("GDB"), tree.qpath("kits." + format)});
     QCOMPARE(r.status, 0);
-    QCOMPARE(r.out, QByteArray("import: 3 kits read, 0 changed, 3 unchanged\n"));
+    QCOMPARE(r.out, QByteArray());  // the summary is on standard error
+    QVERIFY2(r.err.contains("import: 3 kits read, 0 changed, 3 unchanged"), r.err.constData());
     QCOMPARE(snapshot(tree.qpath("GDB")), before);
 }
 
@@ -937,7 +947,7 @@ void CliTest::importChangesExactlyTheEditedKits()
     r = kits({"import", "--dry-run", "--create", "--into", tree.qpath("GDB"), tree.qpath("edited.csv")});
     QVERIFY2(r.status == 0, r.err.constData());
     QVERIFY2(r.out.contains("\n-collar = 12\r\n") && r.out.contains("\n+collar = 44\r\n"), r.out.constData());
-    QVERIFY2(r.out.endsWith("import: 3 kits read, 2 would change, 1 unchanged, 1 new config.txt\n"), r.out.constData());
+    QVERIFY2(r.err.trimmed().endsWith("import: 3 kits read, 2 would change, 1 unchanged, 1 new config.txt"), r.err.constData());
     QCOMPARE(tree.read("GDB/uni/a/config.txt"), QByteArray("collar = 12\r\nname.y = 2\r\nshirt.color1 = a0b1c2\r\nname.enable = 0\r\n"));
     r = kits({"import", "--create", "--into", tree.qpath("GDB"), tree.qpath("edited.csv")});
     QCOMPARE(r.status, 0);
@@ -946,7 +956,7 @@ void CliTest::importChangesExactlyTheEditedKits()
     QCOMPARE(tree.read("GDB/uni/a/config.txt"), QByteArray("collar = 44\r\nname.y = 2\r\nshirt.color1 = a0b1c2\r\nname.enable = 0\r\n"));
     QCOMPARE(tree.read("GDB/uni/b,2/config.txt"), untouched);
     QCOMPARE(tree.read("GDB/uni/c/config.txt"), QByteArray("team.color1 = C0FFEE\r\n"));
-    QVERIFY(r.out.endsWith("import: 3 kits read, 2 changed, 1 unchanged, 1 new config.txt\n"));
+    QVERIFY(r.err.trimmed().endsWith("import: 3 kits read, 2 changed, 1 unchanged, 1 new config.txt"));
 }
 
 void CliTest::importRefusals_data()
@@ -1012,7 +1022,7 @@ void CliTest::csvGuardsFormulas()
     const auto before = snapshot(tree.qpath("GDB"));
     const Run back = kits({"import", "--into", tree.qpath("GDB"), tree.qpath("kits.csv")});
     QVERIFY2(back.status == 0, back.err.constData());
-    QVERIFY2(back.out.contains("5 kits read, 0 changed"), back.out.constData());
+    QVERIFY2(back.err.contains("5 kits read, 0 changed"), back.err.constData());
     QCOMPARE(snapshot(tree.qpath("GDB")), before);
 }
 
@@ -1046,7 +1056,7 @@ void CliTest::jsonDecoding()
     const Run r = kits({"import", "--into", tree.qpath("GDB"), tree.qpath("kits.json")});
     if (expect == "ok") {
         QVERIFY2(r.status == 0, r.err.constData());
-        QVERIFY2(r.out.contains("1 kit read, 0 changed, 1 unchanged"), r.out.constData());
+        QVERIFY2(r.err.contains("1 kit read, 0 changed, 1 unchanged"), r.err.constData());
     } else {
         QCOMPARE(r.status, 2);
         QVERIFY2(r.err.contains(expect), r.err.constData());
@@ -1414,7 +1424,7 @@ void CliTest::writesFromTheTemplateOnlyWhereSaid()
     QVERIFY2(r.out.contains("\n # b\r\n-collar = 5\r\n+collar = 7\r\n"), r.out.constData());
     tree.write("kits.csv", "path,collar\r\na,9\r\nb,9\r\n");
     r = kits({"import", "--dry-run", "--into", tree.qpath("GDB"), tree.qpath("kits.csv")});
-    QVERIFY2(r.out.endsWith("import: 2 kits read, 2 would change, 0 unchanged, 1 written whole from the template\n"), r.out.constData());
+    QVERIFY2(r.err.trimmed().endsWith("import: 2 kits read, 2 would change, 0 unchanged, 1 written whole from the template"), r.err.constData());
     QCOMPARE(tree.read("GDB/a/config.txt"), a);
     r = kits({"import", "--quiet", "--into", tree.qpath("GDB"), tree.qpath("kits.csv")});
     QCOMPARE(r.status, 0);

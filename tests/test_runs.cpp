@@ -295,14 +295,14 @@ void RunsTest::prunedRunIsRefusedUnlessPartial()
     QVERIFY2(refused.err.contains(QDir::toNativeSeparators(t.qpath("GDB/" + kitName(1))).toUtf8() + ": its version was pruned"),
              refused.err.constData());
     QVERIFY2(refused.err.contains("nothing was changed (--partial restores the others)"), refused.err.constData());
-    QVERIFY2(!refused.out.contains("restored"), refused.out.constData());
+    QVERIFY2(!refused.err.contains("restored 0") && !refused.err.contains(" kits of run"), refused.err.constData());
     QCOMPARE(filesBelow(t.qpath("GDB")), imported);
     const ProgramRun listed = tool(t, {"history", "--all"});
     QVERIFY2(listed.out.contains("(1 kit pruned)"), listed.out.constData());
 
     const ProgramRun partial = tool(t, {"undo", "--run", id, "--partial"});
     QVERIFY2(partial.status == 0, partial.err.constData());
-    QVERIFY2(partial.out.contains("restored 2 kits of run") && partial.out.contains("(1 left as they are)"), partial.out.constData());
+    QVERIFY2(partial.err.contains("restored 2 kits of run") && partial.err.contains("(1 left as they are)"), partial.err.constData());
     QCOMPARE(t.read("GDB/" + kitName(0) + "/config.txt"), before.value(kitName(0) + "/config.txt"));
     QVERIFY(!t.exists("GDB/" + kitName(2) + "/config.txt"));  // created by the import: removed again
     QCOMPARE(t.read("GDB/" + kitName(1) + "/config.txt"), imported.value(kitName(1) + "/config.txt"));
@@ -538,7 +538,7 @@ void RunsTest::manyKitsWithFewOpenFiles()
     const ProgramRun undo = setRun == runs.end() ? ProgramRun() : tool(t, {"undo", "--run", QString::fromStdString(setRun->id)});
     ::setrlimit(RLIMIT_NOFILE, &old);
     QVERIFY2(r.status == 0, r.err.left(2000).constData());
-    QVERIFY2(r.out.contains(QByteArray::number(kits) + " changed"), r.out.constData());
+    QVERIFY2(r.err.contains(QByteArray::number(kits) + " changed"), r.err.right(2000).constData());
     QVERIFY2(set.status == 0, set.err.left(2000).constData());
     QCOMPARE(runs.size(), std::size_t(2));
     for (const auto& run : runs) QCOMPARE(int(run.versions.size()), kits);
