@@ -56,6 +56,7 @@ private slots:
     void findFieldNarrowsAndEscReturns_data();
     void findFieldNarrowsAndEscReturns();
     void problemsListShowsWhatCheckFinds();
+    void anOlderSearchNeverShowsOverANewerOne();
 };
 
 void FeedbackTest::unsavedEditsAreAskedAbout_data()
@@ -518,6 +519,29 @@ void FeedbackTest::problemsListShowsWhatCheckFinds()
     QVERIFY(f.window().saveChanged());
     QVERIFY(updated.wait(10000));
     for (const editor::KitProblems& k : problems->kits()) QVERIFY2(!k.folder.endsWith("a/p1"), qPrintable(k.first));
+}
+
+void FeedbackTest::anOlderSearchNeverShowsOverANewerOne()
+{
+    EditorFixture f;
+    for (int i = 0; i < 200; ++i) f.data.write(QStringLiteral("GDB/uni/Team %1/p1/config.txt").arg(i), "collar = 5\r\n");
+    f.data.write("GDB/uni/Harbour/p1/config.txt", "collar = 5\r\n");
+    f.window().tree()->setRootFolderPath(f.data.qpath("GDB"));
+    editor::KitFinder& finder = f.window().finder();
+    QStringList answered;
+    connect(&finder, &editor::KitFinder::found, [&](const QStringList&, const QStringList&, const QString& text) { answered << text; });
+    // A search that reads every file, overtaken at once by one of words.
+    f.window().findField()->setText("collar=5");
+    f.window().findField()->setText("harbour");
+    QTRY_VERIFY(!finder.searching());
+    QTest::qWait(300);
+    QCOMPARE(answered, QStringList{"harbour"});
+    const QStringList shown = static_cast<QStringListModel*>(f.window().findResults()->model())->stringList();
+    QCOMPARE(shown, QStringList{QDir::toNativeSeparators("uni/Harbour/p1")});
+    // An answer for a text no longer in the field is never shown.
+    emit finder.found({f.data.qpath("GDB/uni/Team 1/p1")}, {"uni/Team 1/p1"}, "collar=5");
+    QCOMPARE(static_cast<QStringListModel*>(f.window().findResults()->model())->stringList(), shown);
+    QCOMPARE(f.window().foundFolders(), QStringList{f.data.qpath("GDB/uni/Harbour/p1")});
 }
 
 QTEST_MAIN(FeedbackTest)
