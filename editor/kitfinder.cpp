@@ -114,7 +114,6 @@ void KitFinder::withKits(std::function<void(const Kits&)> then)
     watcher->setFuture(QtConcurrent::run([root = localPath(root_)] {
         std::vector<Kit> kits;
         kitconfig::walkKitFolders(root, [&](const kitconfig::KitFolder& k) {
-            if (kitconfig::classifyListing(k.listing) == kitconfig::KitFolderKind::NoKit && k.relative != ".") return;
             kits.push_back({shownPath(k.path), shownPath(k.relative), k.path, kitconfig::foldForFind(k.relative)});
         }, {});
         return kits;
