@@ -4,7 +4,8 @@
 
 namespace cli {
 
-bool startsLikeAFormula(std::string_view v) { return !v.empty() && std::string_view("=+-@'").find(v[0]) != std::string_view::npos; }
+// A spreadsheet also runs a formula behind a TAB or a carriage return.
+bool startsLikeAFormula(std::string_view v) { return !v.empty() && std::string_view("=+-@'\t\r").find(v[0]) != std::string_view::npos; }
 
 void csvField(std::string& out, std::string_view v)
 {

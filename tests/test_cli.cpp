@@ -1012,17 +1012,24 @@ void CliTest::csvGuardsFormulas()
     // Folder names a spreadsheet would run as formulas go out behind one
     // apostrophe and come back exactly; an emptied row is no record.
     TempTree tree;
-    for (const char* name : {"=SUM(A1)", "+1", "-x", "@me", "'quoted"}) tree.write(QString("GDB/") + name + "/config.txt", "collar = 2\r\n");
+    QStringList names{"=SUM(A1)", "+1", "-x", "@me", "'quoted"};
+#ifndef _WIN32
+    names << "\t=1+1" << "\r=1+1";  // a TAB or CR before a formula (no such names on Windows)
+#endif
+    for (const QString& name : names) tree.write("GDB/" + name + "/config.txt", "collar = 2\r\n");
     const Run out = kits({"export", tree.qpath("GDB")});
     QCOMPARE(out.status, 0);
     QVERIFY2(out.out.contains("\n'=SUM(A1),") && out.out.contains("\n'-x,") && out.out.contains("\n''quoted,"), out.out.constData());
+#ifndef _WIN32
+    QVERIFY2(out.out.contains("\n'\t=1+1,") && out.out.contains("\n\"'\r=1+1\","), out.out.constData());
+#endif
     for (const QByteArray& line : out.out.split('\n'))
         QVERIFY2(line.isEmpty() || std::string_view("=+-@").find(line[0]) == std::string_view::npos, line.constData());
     tree.write("kits.csv", out.out + ",,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,\r\n");
     const auto before = snapshot(tree.qpath("GDB"));
     const Run back = kits({"import", "--into", tree.qpath("GDB"), tree.qpath("kits.csv")});
     QVERIFY2(back.status == 0, back.err.constData());
-    QVERIFY2(back.err.contains("5 kits read, 0 changed"), back.err.constData());
+    QVERIFY2(back.err.contains(QByteArray::number(names.size()) + " kits read, 0 changed"), back.err.constData());
     QCOMPARE(snapshot(tree.qpath("GDB")), before);
 }
 
