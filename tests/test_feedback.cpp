@@ -514,8 +514,11 @@ void FeedbackTest::problemsListShowsWhatCheckFinds()
     emit problems->list()->itemActivated(first, 0);
     QCOMPARE(f.window().shownFolder(), f.data.qpath("GDB/uni/a/p1"));
     QCOMPARE(f.window().focusWidget(), f.list(8));
-    // A save that mends the kit: the list checks again by itself.
+    // A save that mends the kit: the list checks again by itself (once
+    // what opening the kit set off has settled).
+    QTest::qWait(800);
     updated.clear();
+    QVERIFY(!updated.wait(800));
     QVERIFY(f.window().saveChanged());
     QVERIFY(updated.wait(10000));
     for (const editor::KitProblems& k : problems->kits()) QVERIFY2(!k.folder.endsWith("a/p1"), qPrintable(k.first));
