@@ -189,7 +189,7 @@ void FindTest::toolRefusesWhatItCannotDo_data()
     QTest::newRow("no path") << QStringList{"find"} << 2 << "no PATH given";
     QTest::newRow("path missing") << QStringList{"find", "@/nowhere"} << 2 << "nowhere";
     QTest::newRow("bad term") << QStringList{"find", "@", "collar=99"} << 2 << "collar: '99' is not allowed";
-    QTest::newRow("unreadable config.txt") << QStringList{"find", "@", "collar=5"} << 2 << "config.txt";
+    QTest::newRow("unreadable config.txt") << QStringList{"find", "@", "missing:collar"} << 2 << "config.txt";
 }
 
 void FindTest::toolRefusesWhatItCannotDo()
@@ -208,6 +208,8 @@ void FindTest::toolRefusesWhatItCannotDo()
     const ToolRun r = tool(a);
     QCOMPARE(r.status, status);
     QVERIFY2(QString::fromStdString(r.err).contains(said), r.err.c_str());
+    // A kit whose file cannot be read matches no term that reads it.
+    QVERIFY2(r.out.find("Odd") == std::string::npos, r.out.c_str());
 }
 
 void FindTest::everyCommandTakesQuiet()
