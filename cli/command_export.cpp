@@ -3,6 +3,7 @@
 #include "cli/common.h"
 #include "kitconfig/fieldreader.h"
 #include "cli/formats.h"
+#include "kitconfig/platform.h"
 
 namespace cli {
 
@@ -12,6 +13,25 @@ int runExport(const Args& a, Io& io)
     if (paths.empty()) return kFailed;
     const bool json = a.format == "json";
 
+    // To a terminal, every line escaped as the other commands escape what
+    // they print: no folder name or value can drive the terminal. A file
+    // or a pipe gets the exact bytes.
+    const bool terminal = kitconfig::os::isTerminal(kitconfig::os::Stream::Out);
+    auto put = [&](const std::string& text) {
+        if (!terminal) return writeResult(io.out, text);
+        std::string shown;
+        std::size_t start = 0;
+        while (start < text.size()) {
+            std::size_t end = text.find('\n', start);
+            if (end == std::string::npos) end = text.size();
+            std::size_t body = end;
+            if (body > start && text[body - 1] == '\r') --body;  // the record's own CR LF
+            shown += printable(std::string_view(text).substr(start, body - start));
+            if (end < text.size()) shown += '\n';
+            start = end + 1;
+        }
+        writeResult(io.out, shown);
+    };
     std::string record;
     if (json) {
         io.out << "[";
@@ -19,7 +39,7 @@ int runExport(const Args& a, Io& io)
         record = "path";
         for (const kitconfig::KeyInfo& k : kitconfig::keyTable()) record.append(",").append(k.key);
         record.append("\r\n");
-        writeBytes(io.out, record);
+        put(record);
     }
     bool first = true, allKits = true;
     const bool allRead = forEachKit("export", paths, a.quiet, [&](const kitconfig::KitFolder& k) {
@@ -52,7 +72,7 @@ int runExport(const Args& a, Io& io)
             record.append("\r\n");
         }
         first = false;
-        writeResult(io.out, record);
+        put(record);
     }, io.err);
     if (json) io.out << (first ? "]\n" : "\n]\n");
     return allRead && allKits ? kDone : kFailed;

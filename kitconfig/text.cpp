@@ -17,8 +17,11 @@ namespace {
 // line and paragraph separators, the byte order mark.
 bool formatCharacter(std::uint32_t cp)
 {
+    // Invisible, reordering or hiding: zero-width and directional marks,
+    // line and paragraph separators, the soft hyphen and the tag
+    // characters (which hide text in plain sight).
     return (cp >= 0x200B && cp <= 0x200F) || (cp >= 0x2028 && cp <= 0x202E) || (cp >= 0x2060 && cp <= 0x2069) ||
-           cp == 0xFEFF || cp == 0x061C || cp == 0x180E;
+           cp == 0xFEFF || cp == 0x061C || cp == 0x180E || cp == 0xAD || (cp >= 0xE0000 && cp <= 0xE007F);
 }
 
 // The length of the valid UTF-8 sequence at `i` (2 to 4) and its code
@@ -63,7 +66,7 @@ std::string printable(std::string_view s)
             if (n == 0) {
                 // A byte of 8-bit text: the C1 range (0x9B is CSI on 8-bit
                 // terminals) is escaped, Latin-1 letters are kept.
-                if (c <= 0x9F) byte(c);
+                if (c <= 0x9F || c == 0xAD) byte(c);  // and the soft hyphen
                 else out.push_back(static_cast<char>(c));
             } else if (cp <= 0x9F) {
                 // C1 controls encoded in UTF-8 drive some terminals as ESC does.

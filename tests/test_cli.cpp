@@ -173,6 +173,7 @@ private slots:
     void writesFromTheTemplateOnlyWhereSaid();
     void setReadOnlyFolderChangesNone();
     void progressOnlyOnATerminal();
+    void exportToATerminalIsEscaped();
 };
 
 void CliTest::initTestCase()
@@ -408,10 +409,13 @@ void CliTest::outputCannotBeForged()
     QCOMPARE(shown.err.count('\n'), 1);
     // Raw C1 bytes and the characters that reorder or hide text.
     RunOptions names;
-    names.input = "k\x9b[2J\nk\xe2\x80\xae-evil\nk\xe2\x80\x8b\nk\xef\xbb\xbf\nCaf\xc3\xa9\n";
+    // Also the soft hyphen (UTF-8 and 8-bit) and a tag character (U+E0041).
+    names.input = "k\x9b[2J\nk\xe2\x80\xae-evil\nk\xe2\x80\x8b\nk\xef\xbb\xbf\nCaf\xc3\xa9\nsoft\xc2\xadhyphen\nlatin\xadhyphen\ntag\xf3\xa0\x81\x81\n";
     const Run hidden = kits({"check", "-"}, names);
-    for (const char* raw : {"\x9b", "\xe2\x80\xae", "\xe2\x80\x8b", "\xef\xbb\xbf"}) QVERIFY2(!hidden.err.contains(raw), hidden.err.constData());
-    for (const char* shown : {"k\\x9b[2J", "k\\u{202e}-evil", "k\\u{200b}", "k\\u{feff}", "Caf\xc3\xa9:"})
+    for (const char* raw : {"\x9b", "\xe2\x80\xae", "\xe2\x80\x8b", "\xef\xbb\xbf", "\xc2\xad", "n\xadh", "\xf3\xa0\x81\x81"})
+        QVERIFY2(!hidden.err.contains(raw), hidden.err.constData());
+    for (const char* shown : {"k\\x9b[2J", "k\\u{202e}-evil", "k\\u{200b}", "k\\u{feff}", "Caf\xc3\xa9:", "soft\\u{ad}hyphen",
+                              "latin\\xadhyphen", "tag\\u{e0041}"})
         QVERIFY2(hidden.err.contains(shown), hidden.err.constData());
     const Run c1 = kits({"show", tree.qpath("GDB/f")});
     QVERIFY2(!c1.out.contains("\xc2\x9b"), c1.out.constData());
@@ -1517,6 +1521,27 @@ void CliTest::progressOnlyOnATerminal()
     const Run r = kits({"check", tree.qpath("GDB")});
     QVERIFY2(r.err.startsWith("check: 3 kits") && r.err.count('\n') == 1, r.err.constData());
     QVERIFY(!r.out.contains("kits/s"));
+}
+
+void CliTest::exportToATerminalIsEscaped()
+{
+    POSIX_ONLY("a pseudo-terminal (script)");
+#ifndef _WIN32
+    TempTree tree;
+    tree.write("GDB/k\x1b]0;title\x07/config.txt", "shirt.color1 = \x1b[2J\r\n");
+    tree.write("GDB/tag\xf3\xa0\x81\x81/config.txt", "collar = 1\r\n");
+    // On a terminal: nothing a name or a value holds reaches it raw.
+    QProcess p;
+    p.start("script", {"-qefc", QStringLiteral("'%1' export --quiet '%2'").arg(KITS_TOOL, tree.qpath("GDB")), "/dev/null"});
+    QVERIFY(p.waitForFinished(30000));
+    const QByteArray terminal = p.readAllStandardOutput();
+    QVERIFY2(!terminal.contains('\x1b') && !terminal.contains('\x07') && !terminal.contains("\xf3\xa0\x81\x81"), terminal.constData());
+    QVERIFY2(terminal.contains("k\\x1b]0;title\\x07,") && terminal.contains("\\x1b[2J") && terminal.contains("tag\\u{e0041},"),
+             terminal.constData());
+    // To a file or a pipe: the exact bytes, for import.
+    const Run piped = kits({"export", tree.qpath("GDB")});
+    QVERIFY(piped.out.contains("k\x1b]0;title\x07,") && piped.out.contains("\x1b[2J"));
+#endif
 }
 
 QTEST_GUILESS_MAIN(CliTest)
