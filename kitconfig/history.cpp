@@ -28,6 +28,8 @@ constexpr std::size_t kEntryLimit = os::kTextFileLimit + 8192;
 // Entry numbers beyond this are no entries of ours (a file someone named
 // 99999999999999999999.version must not stop the numbering).
 constexpr std::uint64_t kMaxNumber = 999999999999ull;
+// Saves number versions below this; numbers above it are strays.
+constexpr std::uint64_t kStrayNumbers = kMaxNumber - 1000000;
 // The store's running total of entry bytes, so a save never has to look at
 // every entry to know whether the store is over its bound.
 constexpr std::string_view kUsageFile = "usage";
@@ -577,8 +579,12 @@ Outcome Session::keepVersions(const Journal& j, std::string_view ended, std::vec
         std::uint64_t last = 0;
         std::vector<os::FolderEntry> entries;
         if (Outcome o = kit.list(entries); !o) return Outcome::fail(o.code, where + ": " + o.cause);
-        for (const os::FolderEntry& e : entries) last = std::max(last, numberOf(e.name, kSuffix));
-        if (last >= kMaxNumber) return Outcome::fail(Outcome::Refused, where + ": no free version number");
+        // Numbers go on from the highest below the last million: one up
+        // there was put in by hand (a stray file), never reached by saves,
+        // and must not stop the kit's history for good.
+        for (const os::FolderEntry& e : entries)
+            if (const std::uint64_t n = numberOf(e.name, kSuffix); n < kStrayNumbers) last = std::max(last, n);
+        if (last + 16 >= kStrayNumbers) return Outcome::fail(Outcome::Refused, where + ": no free version number");
         Version v;
         v.time = j.time;
         v.folder = k.folder;

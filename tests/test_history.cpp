@@ -283,6 +283,12 @@ void HistoryTest::sourcesAndNumbersAreBounded()
     QCOMPARE(versions.size(), std::size_t(3));
     QCOMPARE(versions[0].number, std::uint64_t(3));
     QCOMPARE(versions[2].number, std::uint64_t(1));
+    // One with the highest number a version can have, put there by hand:
+    // the saves after it go on numbering from their own.
+    QFile::copy(QString::fromStdString(versions[2].file), kitStore + "/999999999999.version");
+    QVERIFY(history::keep(store, tree.path("GDB/k"), "collar = 4\r\n", "fourth"));
+    QVERIFY(history::keep(store, tree.path("GDB/k"), "collar = 5\r\n", "fifth"));
+    QVERIFY(QFileInfo::exists(kitStore + "/00000005.version"));
 }
 
 void HistoryTest::concurrentSetsKeepEveryVersion()
