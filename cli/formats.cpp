@@ -2,6 +2,9 @@
 
 #include <cstdint>
 
+#include "kitconfig/keytable.h"
+#include "kitconfig/text.h"
+
 namespace cli {
 
 // A spreadsheet also runs a formula behind a TAB or a carriage return.
@@ -214,7 +217,13 @@ private:
             skip();
             if (!expect(':')) return false;
             skip();
-            if (!string(value)) return false;
+            if (i_ < t_.size() && (t_[i_] == '-' || (t_[i_] >= '0' && t_[i_] <= '9'))) {
+                // A number, as jq writes a value it computed: a whole number
+                // is taken for a list or a switch key, as its digits.
+                if (!number(name, value)) return false;
+            } else if (!string(value)) {
+                return false;
+            }
             rec.members.emplace_back(std::move(name), std::move(value));
             skip();
             if (peek(',')) {
@@ -223,6 +232,25 @@ private:
             }
             return expect('}');
         }
+    }
+    bool number(const std::string& name, std::string& out)
+    {
+        const std::size_t start = i_;
+        if (peek('-')) ++i_;
+        while (i_ < t_.size() && ((t_[i_] >= '0' && t_[i_] <= '9') || t_[i_] == '.' || t_[i_] == 'e' || t_[i_] == 'E' ||
+                                  t_[i_] == '+' || t_[i_] == '-'))
+            ++i_;
+        const std::string text(t_.substr(start, i_ - start));
+        const std::string shown = "'" + kitconfig::printable(name) + "': ";
+        const kitconfig::KeyInfo* key = kitconfig::findKey(name);
+        if (!key || key->kind == kitconfig::ValueKind::Colour)
+            return fail(shown + "the number " + text + " is no value here (" +
+                        (key ? "a colour is six hexadecimal digits in a string" : "write it as a string") + ")");
+        const bool whole = text.find_first_not_of("0123456789") == std::string::npos && !text.empty() &&
+                           (text.size() == 1 || text[0] != '0');
+        if (!whole) return fail(shown + text + " is no whole number of 0 or more");
+        out = text;
+        return true;
     }
     bool hex4(std::uint32_t& v)
     {

@@ -1049,6 +1049,14 @@ void CliTest::jsonDecoding_data()
     QTest::newRow("NUL in a path") << QByteArray("{\"path\": \"k\\u0000\", \"collar\": \"3\"}") << QByteArray("kits.json:2: 'path' holds a NUL byte");
     QTest::newRow("value above U+00FF") << QByteArray("{\"path\": \"k\", \"shirt.color1\": \"\\u0100BCDEF\"}")
                                         << QByteArray("kits.json:2: 'shirt.color1': a character above U+00FF");
+    // Numbers, as jq writes values it computed: whole ones for lists and
+    // switches; a colour or a fraction is refused, naming the key.
+    QTest::newRow("a whole number for a list") << QByteArray("{\"path\": \"k\", \"collar\": 3}") << QByteArray("ok");
+    QTest::newRow("a number for a colour") << QByteArray("{\"path\": \"k\", \"shirt.color1\": 100000}")
+                                           << QByteArray("'shirt.color1': the number 100000 is no value here (a colour is six hexadecimal digits in a string)");
+    QTest::newRow("a fraction") << QByteArray("{\"path\": \"k\", \"collar\": 3.0}") << QByteArray("'collar': 3.0 is no whole number");
+    QTest::newRow("a negative number") << QByteArray("{\"path\": \"k\", \"collar\": -3}") << QByteArray("'collar': -3 is no whole number");
+    QTest::newRow("a number for the path") << QByteArray("{\"path\": 7, \"collar\": \"3\"}") << QByteArray("'path': the number 7 is no value here");
     // Records on one line, as json.dump writes them, are still told apart.
     QTest::newRow("a path twice on one line") << QByteArray("{\"path\": \"k\", \"collar\": \"4\"}, {\"path\": \"./k\", \"collar\": \"5\"}")
                                               << QByteArray("kits.json:2: './k' comes twice (first on line 2)");
