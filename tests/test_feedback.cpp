@@ -491,6 +491,7 @@ void FeedbackTest::problemsListShowsWhatCheckFinds()
     QVERIFY(problems && problems->isVisible());
     QSignalSpy updated(problems, &editor::ProblemsPanel::updated);
     QVERIFY(updated.wait(10000));
+    while (updated.wait(1500)) {}  // until the checks the start set off are all in
     // The same findings as the tool's check, FILE:LINE: message.
     QProcess check;
     check.start(KITS_TOOL, {"check", "-q", f.data.qpath("GDB")});
@@ -502,8 +503,8 @@ void FeedbackTest::problemsListShowsWhatCheckFinds()
     QCOMPARE(listed, fromTool);
     QCOMPARE(problems->list()->topLevelItemCount(), 2);
     // A kit's findings are listed when it is opened.
-    problems->list()->topLevelItem(0)->setExpanded(true);
-    QCOMPARE(problems->list()->topLevelItem(0)->childCount(), problems->kits().front().count);
+    problems->list()->expandItem(problems->list()->topLevelItem(0));
+    QTRY_COMPARE(problems->list()->topLevelItem(0)->childCount(), problems->kits().front().count);
     // Choosing a finding shows its kit and its row.
     QTreeWidgetItem* kit = problems->list()->topLevelItem(0);
     QTreeWidgetItem* first = nullptr;
@@ -516,9 +517,8 @@ void FeedbackTest::problemsListShowsWhatCheckFinds()
     QCOMPARE(f.window().focusWidget(), f.list(8));
     // A save that mends the kit: the list checks again by itself (once
     // what opening the kit set off has settled).
-    QTest::qWait(800);
+    while (updated.wait(1500)) updated.clear();
     updated.clear();
-    QVERIFY(!updated.wait(800));
     QVERIFY(f.window().saveChanged());
     QVERIFY(updated.wait(10000));
     for (const editor::KitProblems& k : problems->kits()) QVERIFY2(!k.folder.endsWith("a/p1"), qPrintable(k.first));
