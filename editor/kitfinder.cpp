@@ -89,6 +89,8 @@ void KitFinder::forgetKits()
     kits_.reset();
     ++rootGeneration_;
     listing_ = false;
+    // A search or check waiting for the kits gets them listed anew.
+    if (!waiting_.empty()) startListing();
 }
 
 void KitFinder::withKits(std::function<void(const Kits&)> then)
@@ -98,7 +100,12 @@ void KitFinder::withKits(std::function<void(const Kits&)> then)
         return;
     }
     waiting_.push_back(std::move(then));
-    if (listing_ || root_.isEmpty()) return;
+    if (!listing_) startListing();
+}
+
+void KitFinder::startListing()
+{
+    if (root_.isEmpty()) return;
     listing_ = true;
     // Every kit folder of the GDB, once, on another core: its path as
     // shown, relative to the GDB, and folded for matching.

@@ -77,6 +77,7 @@ private:
     };
     using Kits = std::shared_ptr<const std::vector<Kit>>;
     void withKits(std::function<void(const Kits&)> then);
+    void startListing();
     void runSearch(const QString& text, const kitconfig::FindQuery& query, const Kits& kits);
 
     QString root_;

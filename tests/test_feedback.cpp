@@ -57,6 +57,7 @@ private slots:
     void findFieldNarrowsAndEscReturns();
     void problemsListShowsWhatCheckFinds();
     void anOlderSearchNeverShowsOverANewerOne();
+    void aSearchWaitingForTheKitsSurvivesTheTreeChanging();
 };
 
 void FeedbackTest::unsavedEditsAreAskedAbout_data()
@@ -545,6 +546,19 @@ void FeedbackTest::anOlderSearchNeverShowsOverANewerOne()
     emit finder.found({f.data.qpath("GDB/uni/Team 1/p1")}, {"uni/Team 1/p1"}, "collar=5");
     QCOMPARE(static_cast<QStringListModel*>(f.window().findResults()->model())->stringList(), shown);
     QCOMPARE(f.window().foundFolders(), QStringList{f.data.qpath("GDB/uni/Harbour/p1")});
+}
+
+void FeedbackTest::aSearchWaitingForTheKitsSurvivesTheTreeChanging()
+{
+    EditorFixture f;
+    for (int i = 0; i < 50; ++i) f.data.write(QStringLiteral("GDB/uni/Team %1/p1/config.txt").arg(i), "collar = 5\r\n");
+    f.window().tree()->setRootFolderPath(f.data.qpath("GDB"));
+    // Typed while the kits are being listed; the tree then lists folders
+    // of its own (a folder opened), which makes the finder list them anew.
+    f.window().findField()->setText("team 4");
+    f.window().finder().forgetKits();
+    QTRY_VERIFY_WITH_TIMEOUT(!f.window().finder().searching(), 10000);
+    QCOMPARE(f.window().foundFolders().size(), 14);  // every team with a 4: 4, 14, 24, 34, 40 to 49
 }
 
 QTEST_MAIN(FeedbackTest)
