@@ -334,7 +334,7 @@ void TransactionTest::importIsAllOrNothing()
     QFile::setPermissions(t.qpath("GDB/k050/config.txt"), QFile::ReadOwner | QFile::WriteOwner);
     const Run ok = tool({"import", "--quiet", "--into", t.qpath("GDB"), t.qpath("kits.csv")}, t.qpath("data"));
     QCOMPARE(ok.status, 0);
-    QVERIFY2(ok.out.contains("100 changed"), ok.out.constData());
+    QVERIFY2(ok.err.contains("100 changed"), ok.err.constData());
     QCOMPARE(filesBelow(t.qpath("data/Ardelle Loomwright/history")).size() - 2, 100);  // and the running total and the run's record
 }
 
@@ -349,7 +349,7 @@ void TransactionTest::undoRemovesACreatedFile()
     QVERIFY2(listed.out.contains("version 1"), listed.out.constData());
     const Run undo = tool({"undo", t.qpath("GDB/k")}, data);
     QCOMPARE(undo.status, 0);
-    QVERIFY2(undo.out.contains("removed"), undo.out.constData());
+    QVERIFY2(undo.err.contains("removed"), undo.err.constData());
     QVERIFY(!t.exists("GDB/k/config.txt"));
     QCOMPARE(t.entries("GDB/k"), QStringList{"kit.png"});
     // The undo is itself kept: undoing it brings the file back.
