@@ -833,7 +833,8 @@ void CliTest::progressOffWhenAsked()
     if (QStandardPaths::findExecutable("script").isEmpty()) QSKIP("script is not installed");
     TempTree tree;
     for (const char* k : {"GDB/a", "GDB/b"}) tree.write(QString(k) + "/config.txt", "collar = 99\r\n");
-    for (const QString& how : {QStringLiteral("'%1' check --quiet '%2'"), QStringLiteral("TERM=dumb '%1' check '%2'")}) {
+    for (const QString& how : {QStringLiteral("'%1' check --quiet '%2'"), QStringLiteral("'%1' -q check '%2'"),
+                               QStringLiteral("TERM=dumb '%1' check '%2'")}) {
         QProcess p;
         p.start("script", {"-qefc", how.arg(KITS_TOOL, tree.qpath("GDB")), "/dev/null"});
         QVERIFY(p.waitForFinished(30000));
