@@ -410,12 +410,12 @@ void CliTest::outputCannotBeForged()
     // Raw C1 bytes and the characters that reorder or hide text.
     RunOptions names;
     // Also the soft hyphen (UTF-8 and 8-bit) and a tag character (U+E0041).
-    names.input = "k\x9b[2J\nk\xe2\x80\xae-evil\nk\xe2\x80\x8b\nk\xef\xbb\xbf\nCaf\xc3\xa9\nsoft\xc2\xadhyphen\nlatin\xadhyphen\ntag\xf3\xa0\x81\x81\n";
+    names.input = "k\x9b[2J\nk\xe2\x80\xae-evil\nk\xe2\x80\x8b\nk\xef\xbb\xbf\nCaf\xc3\xa9\nsoft\xc2\xadhyphen\nlatin\xadhyphen\ntag\xf3\xa0\x81\x81\nline\xe2\x80\xa8para\xe2\x80\xa9" "end\n";
     const Run hidden = kits({"check", "-"}, names);
-    for (const char* raw : {"\x9b", "\xe2\x80\xae", "\xe2\x80\x8b", "\xef\xbb\xbf", "\xc2\xad", "n\xadh", "\xf3\xa0\x81\x81"})
+    for (const char* raw : {"\x9b", "\xe2\x80\xae", "\xe2\x80\x8b", "\xef\xbb\xbf", "\xc2\xad", "n\xadh", "\xf3\xa0\x81\x81", "\xe2\x80\xa8", "\xe2\x80\xa9"})
         QVERIFY2(!hidden.err.contains(raw), hidden.err.constData());
     for (const char* shown : {"k\\x9b[2J", "k\\u{202e}-evil", "k\\u{200b}", "k\\u{feff}", "Caf\xc3\xa9:", "soft\\u{ad}hyphen",
-                              "latin\\xadhyphen", "tag\\u{e0041}"})
+                              "latin\\xadhyphen", "tag\\u{e0041}", "line\\u{2028}para\\u{2029}end"})
         QVERIFY2(hidden.err.contains(shown), hidden.err.constData());
     const Run c1 = kits({"show", tree.qpath("GDB/f")});
     QVERIFY2(!c1.out.contains("\xc2\x9b"), c1.out.constData());
@@ -1225,6 +1225,7 @@ void CliTest::usageErrors_data()
     QTest::newRow("undo --to=+1") << QStringList{"undo", "--to=+1", "."} << 2;
     QTest::newRow("undo --to past 64 bits") << QStringList{"undo", "--to", "18446744073709551616", "."} << 2;
     QTest::newRow("set --wait not a number") << QStringList{"set", "--wait", "soon", "collar=3", "--", "."} << 2;
+    QTest::newRow("undo --wait not a number") << QStringList{"undo", "--wait", "abc", "."} << 2;
     QTest::newRow("check -0 is no option of show") << QStringList{"show", "-0", "."} << 2;
 }
 

@@ -123,6 +123,8 @@ void EditingTest::colourFieldsShowTheirColour_data()
     QTest::newRow("short") << "C01C2" << "";
     QTest::newRow("empty") << "" << "";
     QTest::newRow("not hexadecimal") << "GG1C28" << "";
+    QTest::newRow("a sign before five digits") << "+12345" << "";
+    QTest::newRow("a minus before five digits") << "-00001" << "";
 }
 
 void EditingTest::colourFieldsShowTheirColour()
@@ -166,6 +168,7 @@ void EditingTest::switchesFollowTheFile_data()
     QTest::addColumn<int>("after");
     QTest::newRow("file says 0, box ticked") << QByteArray("front.number.enable = 0\r\n") << true << 1 << 0;
     QTest::newRow("file says 0, box not ticked") << QByteArray("front.number.enable = 0\r\n") << true << 0 << 0;
+    QTest::newRow("file says 0 with a blank after it") << QByteArray("front.number.enable = 0 \r\n") << true << 1 << 0;
     QTest::newRow("file says 1, box not ticked") << QByteArray("front.number.enable = 1\r\n") << true << 0 << 1;
     QTest::newRow("file says nothing, box not ticked") << QByteArray() << true << 0 << 1;
     QTest::newRow("no config.txt, box not ticked") << QByteArray() << false << 0 << 0;
@@ -200,6 +203,13 @@ void EditingTest::switchesFollowTheFile()
         p.start(QStringLiteral(LOOMWRIGHT_BUILD_DIR "/loomwright-kits"), {"set", "--rewrite", "collar=5", "--", f.data.qpath("GDB/t")});
         QVERIFY(p.waitForFinished(30000));
         QVERIFY(f.data.read("GDB/t/config.txt").contains("\r\nfront.number.enable = " + QByteArray::number(after) + "\r\n"));
+        // And check finds nothing wrong with the switch.
+        f.data.write("GDB/c/config.txt", "collar = 5\r\n" + line);
+        QProcess check;
+        check.start(QStringLiteral(LOOMWRIGHT_BUILD_DIR "/loomwright-kits"), {"check", "-q", f.data.qpath("GDB/c")});
+        QVERIFY(check.waitForFinished(30000));
+        const QByteArray found = check.readAllStandardOutput();
+        QVERIFY2(!found.contains("front.number.enable"), found.constData());
     }
 }
 

@@ -109,7 +109,7 @@ void RunsTest::killedAtAnyStepRollsBack()
     const QMap<QString, QByteArray> before = filesBelow(t.qpath("GDB"));
 
     const ProgramRun killed = import(t, shim(qPrintable(variable), value));
-    QVERIFY2(killed.status != 0 && !killed.out.contains("changed,"), killed.err.constData());
+    QVERIFY2(killed.status != 0 && !killed.err.contains("kits read,"), killed.err.constData());
     if (putBack > 0) QVERIFY(filesBelow(t.qpath("GDB")) != before);  // the kill came half way
 
     // The next command that uses the history finds the killed write and
@@ -354,6 +354,13 @@ void RunsTest::setOverSeveralFoldersIsOneRun()
     // One folder alone is a save of its own, not a run.
     QVERIFY(tool(t, {"set", "collar=7", "--", t.qpath("GDB/" + kitName(0))}).status == 0);
     QCOMPARE(kitconfig::history::runs(store(t).toStdString()).size(), std::size_t(2));  // the set and its undo
+    // history --all lists the newest run first (a second later: the
+    // listing tells runs apart by their time).
+    QTest::qWait(1100);
+    QVERIFY(tool(t, {"set", "collar=8", "--", t.qpath("GDB/" + kitName(0)), t.qpath("GDB/" + kitName(1))}).status == 0);
+    const ProgramRun listed = tool(t, {"history", "--all"});
+    const int firstRun = listed.out.indexOf("\nrun ");
+    QVERIFY2(firstRun >= 0 && listed.out.mid(firstRun + 1).split('\n').front().endsWith("set collar=8"), listed.out.constData());
 }
 
 void RunsTest::oneFolderReachedTwiceIsOneKit()
