@@ -1237,6 +1237,8 @@ void CliTest::usageErrors()
     QCOMPARE(r.status, status);
     if (status == 2) QVERIFY(r.err.count('\n') >= 1 && r.out.isEmpty());
     else QVERIFY(r.out.contains("example"));
+    // A --wait that is no number is refused as such, before anything else.
+    if (args.contains("--wait")) QVERIFY2(r.err.contains("--wait needs a number of seconds"), r.err.constData());
 }
 
 void CliTest::checkFindings_data()
