@@ -127,6 +127,9 @@ for page in ardelle-loomwright loomwright-kits; do
 done
 MANWIDTH=100 man -l "$work/root/usr/share/man/man1/ardelle-loomwright.1.gz" 2>/dev/null | grep -q "文件 (File)" || fail "the menus' names in ardelle-loomwright(1)"
 MANWIDTH=100 man -l "$work/root/usr/share/man/man1/loomwright-kits.1.gz" 2>/dev/null | grep -q "^   find" || fail "find in loomwright-kits(1)"
+# A help line that starts with an apostrophe is text, not a roff request.
+MANWIDTH=100 man -l "$work/root/usr/share/man/man1/loomwright-kits.1.gz" 2>/dev/null | grep -q "'loomwright-kits undo --run ID'" ||
+  fail "a help line starting with an apostrophe is missing from loomwright-kits(1)"
 dpkg-deb -f "$deb" Recommends | grep -q xdg-utils || fail "the package recommends xdg-utils (the about box's links)"
 check_installation "$work/root/usr" "package"
 echo "install and package: ok"

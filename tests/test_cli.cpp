@@ -1046,6 +1046,7 @@ void CliTest::jsonDecoding_data()
     QTest::newRow("raw UTF-8 name") << QByteArray("{\"path\": \"Atl\xc3\xa9tico\", \"collar\": \"3\"}") << QByteArray("ok");
     QTest::newRow("escaped name, as jq -a writes it") << QByteArray("{\"path\": \"Atl\\u00e9tico\", \"collar\": \"3\"}") << QByteArray("ok");
     QTest::newRow("surrogate pair in a name") << QByteArray("{\"path\": \"\\ud83d\\ude00\", \"collar\": \"3\"}") << QByteArray("ok");
+    QTest::newRow("escape above U+07FF in a name") << QByteArray("{\"path\": \"\\u20acuro\", \"collar\": \"3\"}") << QByteArray("ok");
     QTest::newRow("lone surrogate") << QByteArray("{\"path\": \"k\\ud800\", \"collar\": \"3\"}") << QByteArray("a lone surrogate");
     QTest::newRow("NUL in a path") << QByteArray("{\"path\": \"k\\u0000\", \"collar\": \"3\"}") << QByteArray("kits.json:2: 'path' holds a NUL byte");
     QTest::newRow("value above U+00FF") << QByteArray("{\"path\": \"k\", \"shirt.color1\": \"\\u0100BCDEF\"}")
@@ -1071,6 +1072,7 @@ void CliTest::jsonDecoding()
     tree.write(QString::fromUtf8("GDB/Atlético/config.txt"), "collar = 3\r\n");
     tree.write(QString::fromUtf8("GDB/\U0001F600/config.txt"), "collar = 3\r\n");
     tree.write("GDB/k/config.txt", "collar = 3\r\n");
+    tree.write(QString::fromUtf8("GDB/\u20acuro/config.txt"), "collar = 3\r\n");
     tree.write("kits.json", "[\n" + record + "\n]\n");
     const auto before = snapshot(tree.qpath("GDB"));
     const Run r = kits({"import", "--into", tree.qpath("GDB"), tree.qpath("kits.json")});
