@@ -870,6 +870,7 @@ void WindowTest::expandMarksFollowTheDisk_data()
     QTest::newRow("a sibling removed") << "remove";
     QTest::newRow("a sibling added") << "add";
     QTest::newRow("a sub-folder appears in a listed folder") << "deeper";
+    QTest::newRow("the only sub-folder goes before the folder is opened") << "emptied";
 }
 
 void WindowTest::expandMarksFollowTheDisk()
@@ -914,6 +915,15 @@ void WindowTest::expandMarksFollowTheDisk()
         f.data.write("GDB/uni/team/p7/config.txt", kKitConfig);
         QTRY_VERIFY_WITH_TIMEOUT(kit(7).isValid(), 10000);
         QTRY_VERIFY_WITH_TIMEOUT(!anyMark(), 10000);
+    } else if (change == "emptied") {
+        // A team with one kit folder, which goes before the team is opened:
+        // opened, it shows no expand mark any more.
+        f.data.write("GDB/uni/Lone/p1/config.txt", kKitConfig);
+        const auto lone = [&] { return model->indexOf(f.data.qpath("GDB/uni/Lone")); };
+        QTRY_VERIFY_WITH_TIMEOUT(lone().isValid() && expandMarkShown(tree, lone()), 10000);
+        QVERIFY(QDir(f.data.qpath("GDB/uni/Lone/p1")).removeRecursively());
+        tree->expand(lone());
+        QTRY_VERIFY_WITH_TIMEOUT(!expandMarkShown(tree, lone()), 10000);
     } else if (change == "deeper") {
         // A team folder made empty, then a kit folder in it: the team can
         // be opened once the user reaches it.
