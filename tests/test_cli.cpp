@@ -611,6 +611,21 @@ void CliTest::jsonKeepsUtf8Paths()
     QCOMPARE(doc.array().at(0).toObject().value("path").toString(), QString::fromUtf8("Atlético"));
     // Not UTF-8: each byte as the Latin-1 character of the same value.
     QCOMPARE(doc.array().at(1).toObject().value("path").toString(), QString::fromLatin1("Caf\xe9"));
+    {
+        // An encoded surrogate (ED A0 80) is no UTF-8 either: the file
+        // stays valid UTF-8, the name written byte by byte.
+        TempTree odd;
+        const std::string surrogate = odd.path() + "/k\xed\xa0\x80";
+        QVERIFY(::mkdir(surrogate.c_str(), 0755) == 0);
+        const int kit = ::open((surrogate + "/kit.png").c_str(), O_WRONLY | O_CREAT, 0644);
+        QVERIFY(kit >= 0);
+        ::close(kit);
+        const Run s = kits({"export", "--format", "json", odd.qpath()});
+        QCOMPARE(s.status, 0);
+        QVERIFY2(!s.out.contains("\xed\xa0\x80"), s.out.constData());
+        QVERIFY2(QString::fromUtf8(s.out).toUtf8() == s.out, s.out.constData());  // valid UTF-8 throughout
+        QCOMPARE(QJsonDocument::fromJson(s.out).array().at(0).toObject().value("path").toString(), QString::fromLatin1("k\xed\xa0\x80"));
+    }
     // CSV keeps the exact bytes.
     const Run csv = kits({"export", tree.qpath("GDB")});
     QVERIFY(csv.out.contains("\nAtl\xc3\xa9tico,"));
