@@ -20,11 +20,6 @@ namespace {
 std::string localPath(const QString& path) { return QFile::encodeName(path).toStdString(); }
 QString shownPath(const std::string& path) { return QFile::decodeName(QByteArray::fromStdString(path)); }
 
-// How far work on another core has come, read by the window's thread.
-struct Progress {
-    std::atomic<int> done{0};
-    int total = 0;
-};
 
 // The key a finding is about: the first key of the table it names in quotes.
 QString keyNamed(const std::string& message)
@@ -148,6 +143,23 @@ void KitFinder::search(const QString& text)
     });
 }
 
+// How far work on another core has come, read by the window's thread.
+struct KitFinder::Progress {
+    std::atomic<int> done{0};
+    int total = 0;
+};
+
+QTimer* KitFinder::reportProgress(const std::shared_ptr<Progress>& progress, int total)
+{
+    // Ten times a second, until the ticker is deleted.
+    progress->total = total;
+    auto* ticker = new QTimer(this);
+    ticker->setInterval(100);
+    connect(ticker, &QTimer::timeout, this, [this, progress] { emit this->progress(progress->done.load(), progress->total); });
+    ticker->start();
+    return ticker;
+}
+
 void KitFinder::runSearch(const QString& text, const kitconfig::FindQuery& query, const Kits& kits)
 {
     if (!query.readsFiles()) {
@@ -164,11 +176,7 @@ void KitFinder::runSearch(const QString& text, const kitconfig::FindQuery& query
     }
     // Terms that read the files: on another core, stopped by a newer search.
     auto progress = std::make_shared<Progress>();
-    progress->total = int(kits->size());
-    auto* ticker = new QTimer(this);
-    ticker->setInterval(100);
-    connect(ticker, &QTimer::timeout, this, [this, progress] { emit this->progress(progress->done.load(), progress->total); });
-    ticker->start();
+    QTimer* ticker = reportProgress(progress, int(kits->size()));
     auto* watcher = new QFutureWatcher<std::vector<std::size_t>>(this);
     const quint64 generation = *generation_;
     connect(watcher, &QFutureWatcher<std::vector<std::size_t>>::finished, this, [this, watcher, ticker, kits, text, generation] {
@@ -204,11 +212,7 @@ void KitFinder::checkAll()
 {
     withKits([this](const Kits& kits) {
         auto progress = std::make_shared<Progress>();
-        progress->total = int(kits->size());
-        auto* ticker = new QTimer(this);
-        ticker->setInterval(100);
-        connect(ticker, &QTimer::timeout, this, [this, progress] { emit this->progress(progress->done.load(), progress->total); });
-        ticker->start();
+        QTimer* ticker = reportProgress(progress, int(kits->size()));
         auto* watcher = new QFutureWatcher<QList<KitProblems>>(this);
         const quint64 listed = rootGeneration_;
         connect(watcher, &QFutureWatcher<QList<KitProblems>>::finished, this, [this, watcher, ticker, listed, count = int(kits->size())] {

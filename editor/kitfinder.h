@@ -8,6 +8,8 @@
 #include <QObject>
 #include <QStringList>
 
+class QTimer;
+
 #include <atomic>
 #include <memory>
 #include <string>
@@ -78,6 +80,8 @@ private:
     using Kits = std::shared_ptr<const std::vector<Kit>>;
     void withKits(std::function<void(const Kits&)> then);
     void startListing();
+    struct Progress;
+    QTimer* reportProgress(const std::shared_ptr<Progress>& progress, int total);
     void runSearch(const QString& text, const kitconfig::FindQuery& query, const Kits& kits);
 
     QString root_;
