@@ -4,6 +4,7 @@
 
 #include <QMenu>
 #include <QProcess>
+#include <QPushButton>
 #include <QTreeView>
 
 #include "tests/editorfixture.h"
@@ -95,6 +96,7 @@ class GroupTest : public QObject {
 private slots:
     void panelShowsWhatTheKitsShare();
     void differingStatesAreDrawn();
+    void unreadableKitLeavesTheSharedRows();
     void plainClickGoesBackToOneKit();
     void keyboardSelectsSeveral();
     void saveWritesTheChangedRowToEveryKit();
@@ -130,6 +132,7 @@ void GroupTest::panelShowsWhatTheKitsShare()
     QVERIFY(f.box(15)->isPartial());
     QVERIFY(f.box(16)->isPartial());
     QVERIFY(f.list(15)->isEnabled());
+    QVERIFY(f.list(16)->isEnabled());
     QVERIFY(!f.box(19)->isPartial());
     QVERIFY(!f.window().isModified());
     QVERIFY(f.window().statusText().contains("3 kits selected"));
@@ -163,6 +166,26 @@ void GroupTest::differingStatesAreDrawn()
     const QImage empty = f.box(15)->grab().toImage();
     QVERIFY(partial != ticked);
     QVERIFY(partial != empty);
+}
+
+void GroupTest::unreadableKitLeavesTheSharedRows()
+{
+    // A fourth kit whose config.txt cannot be read (a folder in its place):
+    // the rows show what the three readable kits share, and Save is off.
+    EditorFixture f;
+    f.data.write("GDB/team/x1/kit.png", "x");
+    QVERIFY(QDir().mkpath(f.data.qpath("GDB/team/x1/config.txt")));
+    Team team(f);
+    team.selectAll();
+    team.click(team.kit("x1"), Qt::ControlModifier);
+    QCOMPARE(f.window().groupKits().size(), std::size_t(4));
+    QCOMPARE(f.list(1)->value(), QString("12"));
+    QCOMPARE(f.list(19)->value(), QString("4"));
+    QVERIFY(!f.panel().isDiffering(*kitconfig::findKey("name.y")));
+    QVERIFY(f.panel().isDiffering(*kitconfig::findKey("collar")));
+    QVERIFY2(!f.list(8)->toolTip().contains("(empty)"), qPrintable(f.list(8)->toolTip()));
+    QVERIFY2(f.window().statusText().contains("config.txt of 1 kit cannot be read: Save is off"), qPrintable(f.window().statusText()));
+    QVERIFY(!f.window().saveButton()->isEnabled());
 }
 
 void GroupTest::plainClickGoesBackToOneKit()
