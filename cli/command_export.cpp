@@ -64,7 +64,7 @@ int runExport(const Args& a, Io& io)
             }
             record.append("}");
         } else {
-            csvField(record, k.relative);
+            csvPathField(record, k.relative);
             for (const kitconfig::KeyInfo& key : kitconfig::keyTable()) {
                 record.push_back(',');
                 csvField(record, value(key));

@@ -26,15 +26,18 @@ namespace {
 using Cell = kitconfig::KeyValue;
 
 struct Record {
-    std::size_t index = 0;  // 0 for the first record, 1 for the next, ...
+    static constexpr std::size_t kHeader = std::size_t(-1);
+    std::size_t index = 0;  // 0 for the first record, 1 for the next, ...; kHeader for the CSV header
     std::size_t line = 0;
     std::string path;  // relative to GDB, as the file gives it
+    bool pathAsText = true;  // false for a CSV cell a spreadsheet may have read as a number
     std::vector<Cell> cells;
 };
 
 // A kit the import changes.
 struct Plan {
     std::size_t line;
+    std::string place;  // where the record is, for a refusal ("12", or "1 (record 3, team/k)" in JSON)
     std::string folder;
     std::vector<Cell> changed;  // the cells that change the kit, checked
     kitconfig::KitTransaction kit;  // the folder, opened once below GDB
@@ -157,7 +160,7 @@ struct PathMark {
     }
 };
 
-using Refuse = std::function<void(std::size_t, const std::string&)>;
+using Refuse = std::function<void(const Record&, const std::string&)>;
 
 // The records of an import file, CSV or JSON, read one at a time from its
 // text, each with its path and the cells that name keys.
@@ -193,12 +196,15 @@ public:
         }
         std::set<std::string> seen;
         bool headerPath = false;
+        Record header;
+        header.index = Record::kHeader;
+        header.line = 1;
         for (const std::string& name : header_) {
-            if (!seen.insert(name).second) refuse(1, "column '" + name + "' comes twice");
+            if (!seen.insert(name).second) refuse(header, "column '" + name + "' comes twice");
             else if (name == "path") headerPath = true;
-            else if (!kitconfig::findKey(name)) refuse(1, "'" + name + "' is no key (see 'loomwright-kits keys')");
+            else if (!kitconfig::findKey(name)) refuse(header, "'" + name + "' is no key (see 'loomwright-kits keys')");
         }
-        if (!headerPath) refuse(1, "the header has no 'path' column");
+        if (!headerPath) refuse(header, "the header has no 'path' column");
         return true;
     }
 
@@ -216,6 +222,14 @@ public:
             return parseJsonRecords(text_, [&](JsonRecord& o) {
                 rec.index = next++;
                 rec.line = o.line;
+                rec.pathAsText = true;
+                // The path first, so every refusal of the record can name it.
+                rec.path.clear();
+                for (const auto& [name, value] : o.members)
+                    if (name == "path") {
+                        rec.path = value;
+                        break;
+                    }
                 columns.clear();
                 // Values are 8-bit text in the kit files: each character up
                 // to U+00FF is its byte, anything above cannot be written.
@@ -223,7 +237,7 @@ public:
                     std::string bytes;
                     if (name == "path") bytes = std::move(value);
                     else if (!latin1Of(value, bytes)) {
-                        refuse(rec.line, "'" + name + "': a character above U+00FF, which a kit file cannot hold");
+                        refuse(rec, "'" + name + "': a character above U+00FF, which a kit file cannot hold");
                         continue;
                     }
                     columns.emplace_back(std::move(name), std::move(bytes));
@@ -250,21 +264,23 @@ public:
             // A row emptied in the spreadsheet is no record.
             if (std::all_of(row.fields.begin(), row.fields.end(), [](const std::string& f) { return f.empty(); })) return true;
             if (row.fields.size() != header_.size()) {
-                refuse(rec.line, std::to_string(row.fields.size()) + " fields where the header has " +
+                refuse(rec, std::to_string(row.fields.size()) + " fields where the header has " +
                                      std::to_string(header_.size()));
                 return true;
             }
             rec.index = next++;
             rec.path.clear();
+            rec.pathAsText = false;
             rec.cells.clear();
+            bool guarded = false;
             for (std::size_t c = 0; c < header_.size(); ++c) {
                 std::string& field = row.fields[c];
                 if (field.empty() || (pathsOnly && c != pathColumn)) continue;
                 if (field.find('\0') != std::string::npos) {
-                    refuse(rec.line, "'" + header_[c] + "' holds a NUL byte");
+                    refuse(rec, "'" + header_[c] + "' holds a NUL byte");
                     continue;
                 }
-                if (c == pathColumn) rec.path = unguardedCsvField(field);
+                if (c == pathColumn) rec.path = unguardedCsvPath(field, &guarded), rec.pathAsText = guarded;
                 else if (keys[c]) rec.cells.push_back({keys[c], unguardedCsvField(field)});
             }
             return each(rec);
@@ -280,11 +296,11 @@ private:
         std::set<std::string_view> seen;
         for (auto& [name, value] : columns) {
             if (!seen.insert(name).second) {
-                refuse(rec.line, "column '" + name + "' comes twice");
+                refuse(rec, "column '" + name + "' comes twice");
                 continue;
             }
             if (value.find('\0') != std::string::npos) {
-                refuse(rec.line, "'" + name + "' holds a NUL byte");
+                refuse(rec, "'" + name + "' holds a NUL byte");
                 continue;
             }
             if (name == "path") {
@@ -294,7 +310,7 @@ private:
             }
             const kitconfig::KeyInfo* key = kitconfig::findKey(name);
             if (!key) {
-                refuse(rec.line, "'" + name + "' is no key (see 'loomwright-kits keys')");
+                refuse(rec, "'" + name + "' is no key (see 'loomwright-kits keys')");
                 continue;
             }
             if (value.empty()) continue;  // no change
@@ -302,7 +318,7 @@ private:
             // what the kit holds is no change, whatever it holds.
             rec.cells.push_back({key, std::move(value)});
         }
-        if (!havePath) refuse(rec.line, "the record has no 'path'");
+        if (!havePath) refuse(rec, "the record has no 'path'");
     }
 
     std::string_view text_;
@@ -366,8 +382,13 @@ public:
         // (Grown as records come, never reserved from the text's lines or
         // brackets: a file of nothing else would take that memory for none.)
         std::vector<PathMark> marks;
-        auto ignore = [](std::size_t, const std::string&) {};
+        auto ignore = [](const Record&, const std::string&) {};
+        std::size_t lastLine = 0;
         if (!source->forEach(ignore, [&](Record& rec) {
+                // Lines holding more than one record (JSON written on one
+                // line): their refusals name the record's number too.
+                if (rec.index > 0 && rec.line == lastLine && sharedLines.size() < kShownRefusals) sharedLines.insert(rec.line);
+                lastLine = rec.line;
                 if (safeRelative(rec.path)) marks.push_back(PathMark::of(normalisedRelative(rec.path), rec.index));
                 return true;
             }, &parseError, true)) {
@@ -408,19 +429,21 @@ public:
         (void)source->forEach(refuser(), [&](Record& rec) {
             if (rec.path.empty() && refused) return true;
             if (!safeRelative(rec.path)) {
-                refuse(rec.line, "'" + rec.path + "' is no path below " + gdb);
+                refuse(rec, "'" + rec.path + "' is no path below " + gdb);
                 return true;
             }
             const std::string rel = normalisedRelative(rec.path);
             if (const auto first = firsts.find(rec.index); first != firsts.end()) first->second = {rec.line, rel};
             if (const auto again = repeats.find(rec.index); again != repeats.end()) {
                 if (const First& first = firsts[again->second]; first.path == rel) {
-                    refuse(rec.line, "'" + rec.path + "' comes twice (first on line " + std::to_string(first.line) + ")");
+                    const bool sharedLine = format == "json" && sharedLines.count(first.line);
+                    refuse(rec, "'" + rec.path + "' comes twice (first on line " + std::to_string(first.line) +
+                                    (sharedLine ? ", record " + std::to_string(again->second + 1) : std::string()) + ")");
                     return true;
                 }
             }
             const std::string folder = rel == "." ? gdb : kitconfig::joinPath(gdb, rel);
-            Plan plan{rec.line, folder, {}, {}};
+            Plan plan{rec.line, placeOf(rec), folder, {}, {}};
             kitconfig::Outcome opened = plan.kit.openBelow(gdbFolder, rel == "." ? std::string() : rel, folder);
             // A name export wrote from 8-bit bytes that are no UTF-8 comes back
             // as the characters of the same values: those bytes name the folder.
@@ -433,12 +456,32 @@ public:
                     opened = kitconfig::Outcome::done();
                 }
             }
+            // A folder name a spreadsheet read as a number comes back as
+            // another spelling of it (007 as 7, 1E5 as 100000): never taken
+            // for the folder of that other spelling.
+            if (!rec.pathAsText && rel.find('/') == std::string::npos) {
+                if (const std::string twin = numberTwin(rel); !twin.empty()) {
+                    refuse(rec, opened.code == kitconfig::Outcome::Missing
+                                    ? folder + ": the spreadsheet turned " + twin + " into " + rel +
+                                          "; format the path column as text (export writes such names behind an apostrophe)"
+                                    : folder + ": folders " + rel + " and " + twin +
+                                          " read as the same number, so a spreadsheet may have turned one into the other; "
+                                          "write the cell as '" + rel + " to mean this folder");
+                    return true;
+                }
+            }
             if (!opened) {
                 std::string message = folder + ": " + opened.cause;
                 if (opened.code == kitconfig::Outcome::Missing && (!isValidUtf8(rel) || rel.find("\xEF\xBF\xBD") != std::string::npos))
                     message += " (the file may not be UTF-8: a spreadsheet saving as Latin-1 or Windows-1252 changes the "
                                "folder names; save it as UTF-8)";
-                refuse(rec.line, message);
+                else if (opened.code == kitconfig::Outcome::Missing && format != "json" && latin1Of(rel, bytes) && bytes != rel &&
+                         isValidUtf8(bytes) && kitconfig::KitTransaction().openBelow(gdbFolder, bytes, kitconfig::joinPath(gdb, bytes)))
+                    // UTF-8 read as Latin-1 and saved as UTF-8 again: each
+                    // accented letter became two (é as Ã©).
+                    message += " (the spreadsheet read the file as Latin-1 and saved it as UTF-8: it probably means " + bytes +
+                               "; open the file as UTF-8)";
+                refuse(rec, message);
                 return true;
             }
             kitconfig::KitFolderKind kind{};
@@ -446,11 +489,11 @@ public:
             kitconfig::KitReaderState state;
             const kitconfig::Outcome read = plan.kit.read(state, window, &kind);
             if (kind == kitconfig::KitFolderKind::NoKit && read) {
-                refuse(rec.line, folder + ": not a kit folder (no config.txt, kit.png, kit.dds or back.png)");
+                refuse(rec, folder + ": not a kit folder (no config.txt, kit.png, kit.dds or back.png)");
                 return true;
             }
             if (!read) {
-                refuse(rec.line, plan.kit.configPath() + ": " + read.cause);
+                refuse(rec, plan.kit.configPath() + ": " + read.cause);
                 return true;
             }
             ++kitsRead;
@@ -458,11 +501,17 @@ public:
             for (const Cell& c : rec.cells) {
                 const std::string held = heldValue(window, state, *c.key);
                 if (sameValue(*c.key, held, c.value)) continue;
+                // A cell that is, as a number, what the kit holds is what a
+                // spreadsheet made of it: no change for a list or a switch,
+                // refused for anything else.
+                long double heldNumber = 0, cellNumber = 0;
+                const bool sameNumber = numberValue(held, heldNumber) && numberValue(c.value, cellNumber) && heldNumber == cellNumber;
+                if (sameNumber && c.key->kind != kitconfig::ValueKind::Colour) continue;
                 if (c.key->kind == kitconfig::ValueKind::Colour) {
-                    bool bent = false;
+                    bool bent = sameNumber;
                     for (const std::string& form : spreadsheetForms(held)) bent = bent || sameText(form, c.value);
                     if (bent) {
-                        refuse(rec.line, std::string(c.key->key) + ": the spreadsheet turned " + held + " into " + c.value +
+                        refuse(rec, std::string(c.key->key) + ": the spreadsheet turned " + held + " into " + c.value +
                                              "; format the colour columns as text");
                         cellRefused = true;
                         continue;
@@ -470,14 +519,14 @@ public:
                 }
                 std::string normalised, message;
                 if (!normaliseValue(*c.key, c.value, normalised, &message)) {
-                    refuse(rec.line, message);
+                    refuse(rec, message);
                     cellRefused = true;
                     continue;
                 }
                 if (!sameValue(*c.key, held, normalised)) plan.changed.push_back({c.key, normalised});
             }
             if (!cellRefused && !plan.changed.empty() && !state.configRead && !a.create) {
-                refuse(rec.line, folder + ": " + kNoConfigCreate);
+                refuse(rec, folder + ": " + kNoConfigCreate);
                 cellRefused = true;
             }
             // A kit that stays as it is needs nothing more: its folder closes.
@@ -495,8 +544,8 @@ public:
             const std::vector<std::size_t> first = kitconfig::firstOfSameFolder(kits);
             for (std::size_t i = 0; i < plans.size(); ++i)
                 if (first[i] != i)
-                    refuse(plans[i].line, plans[i].folder + ": the same folder as " + plans[first[i]].folder + " (line " +
-                                              std::to_string(plans[first[i]].line) + ")");
+                    refuseAt(plans[i].place, plans[i].folder + ": the same folder as " + plans[first[i]].folder + " (line " +
+                                                 plans[first[i]].place + ")");
         }
         if (refused) {
             complain(io.err, "import", "nothing was written");
@@ -587,17 +636,49 @@ public:
     }
 
 private:
+    static constexpr std::size_t kShownRefusals = 50;
+    // Another folder directly below GDB whose name is the same number as
+    // `name` ("007" for "7"), or empty. The names are listed once.
+    std::string numberTwin(const std::string& name)
+    {
+        long double value = 0;
+        if (!numberValue(name, value)) return {};
+        if (!numberNamesListed) {
+            numberNamesListed = true;
+            std::vector<kitconfig::os::FolderEntry> entries;
+            if (gdbFolder.list(entries))
+                for (kitconfig::os::FolderEntry& e : entries) {
+                    long double v = 0;
+                    if (e.kind == kitconfig::os::FolderEntry::Folder && numberValue(e.name, v)) numberNames.emplace_back(v, std::move(e.name));
+                }
+        }
+        for (const auto& [v, other] : numberNames)
+            if (v == value && other != name) return other;
+        return {};
+    }
+
     Refuse refuser()
     {
-        return [this](std::size_t line, const std::string& message) { refuse(line, message); };
+        return [this](const Record& rec, const std::string& message) { refuse(rec, message); };
     }
+    // Where a record is: its line, and in JSON, where the line alone does
+    // not say it, the record's number, and its path.
+    std::string placeOf(const Record& rec) const
+    {
+        std::string place = std::to_string(rec.line);
+        if (format != "json" || rec.index == Record::kHeader) return place;
+        std::string inner;
+        if (sharedLines.count(rec.line)) inner = "record " + std::to_string(rec.index + 1);
+        if (!rec.path.empty()) inner += (inner.empty() ? "" : ", ") + rec.path;
+        return inner.empty() ? place : place + " (" + inner + ")";
+    }
+    void refuse(const Record& rec, const std::string& message) { refuseAt(placeOf(rec), message); }
     // Every refusal counts; a file that is wrong everywhere is not listed
     // record by record beyond the first few dozen.
-    void refuse(std::size_t line, const std::string& message)
+    void refuseAt(const std::string& place, const std::string& message)
     {
-        constexpr std::size_t kShownRefusals = 50;
         refused = true;
-        if (++refusals <= kShownRefusals) complain(io.err, "import", where + ":" + std::to_string(line) + ": " + message);
+        if (++refusals <= kShownRefusals) complain(io.err, "import", where + ":" + place + ": " + message);
         else if (refusals == kShownRefusals + 1) complain(io.err, "import", where + ": more records are refused; not all are shown");
     }
 
@@ -614,6 +695,9 @@ private:
         std::size_t line = 0;
         std::string path;
     };
+    bool numberNamesListed = false;
+    std::vector<std::pair<long double, std::string>> numberNames;  // folders below GDB named like numbers
+    std::set<std::size_t> sharedLines;  // lines that hold more than one record (bounded: only named in refusals)
     std::map<std::size_t, std::size_t> repeats;
     std::map<std::size_t, First> firsts;
     kitconfig::os::Folder gdbFolder;

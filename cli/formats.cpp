@@ -1,6 +1,8 @@
 #include "cli/formats.h"
 
+#include <cmath>
 #include <cstdint>
+#include <cstdlib>
 
 #include "kitconfig/keytable.h"
 #include "kitconfig/text.h"
@@ -165,7 +167,11 @@ public:
         for (;;) {
             skip();
             JsonRecord rec{line_, {}};
+            ++record_;
+            path_.clear();
+            inRecord_ = true;
             if (!object(rec)) return false;
+            inRecord_ = false;
             if (!each(rec)) return true;
             skip();
             if (peek(',')) {
@@ -180,7 +186,11 @@ public:
 private:
     bool fail(const std::string& why)
     {
-        if (error_) *error_ = "line " + std::to_string(line_) + ": " + why;
+        // Inside a record, its number and (once read) its path: records
+        // written on one line share the line's number.
+        std::string place = "line " + std::to_string(line_);
+        if (inRecord_) place += " (record " + std::to_string(record_) + (path_.empty() ? "" : ", " + path_) + ")";
+        if (error_) *error_ = place + ": " + why;
         return false;
     }
     bool peek(char c) const { return i_ < t_.size() && t_[i_] == c; }
@@ -224,6 +234,7 @@ private:
             } else if (!string(value)) {
                 return false;
             }
+            if (name == "path") path_ = value;
             rec.members.emplace_back(std::move(name), std::move(value));
             skip();
             if (peek(',')) {
@@ -333,6 +344,9 @@ private:
     std::string_view t_;
     std::string* error_;
     std::size_t i_ = 0, line_ = 1;
+    std::size_t record_ = 0;  // records begun so far
+    bool inRecord_ = false;
+    std::string path_;  // the path of the record being read, once read
 };
 
 }  // namespace
@@ -348,6 +362,75 @@ char otherSeparator(const std::vector<std::string>& header)
 std::string unguardedCsvField(std::string_view v)
 {
     if (v.size() >= 2 && v[0] == '\'' && startsLikeAFormula(v.substr(1))) v.remove_prefix(1);
+    return std::string(v);
+}
+
+namespace {
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+}  // namespace
+
+bool numberValue(std::string_view v, long double& value)
+{
+    std::size_t i = 0, digits = 0;
+    if (i < v.size() && (v[i] == '+' || v[i] == '-')) ++i;
+    for (; i < v.size() && isDigit(v[i]); ++i) ++digits;
+    if (i < v.size() && v[i] == '.')
+        for (++i; i < v.size() && isDigit(v[i]); ++i) ++digits;
+    if (digits == 0) return false;
+    if (i < v.size() && (v[i] == 'e' || v[i] == 'E')) {
+        ++i;
+        if (i < v.size() && (v[i] == '+' || v[i] == '-')) ++i;
+        std::size_t expDigits = 0;
+        for (; i < v.size() && isDigit(v[i]); ++i) ++expDigits;
+        if (expDigits == 0 || expDigits > 4) return false;
+    }
+    if (i != v.size()) return false;
+    const std::string text(v);
+    value = std::strtold(text.c_str(), nullptr);
+    return std::isfinite(value);
+}
+
+bool readsAsNumber(std::string_view v)
+{
+    // Blanks around the cell are dropped by a spreadsheet as it reads it.
+    while (!v.empty() && v.front() == ' ') v.remove_prefix(1);
+    while (!v.empty() && v.back() == ' ') v.remove_suffix(1);
+    if (v.empty()) return false;
+    long double unused = 0;
+    if (numberValue(v, unused)) return true;
+    if (v.back() == '%' && numberValue(v.substr(0, v.size() - 1), unused)) return true;
+    // Dates and times: groups of digits joined by - / . or :.
+    std::size_t groups = 0;
+    bool inGroup = false;
+    for (const char c : v) {
+        if (isDigit(c)) {
+            if (!inGroup) ++groups;
+            inGroup = true;
+        } else if (c == '-' || c == '/' || c == '.' || c == ':') {
+            if (!inGroup) return false;
+            inGroup = false;
+        } else {
+            return false;
+        }
+    }
+    return inGroup && groups >= 2 && groups <= 3;
+}
+
+void csvPathField(std::string& out, std::string_view v)
+{
+    if (readsAsNumber(v)) {
+        out.push_back('\'');
+        out.append(v);
+        return;
+    }
+    csvField(out, v);
+}
+
+std::string unguardedCsvPath(std::string_view v, bool* wasGuarded)
+{
+    const bool guarded = v.size() >= 2 && v[0] == '\'' && (startsLikeAFormula(v.substr(1)) || readsAsNumber(v.substr(1)));
+    if (wasGuarded) *wasGuarded = guarded;
+    if (guarded) v.remove_prefix(1);
     return std::string(v);
 }
 

@@ -17,6 +17,19 @@ bool startsLikeAFormula(std::string_view v);
 // A field as csvField was given it: the one apostrophe it put in front of a
 // formula-like field taken off.
 std::string unguardedCsvField(std::string_view v);
+// Whether a spreadsheet reading the cell would take it for a number, a
+// percentage, a date or a time ("007", "1E5", "3%", "1-2", "10:30"), and so
+// change the text it saves back.
+bool readsAsNumber(std::string_view v);
+// A plain decimal number ("7", "007", "-1.5", "1E5", "1.00E+05") and its
+// value; false for anything else.
+bool numberValue(std::string_view v, long double& value);
+// A path cell: like csvField, and a name a spreadsheet would read as a number
+// also goes behind one apostrophe, so it stays text.
+void csvPathField(std::string& out, std::string_view v);
+// A path cell as csvPathField was given it. `wasGuarded` says whether the
+// cell came behind the apostrophe (so no spreadsheet took it for a number).
+std::string unguardedCsvPath(std::string_view v, bool* wasGuarded);
 // The separator a header line of one cell was written with instead of
 // commas (';' or TAB, as a spreadsheet set to another language writes), or 0.
 char otherSeparator(const std::vector<std::string>& header);

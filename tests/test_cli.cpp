@@ -150,6 +150,8 @@ private slots:
     void importRefusals();
     void spreadsheetColours_data();
     void spreadsheetColours();
+    void spreadsheetNumbers_data();
+    void spreadsheetNumbers();
     void csvGuardsFormulas();
     void jsonDecoding_data();
     void jsonDecoding();
@@ -1065,18 +1067,20 @@ void CliTest::jsonDecoding_data()
     QTest::newRow("lone surrogate") << QByteArray("{\"path\": \"k\\ud800\", \"collar\": \"3\"}") << QByteArray("a lone surrogate");
     QTest::newRow("NUL in a path") << QByteArray("{\"path\": \"k\\u0000\", \"collar\": \"3\"}") << QByteArray("kits.json:2: 'path' holds a NUL byte");
     QTest::newRow("value above U+00FF") << QByteArray("{\"path\": \"k\", \"shirt.color1\": \"\\u0100BCDEF\"}")
-                                        << QByteArray("kits.json:2: 'shirt.color1': a character above U+00FF");
+                                        << QByteArray("kits.json:2 (k): 'shirt.color1': a character above U+00FF");
     // Numbers, as jq writes values it computed: whole ones for lists and
     // switches; a colour or a fraction is refused, naming the key.
     QTest::newRow("a whole number for a list") << QByteArray("{\"path\": \"k\", \"collar\": 3}") << QByteArray("ok");
     QTest::newRow("a number for a colour") << QByteArray("{\"path\": \"k\", \"shirt.color1\": 100000}")
                                            << QByteArray("'shirt.color1': the number 100000 is no value here (a colour is six hexadecimal digits in a string)");
-    QTest::newRow("a fraction") << QByteArray("{\"path\": \"k\", \"collar\": 3.0}") << QByteArray("'collar': 3.0 is no whole number");
+    QTest::newRow("a fraction") << QByteArray("{\"path\": \"k\", \"collar\": 3.0}") << QByteArray("line 2 (record 1, k): 'collar': 3.0 is no whole number");
     QTest::newRow("a negative number") << QByteArray("{\"path\": \"k\", \"collar\": -3}") << QByteArray("'collar': -3 is no whole number");
     QTest::newRow("a number for the path") << QByteArray("{\"path\": 7, \"collar\": \"3\"}") << QByteArray("'path': the number 7 is no value here");
     // Records on one line, as json.dump writes them, are still told apart.
     QTest::newRow("a path twice on one line") << QByteArray("{\"path\": \"k\", \"collar\": \"4\"}, {\"path\": \"./k\", \"collar\": \"5\"}")
-                                              << QByteArray("kits.json:2: './k' comes twice (first on line 2)");
+                                              << QByteArray("kits.json:2 (record 2, ./k): './k' comes twice (first on line 2, record 1)");
+    QTest::newRow("a value refused on a shared line") << QByteArray("{\"path\": \"k\", \"collar\": \"3\"}, {\"path\": \"Atl\xc3\xa9tico\", \"collar\": \"99\"}")
+                                                      << QByteArray("kits.json:2 (record 2, Atl\xc3\xa9tico): collar: '99' is not allowed");
 }
 
 void CliTest::jsonDecoding()
@@ -1127,6 +1131,72 @@ void CliTest::spreadsheetColours_data()
     QTest::newRow("10E000 made 10") << QByteArray("10E000") << QByteArray("10") << QByteArray("refused:the spreadsheet turned 10E000 into 10");
     QTest::newRow("10E000 made 1.00E+01") << QByteArray("10E000") << QByteArray("1.00E+01") << QByteArray("refused:the spreadsheet turned 10E000 into 1.00E+01");
     QTest::newRow("001E05 made 1E+05") << QByteArray("001E05") << QByteArray("1E+05") << QByteArray("refused:the spreadsheet turned 001E05 into 1E+05");
+    // Any value a spreadsheet read as a number, not only six digits.
+    QTest::newRow("1e5 held, made 100000") << QByteArray("1e5") << QByteArray("100000") << QByteArray("refused:the spreadsheet turned 1e5 into 100000");
+    QTest::newRow("12 held, made 12.0") << QByteArray("12") << QByteArray("12.0") << QByteArray("refused:the spreadsheet turned 12 into 12.0");
+}
+
+void CliTest::spreadsheetNumbers_data()
+{
+    // Kits in folders 007, 1E5, 08, 8, Atlético and k (collar 7); `csv` the
+    // records after the header "path,collar,front.number.enable". `expect`:
+    // "unchanged", "written:FOLDER" (its collar now 34) or "refused:MESSAGE".
+    QTest::addColumn<QByteArray>("csv");
+    QTest::addColumn<QByteArray>("expect");
+    QTest::newRow("export's own file") << QByteArray() << QByteArray("unchanged");
+    QTest::newRow("a guarded name comes back") << QByteArray("'007,34,\r\n") << QByteArray("written:007");
+    QTest::newRow("a name kept as text") << QByteArray("007,34,\r\n") << QByteArray("written:007");
+    QTest::newRow("007 made 7") << QByteArray("7,34,\r\n") << QByteArray("refused:<GDB>/7: the spreadsheet turned 007 into 7; format the path column as text");
+    QTest::newRow("1E5 made 100000") << QByteArray("100000,34,\r\n") << QByteArray("refused:the spreadsheet turned 1E5 into 100000");
+    QTest::newRow("1E5 made 1.00E+05") << QByteArray("1.00E+05,34,\r\n") << QByteArray("refused:the spreadsheet turned 1E5 into 1.00E+05");
+    QTest::newRow("8 beside 08") << QByteArray("8,34,\r\n") << QByteArray("refused:<GDB>/8: folders 8 and 08 read as the same number");
+    QTest::newRow("8 guarded beside 08") << QByteArray("'8,34,\r\n") << QByteArray("written:8");
+    QTest::newRow("a list value as a number") << QByteArray("k,7.0,\r\n") << QByteArray("unchanged");
+    QTest::newRow("a list value in E form") << QByteArray("k,7E0,\r\n") << QByteArray("unchanged");
+    QTest::newRow("a switch as a number") << QByteArray("007,,1.0\r\n") << QByteArray("unchanged");
+    QTest::newRow("UTF-8 read as Latin-1") << QByteArray("Atl\xc3\x83\xc2\xa9tico,34,\r\n")
+                                           << QByteArray("refused:(the spreadsheet read the file as Latin-1 and saved it as UTF-8: it probably means Atl\xc3\xa9tico");
+}
+
+void CliTest::spreadsheetNumbers()
+{
+    QFETCH(QByteArray, csv);
+    QFETCH(QByteArray, expect);
+    TempTree tree;
+    for (const char* k : {"007", "1E5", "08", "8", "Atl\xc3\xa9tico"})
+        tree.write(QStringLiteral("GDB/%1/config.txt").arg(QString::fromUtf8(k)), "collar = 33\r\nfront.number.enable = 1\r\n");
+    tree.write("GDB/k/config.txt", "collar = 7\r\n");
+    const auto before = snapshot(tree.qpath("GDB"));
+    if (csv.isEmpty()) {
+        // Names a spreadsheet would read as numbers go out behind one
+        // apostrophe, and the file comes back as no change.
+        const Run out = kits({"export", tree.qpath("GDB")});
+        QCOMPARE(out.status, 0);
+        for (const char* guarded : {"\n'007,", "\n'1E5,", "\n'08,", "\n'8,"}) QVERIFY2(out.out.contains(guarded), out.out.constData());
+        QVERIFY2(out.out.contains("\nk,"), out.out.constData());
+        tree.write("kits.csv", out.out);
+    } else {
+        tree.write("kits.csv", "path,collar,front.number.enable\r\n" + csv);
+    }
+    const Run r = kits({"import", "--into", tree.qpath("GDB"), tree.qpath("kits.csv")});
+    if (expect.startsWith("refused:")) {
+        QCOMPARE(r.status, 2);
+        QVERIFY2(r.err.contains(tree.qpath("kits.csv").toLocal8Bit() + ":2: ") &&
+                     r.err.contains(expect.mid(8).replace("<GDB>", tree.qpath("GDB").toLocal8Bit())),
+                 r.err.constData());
+        QCOMPARE(snapshot(tree.qpath("GDB")), before);
+        return;
+    }
+    QVERIFY2(r.status == 0, r.err.constData());
+    auto expected = before;
+    auto after = snapshot(tree.qpath("GDB"));
+    if (expect.startsWith("written:")) {
+        const QString kit = QString::fromUtf8(expect.mid(8));
+        QCOMPARE(tree.read("GDB/" + kit + "/config.txt"), QByteArray("collar = 34\r\nfront.number.enable = 1\r\n"));
+        for (auto* files : {&expected, &after})
+            for (auto it = files->begin(); it != files->end();) it = it.key().contains(kit + "/config.txt") ? files->erase(it) : std::next(it);
+    }
+    QCOMPARE(after, expected);
 }
 
 void CliTest::spreadsheetColours()
@@ -1162,7 +1232,7 @@ void CliTest::importFromStandardInput()
     o.input = "[\n  {\"path\": \"uni/a\", \"collar\": \"9\", \"shirt.color1\": \"\u00e9x\"}\n]\n";
     Run r = kits({"import", "--format", "json", "--into", tree.qpath("GDB"), "-"}, o);
     QCOMPARE(r.status, 2);  // é is no hexadecimal digit
-    QVERIFY2(r.err.contains("<stdin>:2: shirt.color1:"), r.err.constData());
+    QVERIFY2(r.err.contains("<stdin>:2 (uni/a): shirt.color1:"), r.err.constData());
     o.input = "[\n  {\"path\": \"uni/a\", \"collar\": \"9\"}\n]\n";
     r = kits({"import", "--format", "json", "--into", tree.qpath("GDB"), "-"}, o);
     QCOMPARE(r.status, 0);

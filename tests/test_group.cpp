@@ -142,6 +142,14 @@ void GroupTest::panelShowsWhatTheKitsShare()
     QCOMPARE(f.list(8)->value(), QString("7"));
     QVERIFY(!f.window().isModified());
     for (const kitconfig::KeyInfo& key : kitconfig::keyTable()) QVERIFY2(!f.panel().isRowChanged(key), key.key.data());
+    // From a kit with its front numbers off, joined by one with them on:
+    // every list of the group opens.
+    team.click(team.kit("g1"));
+    QVERIFY(!f.list(15)->isEnabled() && !f.list(16)->isEnabled());
+    team.click(team.kit("p1"), Qt::ControlModifier);
+    QVERIFY(f.box(16)->isPartial());
+    QVERIFY(f.list(15)->isEnabled());
+    QVERIFY(f.list(16)->isEnabled());
 }
 
 void GroupTest::differingStatesAreDrawn()
