@@ -22,6 +22,9 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QStyle>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include "editor/glyph.h"
@@ -114,6 +117,10 @@ MainWindow::MainWindow(ProgramFolders folders, WindowServices services, QWidget*
     confirmLeave_ = services.confirmLeave;
     buildMenus();
     buildClientArea(services);
+    const QSize whole(client_->width(), client_->height() + menuBar()->sizeHint().height());
+    setMaximumSize(whole);
+    setMinimumSize(QSize(whole.width() / 3, whole.height() / 3));
+    resize(whole);
     // The session asks its questions through the window's dialogs.
     SessionQuestions ask;
     if (services.confirmOverwrite) ask.overwrite = [this, f = services.confirmOverwrite](const QString& m) { return f(this, m); };
@@ -225,8 +232,16 @@ void MainWindow::buildClientArea(const WindowServices& services)
     client_ = new QWidget(this);
     client_->setObjectName("ClientArea");
     client_->setFixedSize(widgets::twipsToPixels(10695), widgets::twipsToPixels(9735));
-    setCentralWidget(client_);
-    layout()->setSizeConstraint(QLayout::SetFixedSize);  // a fixed border: no resizing
+    // The controls keep their places; a window made smaller than they need
+    // (a small screen, a large scale) scrolls them instead of cutting them
+    // off. It never grows past them.
+    auto* scroll = new QScrollArea(this);
+    scroll->setObjectName("ClientScroll");
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    scroll->setFocusPolicy(Qt::NoFocus);
+    scroll->setWidget(client_);
+    setCentralWidget(scroll);
 
     tree_ = new widgets::FolderTree(client_);
     tree_->setObjectName("FolderTreeview1");
@@ -613,6 +628,38 @@ void MainWindow::folderSelected()
     } else {
         reportEvent(QString());
     }
+}
+
+void MainWindow::fitInto(const QRect& available, const QMargins& frame)
+{
+    // The whole window, frame and title bar included, within the screen's
+    // free area; as large as it may be up to the controls' own size.
+    const QSize room(available.width() - frame.left() - frame.right(), available.height() - frame.top() - frame.bottom());
+    const QSize size = maximumSize().boundedTo(room).expandedTo(minimumSize());
+    QRect outer = QRect(geometry().topLeft(), size).marginsAdded(frame);
+    if (outer.right() > available.right()) outer.moveRight(available.right());
+    if (outer.bottom() > available.bottom()) outer.moveBottom(available.bottom());
+    if (outer.left() < available.left()) outer.moveLeft(available.left());
+    if (outer.top() < available.top()) outer.moveTop(available.top());
+    setGeometry(outer.marginsRemoved(frame));
+}
+
+void MainWindow::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    if (fitted_ || !screen()) return;
+    fitted_ = true;
+    // The frame as the window system draws it; before the window is
+    // framed, a title bar and a border of the style's size.
+    QMargins frame(frameGeometry().left() - geometry().left(), frameGeometry().top() - geometry().top(),
+                   frameGeometry().right() - geometry().right(), frameGeometry().bottom() - geometry().bottom());
+    if (frame.isNull()) {
+        const int border = style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, this);
+        frame = QMargins(border, style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this) + border, border, border);
+    }
+    frame.setLeft(qAbs(frame.left()));
+    frame.setTop(qAbs(frame.top()));
+    fitInto(screen()->availableGeometry(), frame);
 }
 
 void MainWindow::showKitPreview(kitconfig::KitFolderKind kind, const QString& folder)

@@ -159,12 +159,17 @@ public:
     // Puts back every kit a save of several kits changed (its run).
     bool restoreRun(const std::string& id);
 
+    // Sizes and places the window so that, with `frame` around it, it lies
+    // within `available` (a screen's free area); done once as it is shown.
+    void fitInto(const QRect& available, const QMargins& frame);
+
 signals:
     // A save that failed; the old file and the window are as they were.
     void saveFailed(const QString& message);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
@@ -189,6 +194,7 @@ private:
     void endFind();
     void showFound(const QStringList& folders, const QStringList& places, const QString& text);
     bool eventFilter(QObject* watched, QEvent* event) override;
+    bool fitted_ = false;  // placed within the screen once shown
     void valuesEdited();
     void selectionSetChanged();
     void leaveGroup();

@@ -9,6 +9,7 @@
 #include <QStyleOptionSlider>
 
 #include "editor/colour.h"
+#include "editor/switches.h"
 #include <QProcess>
 #include <QRegularExpression>
 
@@ -22,6 +23,8 @@ private slots:
     void groupClickSetsMembersInOrder();
     void groupClicks_data();
     void groupClicks();
+    void partialGroupOpensEveryList_data();
+    void partialGroupOpensEveryList();
     void disabledBoxesStayDisabled();
     void groupsSurviveSelectionAndDisabledListsAreSaved();
     void switchesFollowTheFile_data();
@@ -99,6 +102,34 @@ void EditingTest::groupClicks()
         QCOMPARE(f.box(n)->value(), checked.contains(n) ? 1 : 0);
         // Every list of a group is enabled exactly when its group is checked.
         QCOMPARE(f.list(n)->isEnabled(), checked.contains(n));
+    }
+}
+
+void EditingTest::partialGroupOpensEveryList_data()
+{
+    QTest::addColumn<QList<int>>("group");  // its first box first
+    QTest::newRow("short number") << QList<int>{9, 10, 11};
+    QTest::newRow("back number") << QList<int>{12, 13, 14};
+    QTest::newRow("front number") << QList<int>{15, 16};
+    QTest::newRow("name") << QList<int>{19, 23, 24, 25};
+}
+
+void EditingTest::partialGroupOpensEveryList()
+{
+    // Kits that differ on a group's switch: every box of the group partial,
+    // and every list of it open, though the group was off before; the other
+    // groups stay as they were.
+    QFETCH(QList<int>, group);
+    EditorFixture f;
+    f.window().panel()->setEnabled(true);
+    for (int n : {9, 12, 15, 19}) f.box(n)->click();  // every group off
+    for (int n : {9, 10, 11, 12, 13, 14, 15, 16, 19, 23, 24, 25}) QVERIFY(!f.list(n)->isEnabled());
+    auto* switches = f.window().panel()->findChild<editor::EnableSwitches*>();
+    QVERIFY(switches);
+    switches->setGroupPartial(group.front());
+    for (int n : {9, 10, 11, 12, 13, 14, 15, 16, 19, 23, 24, 25}) {
+        QCOMPARE(f.box(n)->isPartial(), group.contains(n));
+        QCOMPARE(f.list(n)->isEnabled(), group.contains(n));
     }
 }
 

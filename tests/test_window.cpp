@@ -12,6 +12,8 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QProcess>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QRawFont>
@@ -63,6 +65,8 @@ private slots:
     void listsHoldTheirEntries_data();
     void listsHoldTheirEntries();
     void layoutInTwips();
+    void windowFitsTheScreen_data();
+    void windowFitsTheScreen();
     void selectionOutcomes_data();
     void selectionOutcomes();
     void lateLogoNeverHidesAKit();
@@ -213,13 +217,50 @@ void WindowTest::listsHoldTheirEntries()
     QCOMPARE(l->currentIndex(), -1);
 }
 
+void WindowTest::windowFitsTheScreen_data()
+{
+    // A 1920x1080 screen with a 40-pixel taskbar at its bottom, at a scale;
+    // the frame a window system draws (a 31-pixel title bar, 8-pixel border).
+    QTest::addColumn<double>("scale");
+    QTest::newRow("100 %") << 1.0;
+    QTest::newRow("125 %") << 1.25;
+    QTest::newRow("150 %") << 1.5;
+    QTest::newRow("175 %") << 1.75;
+    QTest::newRow("200 %") << 2.0;
+}
+
+void WindowTest::windowFitsTheScreen()
+{
+    QFETCH(double, scale);
+    EditorFixture f;
+    editor::MainWindow& w = f.window();
+    const QRect available(0, 0, int(1920 / scale), int((1080 - 40) / scale));
+    const QMargins frame(int(8 / scale), int(39 / scale), int(8 / scale), int(8 / scale));
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    w.move(300, 300);
+    w.fitInto(available, frame);
+    const QRect outer = w.geometry().marginsAdded(frame);
+    QVERIFY2(available.contains(outer), qPrintable(QStringLiteral("%1,%2 %3x%4").arg(outer.x()).arg(outer.y()).arg(outer.width()).arg(outer.height())));
+    const bool roomForAll = available.height() >= w.maximumHeight() + frame.top() + frame.bottom();
+    QCOMPARE(w.size() == w.maximumSize(), roomForAll);
+    // What does not fit scrolls into sight: the status strip at the bottom too.
+    auto* scroll = f.child<QScrollArea>("ClientScroll");
+    QTRY_COMPARE(scroll->verticalScrollBar()->maximum() > 0, !roomForAll);
+    scroll->ensureWidgetVisible(w.statusLabel());
+    const QRect strip(w.statusLabel()->mapTo(scroll->viewport(), QPoint(0, 0)), w.statusLabel()->size());
+    QVERIFY(scroll->viewport()->rect().contains(strip));
+}
+
 void WindowTest::layoutInTwips()
 {
     EditorFixture f;
     editor::MainWindow& w = f.window();
-    QCOMPARE(w.centralWidget()->size(), QSize(713, 649));
+    QCOMPARE(f.child<QWidget>("ClientArea")->size(), QSize(713, 649));
     w.layout()->activate();
-    QCOMPARE(w.minimumSize(), w.maximumSize());
+    // As large as the controls at most, and smaller on purpose.
+    QCOMPARE(w.maximumSize(), QSize(713, 649 + w.menuBar()->sizeHint().height()));
+    QVERIFY(w.minimumSize().width() < 713 && w.minimumSize().height() < 649);
     QCOMPARE(w.tree()->geometry(), QRect(0, 27, 265, 598));
     QCOMPARE(w.findField()->geometry(), QRect(1, 1, 263, 24));
     QCOMPARE(w.preview()->geometry(), QRect(296, 0, 400, 400));
