@@ -1154,6 +1154,7 @@ void CliTest::spreadsheetNumbers_data()
     QTest::newRow("a list value as a number") << QByteArray("k,7.0,\r\n") << QByteArray("unchanged");
     QTest::newRow("a list value in E form") << QByteArray("k,7E0,\r\n") << QByteArray("unchanged");
     QTest::newRow("a switch as a number") << QByteArray("007,,1.0\r\n") << QByteArray("unchanged");
+    QTest::newRow("0 where the kit holds no value") << QByteArray("k,34,0\r\n") << QByteArray("written:k");
     QTest::newRow("UTF-8 read as Latin-1") << QByteArray("Atl\xc3\x83\xc2\xa9tico,34,\r\n")
                                            << QByteArray("refused:(the spreadsheet read the file as Latin-1 and saved it as UTF-8: it probably means Atl\xc3\xa9tico");
 }
@@ -1192,7 +1193,7 @@ void CliTest::spreadsheetNumbers()
     auto after = snapshot(tree.qpath("GDB"));
     if (expect.startsWith("written:")) {
         const QString kit = QString::fromUtf8(expect.mid(8));
-        QCOMPARE(tree.read("GDB/" + kit + "/config.txt"), QByteArray("collar = 34\r\nfront.number.enable = 1\r\n"));
+        QCOMPARE(tree.read("GDB/" + kit + "/config.txt"), QByteArray("collar = 34\r\nfront.number.enable = ") + (kit == "k" ? "0" : "1") + "\r\n");
         for (auto* files : {&expected, &after})
             for (auto it = files->begin(); it != files->end();) it = it.key().contains(kit + "/config.txt") ? files->erase(it) : std::next(it);
     }
