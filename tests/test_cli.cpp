@@ -1017,7 +1017,7 @@ void CliTest::importRefusals()
     TempTree tree;
     writeImportGdb(tree);
     tree.write("GDB/uni/fifo/kit.png", "x");
-    QVERIFY_FIFO(tree.path("GDB/uni/fifo/config.txt").c_str());
+    if (csv.contains("uni/fifo")) QVERIFY_FIFO(tree.path("GDB/uni/fifo/config.txt").c_str());  // Windows has none: that row alone skips
     tree.write("GDB/uni/folder/kit.png", "x");
     tree.mkdir("GDB/uni/folder/config.txt");
     const auto before = snapshot(tree.qpath("GDB"));
