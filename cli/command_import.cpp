@@ -389,7 +389,7 @@ public:
                 // line): their refusals name the record's number too.
                 if (rec.index > 0 && rec.line == lastLine && sharedLines.size() < kShownRefusals) sharedLines.insert(rec.line);
                 lastLine = rec.line;
-                if (safeRelative(rec.path)) marks.push_back(PathMark::of(normalisedRelative(rec.path), rec.index));
+                if (safeRelative(rec.path)) marks.push_back(PathMark::of(kitconfig::os::nameKey(normalisedRelative(rec.path)), rec.index));
                 return true;
             }, &parseError, true)) {
             complain(io.err, "import", where + ": not " + std::string(format == "json" ? "JSON" : "CSV") +
@@ -433,9 +433,11 @@ public:
                 return true;
             }
             const std::string rel = normalisedRelative(rec.path);
-            if (const auto first = firsts.find(rec.index); first != firsts.end()) first->second = {rec.line, rel};
+            // On Windows uni/a and UNI\A are one folder.
+            const std::string relKey = kitconfig::os::nameKey(rel);
+            if (const auto first = firsts.find(rec.index); first != firsts.end()) first->second = {rec.line, relKey};
             if (const auto again = repeats.find(rec.index); again != repeats.end()) {
-                if (const First& first = firsts[again->second]; first.path == rel) {
+                if (const First& first = firsts[again->second]; first.path == relKey) {
                     const bool sharedLine = format == "json" && sharedLines.count(first.line);
                     refuse(rec, "'" + rec.path + "' comes twice (first on line " + std::to_string(first.line) +
                                     (sharedLine ? ", record " + std::to_string(again->second + 1) : std::string()) + ")");

@@ -286,8 +286,24 @@ Outcome writeAll(Stream s, std::string_view bytes);
 // The text of an error number of the system.
 std::string errorText(int code);
 
-// The program's arguments (without its name) as UTF-8.
+// The program's arguments (without its name) as UTF-8. On Windows, where
+// the program splits its own command line, an argument left with a trailing
+// '"' (a quoted folder path ending in '\\', as completion writes it) is the
+// folder, and an unquoted argument with * or ? in its last name is expanded
+// to the names it matches (sorted; kept as it is when none does).
 std::vector<std::string> arguments(int argc, char** argv);
+
+// One argument of a Windows command line, split as the system's own
+// programs split it (backslashes count only before a quote).
+struct CommandArgument {
+    std::string text;
+    bool quoted = false;  // some part of it stood between quotes
+};
+// The arguments of `commandLine` (UTF-8), the program's name first.
+std::vector<CommandArgument> splitCommandLine(std::string_view commandLine);
+// The form under which two spellings of one path name the same file here:
+// the path itself, and on Windows, where names ignore case, its upper case.
+std::string nameKey(const std::string& path);
 
 // The separators a path may use here: '/' everywhere, '\\' as well on
 // Windows.

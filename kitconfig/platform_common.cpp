@@ -28,6 +28,63 @@ Folder& Folder::operator=(Folder&& other) noexcept
     return *this;
 }
 
+std::vector<CommandArgument> splitCommandLine(std::string_view line)
+{
+    std::vector<CommandArgument> out;
+    std::size_t i = 0;
+    auto blank = [&](std::size_t at) { return line[at] == ' ' || line[at] == '\t'; };
+    // The program's name: up to the first blank, or between quotes; no
+    // backslash is special in it.
+    {
+        CommandArgument program;
+        bool inQuotes = false;
+        for (; i < line.size() && (inQuotes || !blank(i)); ++i) {
+            if (line[i] == '"') inQuotes = !inQuotes, program.quoted = true;
+            else program.text.push_back(line[i]);
+        }
+        out.push_back(std::move(program));
+    }
+    for (;;) {
+        while (i < line.size() && blank(i)) ++i;
+        if (i >= line.size()) break;
+        CommandArgument arg;
+        bool inQuotes = false;
+        while (i < line.size() && (inQuotes || !blank(i))) {
+            if (line[i] == '\\') {
+                std::size_t n = 0;
+                while (i < line.size() && line[i] == '\\') ++n, ++i;
+                if (i < line.size() && line[i] == '"') {
+                    // 2n backslashes and a quote: n of them, and the quote
+                    // opens or closes; 2n + 1: n of them and a quote.
+                    arg.text.append(n / 2, '\\');
+                    if (n % 2 == 1) {
+                        arg.text.push_back('"');
+                        ++i;
+                    }
+                } else {
+                    arg.text.append(n, '\\');
+                }
+                continue;
+            }
+            if (line[i] == '"') {
+                arg.quoted = true;
+                if (inQuotes && i + 1 < line.size() && line[i + 1] == '"') {
+                    // "" inside quotes: one quote, and the quotes go on.
+                    arg.text.push_back('"');
+                    i += 2;
+                    continue;
+                }
+                inQuotes = !inQuotes;
+                ++i;
+                continue;
+            }
+            arg.text.push_back(line[i++]);
+        }
+        out.push_back(std::move(arg));
+    }
+    return out;
+}
+
 bool detail::pathParts(std::string_view relative, std::vector<std::string>& parts)
 {
     parts.clear();

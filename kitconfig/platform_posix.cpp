@@ -170,6 +170,8 @@ bool entryExists(const std::string& path)
     return ::lstat(path.c_str(), &st) == 0;
 }
 
+std::string nameKey(const std::string& path) { return path; }
+
 Outcome checkFolder(const std::string& path)
 {
     struct stat st {};

@@ -7,6 +7,8 @@
 #define WIN32_LEAN_AND_MEAN
 #endif
 #include <windows.h>
+
+#include <algorithm>
 #include <shellapi.h>
 
 #include <cstdio>
@@ -896,19 +898,68 @@ Outcome makeFolders(const std::string& path, unsigned)
 
 bool removeFile(const std::string& path) { return ::DeleteFileW(systemPath(path).c_str()) != 0; }
 
+std::string nameKey(const std::string& path)
+{
+    std::wstring w = wide(path);
+    if (!w.empty()) ::CharUpperBuffW(w.data(), DWORD(w.size()));
+    return narrow(w.c_str(), int(w.size()));
+}
+
+namespace {
+
+// The names an unquoted argument with * or ? in its last name matches, as
+// the system's own programs expand them: sorted, hidden and system entries
+// left out; none when nothing matches.
+std::vector<std::string> expandWildcards(const std::string& pattern)
+{
+    std::vector<std::string> names;
+    const std::size_t cut = pattern.find_last_of("/\\:");
+    const std::string folder = cut == std::string::npos ? std::string() : pattern.substr(0, cut + 1);
+    if (pattern.find_first_of("*?", folder.size()) == std::string::npos || folder.find_first_of("*?") != std::string::npos) return names;
+    WIN32_FIND_DATAW data;
+    HANDLE h = ::FindFirstFileExW(wide(pattern).c_str(), FindExInfoBasic, &data, FindExSearchNameMatch, nullptr, 0);
+    if (h == INVALID_HANDLE_VALUE) return names;
+    do {
+        const std::string name = narrow(data.cFileName);
+        if (name == "." || name == "..") continue;
+        if (data.dwFileAttributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) continue;
+        names.push_back(folder + name);
+    } while (::FindNextFileW(h, &data));
+    ::FindClose(h);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+}  // namespace
+
 std::vector<std::string> arguments(int argc, char** argv)
 {
     // The command line as UTF-16, so folder names in any script arrive
-    // whole, whatever the console's code page.
-    int n = 0;
-    wchar_t** w = ::CommandLineToArgvW(::GetCommandLineW(), &n);
+    // whole, whatever the console's code page; split here, so what was
+    // quoted is known.
+    const wchar_t* line = ::GetCommandLineW();
     std::vector<std::string> args;
-    if (!w) {
+    if (!line) {
         for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
         return args;
     }
-    for (int i = 1; i < n; ++i) args.push_back(narrow(w[i]));
-    ::LocalFree(w);
+    std::vector<CommandArgument> split = splitCommandLine(narrow(line));
+    for (std::size_t i = 1; i < split.size(); ++i) {
+        CommandArgument& a = split[i];
+        // "C:\GDB\" leaves C:\GDB" (the backslash took the closing quote
+        // for its own): no name holds a quote, so the folder is meant.
+        if (a.quoted && a.text.size() > 1 && a.text.back() == '"' && a.text.find('"') == a.text.size() - 1) {
+            a.text.back() = '\\';
+        }
+        if (!a.quoted && a.text.find_first_of("*?") != std::string::npos) {
+            std::vector<std::string> names = expandWildcards(a.text);
+            if (!names.empty()) {
+                for (std::string& n : names) args.push_back(std::move(n));
+                continue;
+            }
+        }
+        args.push_back(std::move(a.text));
+    }
     return args;
 }
 

@@ -28,7 +28,7 @@ void GdbFolder::restore()
     settingsText_ = readSettingsText(QFile::encodeName(settingsPath()).toStdString());
     if (const auto root = savedRootFolder(settingsText_)) {
         widgets::FolderTree* tree = window_->tree();
-        tree->setRootFolderPath(QFile::decodeName(QByteArray::fromStdString(*root)));
+        tree->setRootFolderPath(QDir::fromNativeSeparators(QFile::decodeName(QByteArray::fromStdString(*root))));
         const QString shown = tree->rootFolderPath();
         if (shown != QStringLiteral(" ") && shown != QStringLiteral("Desktop")) tree->show();
     }
@@ -55,7 +55,9 @@ void GdbFolder::openGdb()
     window_->tree()->setRootFolderPath(path + QStringLiteral("/"));
     window_->tree()->show();
 
-    const std::string text = settingsTextWithFolder(settingsText_, local);
+    // Kept as the system writes paths (backslashes on Windows).
+    const std::string text =
+        settingsTextWithFolder(settingsText_, QFile::encodeName(QDir::toNativeSeparators(path)).toStdString(), QDir::separator().toLatin1());
     // A file that cannot be written stays as it was, and so does the
     // settings text that matches it.
     QDir().mkpath(QFileInfo(settingsPath()).path());  // the per-user folder may not exist yet

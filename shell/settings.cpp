@@ -36,9 +36,9 @@ bool isGdbFolderName(const std::string& path)
     return tail == "GDB" || tail == "gdb";
 }
 
-std::string settingsTextWithFolder(const std::string& text, const std::string& folder)
+std::string settingsTextWithFolder(const std::string& text, const std::string& folder, char separator)
 {
-    const std::string quoted = "'" + folder + "/'";
+    const std::string quoted = "'" + folder + separator + "'";
     const std::size_t p1 = text.find('\'');
     const std::size_t p2 = p1 == std::string::npos ? p1 : text.find('\'', p1 + 1);
     if (p2 == std::string::npos) {

@@ -29,7 +29,8 @@ bool isGdbFolderName(const std::string& path);
 // The settings text after choosing `folder`: the first quoted part, wherever
 // it stands in the text, becomes the folder between apostrophes with a
 // separator appended. A text with no quoted part gets one.
-std::string settingsTextWithFolder(const std::string& settingsText, const std::string& folder);
+// `separator` ends the folder as the system writes paths.
+std::string settingsTextWithFolder(const std::string& settingsText, const std::string& folder, char separator = '/');
 
 // Writes the settings text and a final CR LF, replacing the file in one step.
 kitconfig::Outcome writeSettingsText(const std::string& path, const std::string& settingsText);

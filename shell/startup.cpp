@@ -125,8 +125,8 @@ int runEditor(int argc, char** argv)
             QCoreApplication core(argc, argv);
             QCoreApplication::setApplicationName(QStringLiteral("Ardelle Loomwright"));
             const editor::ProgramFolders f = programFolders(QCoreApplication::applicationDirPath());
-            std::printf("data: %s\nsettings: %s\n", QFile::encodeName(f.tempFolder).constData(),
-                        QFile::encodeName(f.settingsFile).constData());
+            std::printf("data: %s\nsettings: %s\n", QFile::encodeName(QDir::toNativeSeparators(f.tempFolder)).constData(),
+                        QFile::encodeName(QDir::toNativeSeparators(f.settingsFile)).constData());
             if (!f.dataFound) std::fputs("ardelle-loomwright: the data folder was not found\n", stderr);
             return f.dataFound ? 0 : 1;
         }

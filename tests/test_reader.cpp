@@ -12,6 +12,7 @@
 
 #include "kitconfig/fieldreader.h"
 #include "kitconfig/kitfolder.h"
+#include "kitconfig/platform.h"
 #include "kitconfig/reader.h"
 #include "tests/testutil.h"
 
@@ -20,6 +21,8 @@ using namespace kitconfig;
 class ReaderTest : public QObject {
     Q_OBJECT
 private slots:
+    void commandLineSplit_data();
+    void commandLineSplit();
     void fieldReading_data();
     void fieldReading();
     void keyTableShape();
@@ -418,6 +421,33 @@ void ReaderTest::longInputReadsInOnePass()
     ApplyConfigText(buffer, fields);
     qInfo("50 MB read in memory in %lld ms", timer.elapsed());
     QCOMPARE(fields.valueText(*findKey("collar")), std::string("42"));
+}
+
+void ReaderTest::commandLineSplit_data()
+{
+    // A Windows command line and its arguments after the program's name,
+    // each "|"-separated, a quoted one marked with a leading '~'.
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<QByteArray>("args");
+    QTest::newRow("plain") << QByteArray("kits.exe check  a\tb") << QByteArray("check|a|b");
+    QTest::newRow("quoted blanks") << QByteArray("kits.exe \"Riverside FC\" x") << QByteArray("~Riverside FC|x");
+    QTest::newRow("program name keeps its backslashes") << QByteArray("\"C:\\Program Files\\k.exe\" a\\\\b") << QByteArray("a\\\\b");
+    QTest::newRow("quoted path ending in a backslash") << QByteArray("k.exe check \"C:\\GDB\\\"") << QByteArray("check|~C:\\GDB\"");
+    QTest::newRow("even backslashes before a quote") << QByteArray("k.exe a\\\\\"b c\"") << QByteArray("~a\\b c");
+    QTest::newRow("odd backslashes before a quote") << QByteArray("k.exe a\\\\\\\"b") << QByteArray("a\\\"b");
+    QTest::newRow("doubled quote inside quotes") << QByteArray("k.exe \"a\"\"b\" c") << QByteArray("~a\"b|c");
+    QTest::newRow("empty quoted argument") << QByteArray("k.exe \"\" x") << QByteArray("~|x");
+    QTest::newRow("wildcard left to the caller") << QByteArray("k.exe Atl* \"B*\"") << QByteArray("Atl*|~B*");
+}
+
+void ReaderTest::commandLineSplit()
+{
+    QFETCH(QByteArray, line);
+    QFETCH(QByteArray, args);
+    const auto split = kitconfig::os::splitCommandLine(line.toStdString());
+    QByteArrayList got;
+    for (std::size_t i = 1; i < split.size(); ++i) got << (split[i].quoted ? "~" : "") + QByteArray::fromStdString(split[i].text);
+    QCOMPARE(got.join('|'), args);
 }
 
 QTEST_APPLESS_MAIN(ReaderTest)

@@ -601,8 +601,10 @@ void WindowTest::openGdb()
     f.chosenFolder = choice.isEmpty() ? QString() : dirs.qpath(choice);
     f.window().openAction()->trigger();
     QCOMPARE(f.lastChooserTitle, QString("Open GDB"));
-    after.replace("<C>", f.chosenFolder.toLocal8Bit());
-    const bool accepted = after.contains(f.chosenFolder.toLocal8Bit()) && !choice.isEmpty();
+    // Kept as the system writes paths: backslashes on Windows.
+    const QByteArray native = QDir::toNativeSeparators(f.chosenFolder).toLocal8Bit();
+    after.replace("<C>/", native + QDir::separator().toLatin1());
+    const bool accepted = after.contains(native) && !choice.isEmpty();
     if (before == "-" && !accepted) QVERIFY(!f.app.exists("prog/setting.ini"));
     else QCOMPARE(f.app.read("prog/setting.ini"), after);
     QCOMPARE(f.window().tree()->isVisibleTo(&f.window()), accepted);
