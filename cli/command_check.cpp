@@ -46,6 +46,11 @@ void checkKit(const kitconfig::KitFolder& k, Tally& t, Io& io)
     const std::string file = kitconfig::joinPath(k.path, "config.txt");
     if (!kitconfig::os::entryExists(file)) return;            // only a longer name holds it
     if (kitconfig::os::checkFolder(file)) return;  // a folder called config.txt
+    if (kitconfig::os::markedHidden(file)) {  // not the kit's file, as every other command says
+        complain(io.err, "check", file + ": cannot be read: " + kitconfig::os::kHiddenConfig);
+        t.accessError = true;
+        return;
+    }
     checkFile(file, t, io);
 }
 

@@ -48,12 +48,31 @@ namespace {
 
 // One selection, given what the folder lists and how reading its
 // config.txt went.
+bool hiddenConfig(const std::vector<os::FolderEntry>& entries)
+{
+    for (const os::FolderEntry& e : entries)
+        if (e.name == "config.txt" && e.kind == os::FolderEntry::File && e.hidden) return true;
+    return false;
+}
+
 KitFolderKind selectFrom(const std::vector<os::FolderEntry>& entries, const Outcome& read, bool folderNamedConfig,
                          KitReaderState& state, KitFields& fields)
 {
     state.listing = ListKitFolder(entries);
     state.configReading = Outcome::done();
     state.configRead = static_cast<bool>(read);
+    // A config.txt marked hidden or system (Windows) is not listed, so its
+    // values are not the kit's; it is never written over unseen either:
+    // every reader says why, and every writer refuses.
+    if (read && hiddenConfig(entries)) {
+        state.configReading = Outcome::fail(Outcome::Refused, os::kHiddenConfig);
+        state.configBytes.clear();
+        state.configRead = false;
+        ApplyConfigText(state.configBuffer, fields);
+        const KitFolderKind kind = classifyListing(state.listing);
+        if (kind == KitFolderKind::NoKit) clearKitFields(fields);
+        return kind;
+    }
     // A listing that names config.txt only inside a longer name, or a file
     // that cannot be read, counts as a folder without one. A config.txt that
     // is no regular file is never listed, but is still noted as unreadable;

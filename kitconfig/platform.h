@@ -31,6 +31,11 @@ Outcome readFile(const std::string& path, std::size_t limit, std::string& out);
 
 // True when anything at all stands at `path`, a dangling link included.
 bool entryExists(const std::string& path);
+// Whether the file is marked hidden or system (Windows; never elsewhere),
+// which keeps it out of a folder's listing.
+bool markedHidden(const std::string& path);
+// Why a config.txt marked so is neither read nor written.
+inline constexpr const char* kHiddenConfig = "it is marked hidden or system (attrib -h -s config.txt clears the mark)";
 
 // Done when `path` is a folder that can be listed and entered; otherwise
 // why it cannot: Missing, NotRegular ("not a folder") or Failed

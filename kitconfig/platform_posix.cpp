@@ -172,6 +172,8 @@ bool entryExists(const std::string& path)
 
 std::string nameKey(const std::string& path) { return path; }
 
+bool markedHidden(const std::string&) { return false; }
+
 Outcome checkFolder(const std::string& path)
 {
     struct stat st {};

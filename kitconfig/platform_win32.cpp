@@ -270,6 +270,12 @@ Outcome readFile(const std::string& path, std::size_t limit, std::string& out)
 
 bool entryExists(const std::string& path) { return ::GetFileAttributesW(systemPath(path).c_str()) != INVALID_FILE_ATTRIBUTES; }
 
+bool markedHidden(const std::string& path)
+{
+    const DWORD a = ::GetFileAttributesW(systemPath(path).c_str());
+    return a != INVALID_FILE_ATTRIBUTES && (a & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) != 0;
+}
+
 Outcome checkFolder(const std::string& path)
 {
     const DWORD attributes = ::GetFileAttributesW(systemPath(path).c_str());
@@ -346,6 +352,20 @@ bool replaceFileIn(const std::string& dir, const std::string& path, std::string_
         if (attributes & FILE_ATTRIBUTE_READONLY) return fail("Permission denied");
         // A link is replaced by a plain file, never written through.
         oldFile = !(attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+    }
+    // A file another program holds open, sharing its reading or writing but
+    // not its removal, cannot be replaced: said as such before anything is
+    // written, so no temporary file (this program's or the system's) is
+    // left beside it.
+    if (oldFile) {
+        HANDLE probe = ::CreateFileW(target.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                     OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+        if (probe == INVALID_HANDLE_VALUE) {
+            const DWORD e = ::GetLastError();
+            if (e != ERROR_FILE_NOT_FOUND && e != ERROR_PATH_NOT_FOUND) return fail(lastErrorText(e));
+        } else {
+            ::CloseHandle(probe);
+        }
     }
 
     std::string tmp;

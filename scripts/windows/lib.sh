@@ -88,6 +88,7 @@ windows_only() {
   if [ "$ok" = 1 ]; then echo "right: $name"; else echo "WRONG: $name"; failures=$((failures + 1)); fi
 }
 runw() { (cd "$work/w" && "$wine" "$windows_tool" "$@" >"$work/w.out" 2>"$work/w.err"); }
+winepath_of() { "$wine" winepath -w "$1" 2>/dev/null | tr -d '\r'; }
 # Under Wine a Qt program now and then never ends after its last line: its
 # main thread waits in the system for ever, every thread of its own gone.
 # A program is given 30 s to end after it said its last word ($2, a file

@@ -57,14 +57,39 @@ compare "undo reserved name" undo GDB/reserved/CON
 compare "show long path" show "GDB/$long"
 compare "set long path" set name.y=5 -- "GDB/$long"
 
-# A config.txt marked hidden or system is not listed, so its folder is no
-# kit folder: the same as a Linux folder whose file is hidden by its name.
-hide_linux='for k in crlf lf; do mv GDB/$k/config.txt GDB/$k/.config.txt; done'
-hide_windows='"$wine" cmd /c "attrib +h GDB\\crlf\\config.txt" && "$wine" cmd /c "attrib +s GDB\\lf\\config.txt"'
-for command in "check GDB/crlf GDB/lf" "show GDB/crlf GDB/lf" "set collar=4 -- GDB/crlf GDB/lf"; do
+# A config.txt marked hidden (or system) is not listed, so it is not the
+# kit's file: every command says so, exits 2, and leaves the file and its
+# mark as they were. crlf has a picture beside its hidden file; lf has only
+# its file, marked system.
+rm -rf "$work/w" && cp -a "$fixtures" "$work/w"
+printf 'x' >"$work/w/GDB/crlf/kit.png"
+(cd "$work/w" && "$wine" cmd /c "attrib +h GDB\\crlf\\config.txt" && "$wine" cmd /c "attrib +s GDB\\lf\\config.txt") >/dev/null 2>&1
+printf 'path,collar\r\ncrlf,4\r\n' >"$work/w/hidden.csv"
+kept="$(md5sum <"$work/w/GDB/crlf/config.txt")$(md5sum <"$work/w/GDB/lf/config.txt")"
+for command in "show GDB/crlf" "check GDB/crlf" "set collar=4 -- GDB/crlf" "set --create collar=4 -- GDB/crlf" \
+               "set collar=4 -- GDB/lf" "import --create --into GDB hidden.csv"; do
+  st=0
   # shellcheck disable=SC2086
-  compare --prepare-linux "$hide_linux" --prepare-windows "$hide_windows" --output-only "hidden or system config.txt: $command" $command
+  runw $command || st=$?
+  windows_only "hidden or system config.txt: $command" "$([ $st = 2 ] && grep -q 'config.txt: cannot be read: it is marked hidden or system' "$work/w.err" &&
+    [ "$kept" = "$(md5sum <"$work/w/GDB/crlf/config.txt")$(md5sum <"$work/w/GDB/lf/config.txt")" ] && echo 1)"
 done
+marks="$(cd "$work/w" && "$wine" cmd /c "attrib GDB\\crlf\\config.txt" 2>/dev/null | tr -d '\r')"
+windows_only "the hidden mark kept" "$(grep -q '^ *[A ]*H' <<<"$marks" && echo 1)"
+
+# How cmd hands arguments over: a quoted folder ending in a backslash (as
+# completion writes it) is the folder, and an unquoted wildcard is expanded
+# (a quoted one is not).
+printf '@echo off\r\n"%s" show "GDB\\crlf\\"\r\n' "$(winepath_of "$windows_tool")" >"$work/w/quoted.bat"
+(cd "$work/w" && "$wine" cmd /c attrib -h GDB\\crlf\\config.txt >/dev/null 2>&1 && "$wine" cmd /c quoted.bat >"$work/w.out" 2>"$work/w.err") || true
+windows_only "a quoted folder ending in a backslash" "$(grep -q '^collar = 7' "$work/w.out" && echo 1)"
+printf '@echo off\r\n"%s" show GDB\\c*f\r\n"%s" show "GDB\\c*f"\r\n' "$(winepath_of "$windows_tool")" "$(winepath_of "$windows_tool")" >"$work/w/glob.bat"
+(cd "$work/w" && "$wine" cmd /c glob.bat >"$work/w.out" 2>"$work/w.err") || true
+windows_only "wildcards expanded unless quoted" "$([ "$(grep -c '^collar = ' "$work/w.out")" = 1 ] && grep -q 'GDB.c\*f: No such file' "$work/w.err" && echo 1)"
+# One folder named in two spellings in an import: it comes twice, said at once.
+printf 'path,collar\r\ncrlf,4\r\nCRLF\\,5\r\n' >"$work/w/twice.csv"
+st=0; runw import --into GDB twice.csv || st=$?
+windows_only "one folder in two spellings comes twice" "$([ $st = 2 ] && grep -q "'CRLF\\\\' comes twice (first on line 2)" "$work/w.err" && echo 1)"
 
 rm -rf "$work/w" && cp -a "$fixtures" "$work/w"
 # The history follows the folder's real spelling, not the case typed.
@@ -78,14 +103,20 @@ windows_only "history keyed by the real spelling" "$([ $st = 0 ] && [ "$kept" = 
   [ "$(grep -ci 'spelling.kit1$' "$work/w.out")" = 1 ] && grep -q 'Spelling\\Kit1$' "$work/w.out" && echo 1)"
 # A file another program holds open without sharing: said so, kept as it was.
 x86_64-w64-mingw32-gcc -municode -O2 -o "$work/hold_open.exe" "$here/tests/windows/hold_open.c"
-before="$(md5sum <"$work/w/GDB/lf/config.txt")"
-(cd "$work/w" && exec "$wine" "$work/hold_open.exe" 'GDB\lf\config.txt' 20 >"$work/held" 2>&1) &
-holder=$!
-for _ in $(seq 1 200); do grep -q held "$work/held" 2>/dev/null && break; sleep 0.1; done
-st=0; runw set collar=4 -- GDB/lf || st=$?
-kill "$holder" 2>/dev/null || true; wait "$holder" 2>/dev/null || true
-windows_only "a file in use by another program" "$([ $st != 0 ] && grep -q 'in use by another program' "$work/w.err" && [ "$before" = "$(md5sum <"$work/w/GDB/lf/config.txt")" ] && echo 1)"
-grep -q 'in use by another program' "$work/w.err" || cat "$work/w.err"
+# Whatever it shares, the file is "in use", kept as it was, and nothing is
+# left beside it.
+for sharing in none r rw; do
+  before="$(md5sum <"$work/w/GDB/lf/config.txt")"
+  rm -f "$work/held"
+  (cd "$work/w" && exec "$wine" "$work/hold_open.exe" 'GDB\lf\config.txt' 20 "$sharing" >"$work/held" 2>&1) &
+  holder=$!
+  for _ in $(seq 1 200); do grep -q held "$work/held" 2>/dev/null && break; sleep 0.1; done
+  st=0; runw set collar=4 -- GDB/lf || st=$?
+  kill "$holder" 2>/dev/null || true; wait "$holder" 2>/dev/null || true
+  windows_only "a file in use by another program (sharing: $sharing)" "$([ $st = 2 ] && grep -q 'in use by another program' "$work/w.err" &&
+    [ "$before" = "$(md5sum <"$work/w/GDB/lf/config.txt")" ] && [ "$(ls "$work/w/GDB/lf")" = config.txt ] && echo 1)"
+  grep -q 'in use by another program' "$work/w.err" || { cat "$work/w.err"; ls "$work/w/GDB/lf"; }
+done
 # The kit lock leaves no file behind: none in the temporary folder after
 # every command above and a set on 300 kits.
 for i in $(seq 1 300); do mkdir -p "$work/w/many/k$i"; printf 'collar = 1\r\n' >"$work/w/many/k$i/config.txt"; done

@@ -1,17 +1,23 @@
-/* Holds a file open without sharing it, as an image editor or a spreadsheet
- * does, for the Windows tests: hold_open FILE SECONDS. Says "held" on
- * standard output once the file is open, and lets go after SECONDS. */
+/* Holds a file open, as an image editor or a spreadsheet does, for the
+ * Windows tests: hold_open FILE SECONDS [SHARING]. SHARING is none (the
+ * default), r (others may read) or rw (others may read and write); never
+ * its removal. Says "held" on standard output once the file is open, and
+ * lets go after SECONDS. */
 #include <windows.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <wchar.h>
 
 int wmain(int argc, wchar_t** argv)
 {
-    if (argc != 3) {
-        fputs("usage: hold_open FILE SECONDS\n", stderr);
+    if (argc != 3 && argc != 4) {
+        fputs("usage: hold_open FILE SECONDS [none|r|rw]\n", stderr);
         return 2;
     }
-    HANDLE h = CreateFileW(argv[1], GENERIC_READ | GENERIC_WRITE, 0, NULL, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, NULL);
+    DWORD share = 0;
+    if (argc == 4 && wcscmp(argv[3], L"r") == 0) share = FILE_SHARE_READ;
+    if (argc == 4 && wcscmp(argv[3], L"rw") == 0) share = FILE_SHARE_READ | FILE_SHARE_WRITE;
+    HANDLE h = CreateFileW(argv[1], GENERIC_READ | GENERIC_WRITE, share, NULL, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, NULL);
     if (h == INVALID_HANDLE_VALUE) {
         fprintf(stderr, "hold_open: cannot open the file (error %lu)\n", GetLastError());
         return 1;
