@@ -295,7 +295,7 @@ bool expandPaths(const std::vector<std::string>& operands, std::istream& in, boo
             std::string line = text.substr(start, stop - start);
             start = stop + 1;
             if (!nullSeparated && !line.empty() && line.back() == '\r') line.pop_back();
-            if (!line.empty()) paths.push_back(std::move(line));
+            if (!line.empty()) paths.push_back(kitconfig::os::pathFromInput(line));
         }
     }
     return true;

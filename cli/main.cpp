@@ -7,11 +7,12 @@
 
 namespace {
 
-// Standard output through the platform layer, so a failed write (a full
-// disk, a closed pipe) is noticed with its cause.
+// Standard output (or error) through the platform layer, so a failed write
+// (a full disk, a closed pipe) is noticed with its cause, and a console
+// shows the characters meant.
 class StdoutBuffer : public std::streambuf {
 public:
-    StdoutBuffer() { setp(buf_, buf_ + sizeof buf_); }
+    explicit StdoutBuffer(kitconfig::os::Stream stream = kitconfig::os::Stream::Out) : stream_(stream) { setp(buf_, buf_ + sizeof buf_); }
     bool failed() const { return failed_; }
     const std::string& reason() const { return reason_; }
 
@@ -30,7 +31,7 @@ protected:
         const std::size_t n = static_cast<std::size_t>(pptr() - pbase());
         setp(buf_, buf_ + sizeof buf_);
         if (n == 0 || failed_) return failed_ ? -1 : 0;
-        if (const kitconfig::Outcome o = kitconfig::os::writeAll(kitconfig::os::Stream::Out, std::string_view(buf_, n)); !o) {
+        if (const kitconfig::Outcome o = kitconfig::os::writeAll(stream_, std::string_view(buf_, n)); !o) {
             reason_ = o.cause;
             failed_ = true;
             return -1;
@@ -39,6 +40,7 @@ protected:
     }
 
 private:
+    kitconfig::os::Stream stream_;
     char buf_[1 << 15];
     bool failed_ = false;
     std::string reason_;
@@ -51,6 +53,16 @@ int main(int argc, char** argv)
     std::ios::sync_with_stdio(false);
     StdoutBuffer buffer;
     std::ostream out(&buffer);
+#ifdef _WIN32
+    // Standard error too: a console shows its names whatever its code page.
+    StdoutBuffer errors(kitconfig::os::Stream::Err);
+    std::streambuf* const ownErrors = std::cerr.rdbuf(&errors);
+    std::cerr.setf(std::ios::unitbuf);
+    struct Restore {
+        std::streambuf* buffer;
+        ~Restore() { std::cerr.rdbuf(buffer); }
+    } restore{ownErrors};
+#endif
     const std::vector<std::string> args = kitconfig::os::arguments(argc, argv);
     // Ctrl-C and SIGTERM roll a write back before the tool ends.
     kitconfig::os::catchInterrupts();

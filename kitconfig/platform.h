@@ -282,8 +282,9 @@ enum class Stream { Out = 1, Err = 2 };
 bool isTerminal(Stream s);
 // A window program started from a console with its output not redirected
 // (Windows gives it no console of its own): standard output and error go to
-// the caller's console. Nothing to do elsewhere.
-void useCallersConsole();
+// the caller's console. False when the output has nowhere to go (started
+// from no console, nothing redirected); always true elsewhere.
+bool useCallersConsole();
 // Writes all of `bytes` to the stream; Failed when it could not (a full
 // disk, a closed pipe).
 Outcome writeAll(Stream s, std::string_view bytes);
@@ -306,6 +307,10 @@ struct CommandArgument {
 };
 // The arguments of `commandLine` (UTF-8), the program's name first.
 std::vector<CommandArgument> splitCommandLine(std::string_view commandLine);
+// A path as read from standard input, in the form file names take here:
+// on Windows, a line that is no UTF-8 is taken in the ANSI code page (or the
+// console's, when that names an existing file); elsewhere the bytes as they are.
+std::string pathFromInput(const std::string& line);
 // The form under which two spellings of one path name the same file here:
 // the path itself, and on Windows, where names ignore case, its upper case.
 std::string nameKey(const std::string& path);

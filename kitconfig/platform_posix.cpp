@@ -174,6 +174,8 @@ std::string nameKey(const std::string& path) { return path; }
 
 bool markedHidden(const std::string&) { return false; }
 
+std::string pathFromInput(const std::string& line) { return line; }
+
 Outcome checkFolder(const std::string& path)
 {
     struct stat st {};
@@ -714,7 +716,7 @@ std::size_t openFileLimit()
     return rl.rlim_cur == RLIM_INFINITY ? std::size_t(-1) : static_cast<std::size_t>(rl.rlim_cur);
 }
 
-void useCallersConsole() {}
+bool useCallersConsole() { return true; }
 
 namespace detail {
 

@@ -860,26 +860,146 @@ bool isTerminal(Stream s)
     return ::GetConsoleMode(::GetStdHandle(s == Stream::Out ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE), &mode) != 0;
 }
 
-void useCallersConsole()
+bool useCallersConsole()
 {
     // Redirected streams stay as they are.
     auto unset = [](DWORD which) {
         const HANDLE h = ::GetStdHandle(which);
-        return h == nullptr || h == INVALID_HANDLE_VALUE;
+        return h == nullptr || h == INVALID_HANDLE_VALUE || ::GetFileType(h) == FILE_TYPE_UNKNOWN;
     };
-    if (!unset(STD_OUTPUT_HANDLE) && !unset(STD_ERROR_HANDLE)) return;
-    if (!::AttachConsole(ATTACH_PARENT_PROCESS)) return;
-    if (unset(STD_OUTPUT_HANDLE) || ::GetFileType(::GetStdHandle(STD_OUTPUT_HANDLE)) == FILE_TYPE_UNKNOWN)
+    if (!unset(STD_OUTPUT_HANDLE) && !unset(STD_ERROR_HANDLE)) return true;
+    if (!::AttachConsole(ATTACH_PARENT_PROCESS)) return !unset(STD_OUTPUT_HANDLE);
+    // The console's own handle, so what is written goes out as its
+    // characters (writeAll), and the C streams for anything else.
+    const HANDLE console = ::CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                         OPEN_EXISTING, 0, nullptr);
+    if (unset(STD_OUTPUT_HANDLE)) {
+        if (console != INVALID_HANDLE_VALUE) ::SetStdHandle(STD_OUTPUT_HANDLE, console);
         (void)std::freopen("CONOUT$", "w", stdout);
-    if (unset(STD_ERROR_HANDLE) || ::GetFileType(::GetStdHandle(STD_ERROR_HANDLE)) == FILE_TYPE_UNKNOWN)
+    }
+    if (unset(STD_ERROR_HANDLE)) {
+        if (console != INVALID_HANDLE_VALUE) ::SetStdHandle(STD_ERROR_HANDLE, console);
         (void)std::freopen("CONOUT$", "w", stderr);
+    }
+    return true;
 }
+
+namespace {
+
+// Text for a console, which shows UTF-16 whatever its code page: UTF-8
+// sequences as their characters, any other byte (a kit file's 8-bit text)
+// as the ANSI code page has it. A sequence cut at the end waits in
+// `pending` for the rest.
+std::wstring consoleText(std::string_view bytes, std::string& pending)
+{
+    const std::string all = pending + std::string(bytes);
+    pending.clear();
+    std::wstring out;
+    auto continuation = [&](std::size_t at) { return (static_cast<unsigned char>(all[at]) & 0xC0) == 0x80; };
+    std::size_t i = 0;
+    while (i < all.size()) {
+        const auto c = static_cast<unsigned char>(all[i]);
+        if (c < 0x80) {
+            out.push_back(wchar_t(c));
+            ++i;
+            continue;
+        }
+        const std::size_t n = c >= 0xC2 && c <= 0xDF ? 1 : c >= 0xE0 && c <= 0xEF ? 2 : c >= 0xF0 && c <= 0xF4 ? 3 : 0;
+        bool whole = n > 0;
+        if (whole && i + n >= all.size()) {
+            // Cut at the end: kept for the next bytes when what came so far
+            // may begin a character.
+            bool prefix = true;
+            for (std::size_t k = i + 1; k < all.size(); ++k) prefix = prefix && continuation(k);
+            if (prefix) {
+                pending = all.substr(i);
+                break;
+            }
+            whole = false;
+        }
+        std::uint32_t cp = n == 1 ? c & 0x1F : n == 2 ? c & 0x0F : c & 0x07;
+        for (std::size_t k = 1; whole && k <= n; ++k) {
+            whole = continuation(i + k);
+            cp = (cp << 6) | (static_cast<unsigned char>(all[i + k]) & 0x3F);
+        }
+        if (whole && ((n == 2 && cp < 0x800) || (n == 3 && (cp < 0x10000 || cp > 0x10FFFF)) || (cp >= 0xD800 && cp <= 0xDFFF)))
+            whole = false;
+        if (!whole) {
+            wchar_t w = 0;
+            const char byte = char(c);
+            if (::MultiByteToWideChar(CP_ACP, 0, &byte, 1, &w, 1) != 1) w = L'?';
+            out.push_back(w);
+            ++i;
+            continue;
+        }
+        if (cp >= 0x10000) {
+            cp -= 0x10000;
+            out.push_back(wchar_t(0xD800 + (cp >> 10)));
+            out.push_back(wchar_t(0xDC00 + (cp & 0x3FF)));
+        } else {
+            out.push_back(wchar_t(cp));
+        }
+        i += n + 1;
+    }
+    return out;
+}
+
+bool isUtf8(const std::string& s)
+{
+    return s.empty() || ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, s.data(), int(s.size()), nullptr, 0) > 0;
+}
+
+}  // namespace
 
 Outcome writeAll(Stream s, std::string_view bytes)
 {
+    const HANDLE h = ::GetStdHandle(s == Stream::Out ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE);
+    DWORD mode = 0;
+    if (::GetConsoleMode(h, &mode)) {
+        // A console: its own characters, whatever its code page. Files and
+        // pipes get the bytes as they are.
+        static std::string pending[3];
+        const std::wstring w = consoleText(bytes, pending[int(s)]);
+        for (std::size_t at = 0; at < w.size();) {
+            DWORD done = 0;
+            const DWORD n = DWORD(std::min<std::size_t>(w.size() - at, 8192));
+            if (!::WriteConsoleW(h, w.data() + at, n, &done, nullptr) || done == 0)
+                return Outcome::fail(Outcome::Failed, lastErrorText(::GetLastError()));
+            at += done;
+        }
+        return Outcome::done();
+    }
     DWORD e = 0;
-    if (writeHandle(::GetStdHandle(s == Stream::Out ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE), bytes, &e)) return Outcome::done();
+    if (writeHandle(h, bytes, &e)) return Outcome::done();
     return Outcome::fail(Outcome::Failed, lastErrorText(e));
+}
+
+std::string pathFromInput(const std::string& line)
+{
+    // Valid UTF-8 is taken as it is; anything else came from a program
+    // writing in one of the system's 8-bit code pages (dir /b in cmd): the
+    // first of the ANSI, the console's and the OEM code page (Windows-1252
+    // where the ANSI one is UTF-8) that names an existing file, else the
+    // first of them.
+    if (isUtf8(line)) return line;
+    auto convert = [&](UINT page) {
+        const int n = ::MultiByteToWideChar(page, MB_ERR_INVALID_CHARS, line.data(), int(line.size()), nullptr, 0);
+        if (n <= 0) return std::string();
+        std::wstring w(std::size_t(n), L'\0');
+        ::MultiByteToWideChar(page, 0, line.data(), int(line.size()), w.data(), n);
+        return narrow(w.c_str(), n);
+    };
+    std::vector<UINT> pages;
+    for (const UINT page : {::GetACP(), ::GetConsoleCP(), ::GetOEMCP(), UINT(1252)})
+        if (page != 0 && page != CP_UTF8 && std::find(pages.begin(), pages.end(), page) == pages.end()) pages.push_back(page);
+    std::string first;
+    for (const UINT page : pages) {
+        std::string path = convert(page);
+        if (path.empty()) continue;
+        if (entryExists(path)) return path;
+        if (first.empty()) first = std::move(path);
+    }
+    return first.empty() ? line : first;
 }
 
 std::string userDataFolder()

@@ -112,26 +112,50 @@ int runEditor(int argc, char** argv)
     // The two options every program answers, before any window system is
     // needed. On Windows the editor is a window program, given no console:
     // what it prints for an option goes to the console it was started from.
-    if (argc > 1) kitconfig::os::useCallersConsole();
+    const bool hasOutput = argc > 1 && kitconfig::os::useCallersConsole();
+    // What an option prints: to the console it was started from (as its
+    // own characters), to a file or a pipe as bytes, or, with neither, in
+    // a message box.
+    auto tell = [&](const QByteArray& text, kitconfig::os::Stream stream, int status) {
+        if (hasOutput) {
+            (void)kitconfig::os::writeAll(stream, std::string_view(text.constData(), std::size_t(text.size())));
+            return status;
+        }
+        QApplication app(argc, argv);
+        QMessageBox box(stream == kitconfig::os::Stream::Out ? QMessageBox::Information : QMessageBox::Warning,
+                        QStringLiteral("Ardelle Loomwright"), QString::fromUtf8(text));
+        box.setObjectName("OptionBox");
+        box.exec();
+        return status;
+    };
+    // A path as the system writes it: backslashes and UTF-8 on Windows, the
+    // name's own bytes elsewhere.
+    auto shown = [](const QString& path) {
+#ifdef _WIN32
+        return QDir::toNativeSeparators(path).toUtf8();
+#else
+        return QFile::encodeName(path);
+#endif
+    };
     for (int i = 1; i < argc; ++i) {
         const std::string_view a = argv[i];
-        if (a == "--version") {
-            std::fputs("ardelle-loomwright " LOOMWRIGHT_VERSION "\n", stdout);
-            return 0;
-        }
+        if (a == "--version") return tell("ardelle-loomwright " LOOMWRIGHT_VERSION "\n", kitconfig::os::Stream::Out, 0);
         if (a == "--paths") {
             // Where the program finds its data and keeps setting.ini; a
             // failure when the data folder is missing.
-            QCoreApplication core(argc, argv);
-            QCoreApplication::setApplicationName(QStringLiteral("Ardelle Loomwright"));
-            const editor::ProgramFolders f = programFolders(QCoreApplication::applicationDirPath());
-            std::printf("data: %s\nsettings: %s\n", QFile::encodeName(QDir::toNativeSeparators(f.tempFolder)).constData(),
-                        QFile::encodeName(QDir::toNativeSeparators(f.settingsFile)).constData());
-            if (!f.dataFound) std::fputs("ardelle-loomwright: the data folder was not found\n", stderr);
-            return f.dataFound ? 0 : 1;
+            editor::ProgramFolders f;
+            {
+                QCoreApplication core(argc, argv);
+                QCoreApplication::setApplicationName(QStringLiteral("Ardelle Loomwright"));
+                f = programFolders(QCoreApplication::applicationDirPath());
+            }
+            const int status = tell("data: " + shown(f.tempFolder) + "\nsettings: " + shown(f.settingsFile) + "\n", kitconfig::os::Stream::Out,
+                                    f.dataFound ? 0 : 1);
+            if (!f.dataFound) (void)tell("ardelle-loomwright: the data folder was not found\n", kitconfig::os::Stream::Err, 1);
+            return status;
         }
         if (a == "--help" || a == "-h") {
-            std::fputs("Usage: ardelle-loomwright [OPTION]\n"
+            return tell(QByteArray("Usage: ardelle-loomwright [OPTION]\n"
                        "Ardelle Loomwright: a desktop editor for the config.txt files of the kit\n"
                        "folders below a GDB folder. Choose the GDB folder with 文件 → 打开 GDB\n"
                        "(Ctrl+O); the choice is kept in setting.ini.\n"
@@ -141,9 +165,7 @@ int runEditor(int argc, char** argv)
                        "      --paths    show where the program finds its data (Temp beside the\n"
                        "                 program, else ../share/ardelle-loomwright) and keeps\n"
                        "                 setting.ini, and exit; exit status 1 when no data folder\n"
-                       "                 is found\n",
-                       stdout);
-            return 0;
+                       "                 is found\n"), kitconfig::os::Stream::Out, 0);
         }
     }
     QApplication app(argc, argv);

@@ -130,6 +130,18 @@ windows_only "no lock files left in %TEMP% ($left)" "$([ $st = 0 ] && [ -d "$tem
 script -qfc "cd '$work/w' && '$wine' '$windows_tool' check many >/dev/null" "$work/console" >/dev/null 2>&1 || true
 shown="$(sed -e 's/\x1b\[[0-9;?]*[A-Za-z]//g' -e 's/\x1b\][^\x07]*\x07//g' "$work/console")"
 windows_only "progress line on a console" "$(grep -q 'check:.*kits' <<<"$shown" && ! grep -q $'\x1b' <<<"$shown" && ! grep -q '\[K' <<<"$shown" && echo 1)"
+# A console shows the characters meant, whatever its code page: a folder
+# name in UTF-8 and a value's 8-bit byte (é) come out as é, never as the
+# console's reading of their bytes.
+mkdir -p "$work/w/GDB/Atl$(printf '\xc3\xa9')tico"
+script -qfc "cd '$work/w' && '$wine' '$windows_tool' check 'GDB/Atl$(printf '\xc3\xa9')tico'" "$work/console" >/dev/null 2>&1 || true
+shown="$(sed -e 's/\x1b\[[0-9;?]*[A-Za-z]//g' -e 's/\x1b\][^\x07]*\x07//g' "$work/console" | tr -d '\r')"
+windows_only "non-ASCII names on a console" "$(grep -q "GDB/Atl$(printf '\xc3\xa9')tico/config.txt:" <<<"$shown" && ! grep -q $'\xe2\x94\x9c' <<<"$shown" && echo 1)"
+# Paths piped from dir /b /s in cmd come in an 8-bit code page (é as one
+# byte), not UTF-8: taken in that code page.
+printf '@echo off\r\ndir /b /s /ad GDB\\Atl*tico | "%s" check -\r\n' "$(winepath_of "$windows_tool")" >"$work/w/piped.bat"
+(cd "$work/w" && "$wine" cmd /c piped.bat >"$work/w.out" 2>"$work/w.err") || true
+windows_only "paths piped from dir /b /s" "$(grep -q 'check: 1 kit, 1 file' "$work/w.err" && echo 1)"
 # Help texts name the Windows places.
 runw history --help || true
 windows_only "help names %LOCALAPPDATA%" "$(grep -q '%LOCALAPPDATA%' "$work/w.out" && ! grep -q 'XDG' "$work/w.out" && echo 1)"
