@@ -24,6 +24,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStyle>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -117,10 +118,13 @@ MainWindow::MainWindow(ProgramFolders folders, WindowServices services, QWidget*
     confirmLeave_ = services.confirmLeave;
     buildMenus();
     buildClientArea(services);
-    const QSize whole(client_->width(), client_->height() + menuBar()->sizeHint().height());
-    setMaximumSize(whole);
-    setMinimumSize(QSize(whole.width() / 3, whole.height() / 3));
-    resize(whole);
+    // The controls' own size; a window less high than that scrolls them,
+    // and may be wider by the scroll bar so that nothing else scrolls.
+    whole_ = QSize(client_->width(), client_->height() + menuBar()->sizeHint().height());
+    auto* scroll = static_cast<QScrollArea*>(centralWidget());
+    setMaximumSize(whole_.width() + scroll->verticalScrollBar()->sizeHint().width(), whole_.height());
+    setMinimumSize(QSize(whole_.width() / 3, whole_.height() / 3));
+    resize(whole_);
     // The session asks its questions through the window's dialogs.
     SessionQuestions ask;
     if (services.confirmOverwrite) ask.overwrite = [this, f = services.confirmOverwrite](const QString& m) { return f(this, m); };
@@ -635,7 +639,9 @@ void MainWindow::fitInto(const QRect& available, const QMargins& frame)
     // The whole window, frame and title bar included, within the screen's
     // free area; as large as it may be up to the controls' own size.
     const QSize room(available.width() - frame.left() - frame.right(), available.height() - frame.top() - frame.bottom());
-    const QSize size = maximumSize().boundedTo(room).expandedTo(minimumSize());
+    QSize size = whole_.boundedTo(room);
+    if (size.height() < whole_.height()) size.setWidth(std::min(maximumWidth(), room.width()));
+    size = size.expandedTo(minimumSize());
     QRect outer = QRect(geometry().topLeft(), size).marginsAdded(frame);
     if (outer.right() > available.right()) outer.moveRight(available.right());
     if (outer.bottom() > available.bottom()) outer.moveBottom(available.bottom());

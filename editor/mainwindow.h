@@ -195,6 +195,7 @@ private:
     void showFound(const QStringList& folders, const QStringList& places, const QString& text);
     bool eventFilter(QObject* watched, QEvent* event) override;
     bool fitted_ = false;  // placed within the screen once shown
+    QSize whole_;          // the window that shows every control unscrolled
     void valuesEdited();
     void selectionSetChanged();
     void leaveGroup();

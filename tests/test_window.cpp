@@ -14,8 +14,10 @@
 #include <QProcess>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStyle>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QStyle>
 #include <QRawFont>
 #include <QTextLayout>
 
@@ -243,10 +245,13 @@ void WindowTest::windowFitsTheScreen()
     const QRect outer = w.geometry().marginsAdded(frame);
     QVERIFY2(available.contains(outer), qPrintable(QStringLiteral("%1,%2 %3x%4").arg(outer.x()).arg(outer.y()).arg(outer.width()).arg(outer.height())));
     const bool roomForAll = available.height() >= w.maximumHeight() + frame.top() + frame.bottom();
-    QCOMPARE(w.size() == w.maximumSize(), roomForAll);
+    const QSize whole(713, w.maximumHeight());
+    QCOMPARE(w.size() == whole, roomForAll);
     // What does not fit scrolls into sight: the status strip at the bottom too.
     auto* scroll = f.child<QScrollArea>("ClientScroll");
     QTRY_COMPARE(scroll->verticalScrollBar()->maximum() > 0, !roomForAll);
+    // Only up and down, where the screen is wide enough.
+    if (available.width() >= w.maximumWidth() + frame.left() + frame.right()) QCOMPARE(scroll->horizontalScrollBar()->maximum(), 0);
     scroll->ensureWidgetVisible(w.statusLabel());
     const QRect strip(w.statusLabel()->mapTo(scroll->viewport(), QPoint(0, 0)), w.statusLabel()->size());
     QVERIFY(scroll->viewport()->rect().contains(strip));
@@ -258,8 +263,11 @@ void WindowTest::layoutInTwips()
     editor::MainWindow& w = f.window();
     QCOMPARE(f.child<QWidget>("ClientArea")->size(), QSize(713, 649));
     w.layout()->activate();
-    // As large as the controls at most, and smaller on purpose.
-    QCOMPARE(w.maximumSize(), QSize(713, 649 + w.menuBar()->sizeHint().height()));
+    // As large as the controls (and a scroll bar beside them) at most, and
+    // smaller on purpose.
+    QCOMPARE(w.size(), QSize(713, 649 + w.menuBar()->sizeHint().height()));
+    QCOMPARE(w.maximumSize(), QSize(713 + f.child<QScrollArea>("ClientScroll")->verticalScrollBar()->sizeHint().width(),
+                                    649 + w.menuBar()->sizeHint().height()));
     QVERIFY(w.minimumSize().width() < 713 && w.minimumSize().height() < 649);
     QCOMPARE(w.tree()->geometry(), QRect(0, 27, 265, 598));
     QCOMPARE(w.findField()->geometry(), QRect(1, 1, 263, 24));
