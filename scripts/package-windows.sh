@@ -8,7 +8,7 @@ set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 winbuild="${WINDOWS_BUILD_DIR:-$here/build-windows}"
 dest="${WINDOWS_PACKAGE_DIR:-$winbuild/package}"
-"$here/scripts/install-deps.sh" zip wixl
+"$here/scripts/install-deps.sh" zip wixl msitools
 [ -x "$winbuild/ardelle-loomwright.exe" ] || WINDOWS_BUILD_DIR="$winbuild" "$here/scripts/build-windows.sh" >/dev/null
 
 version="$(sed -n 's/^project([^ ]* VERSION \([0-9.]*\).*/\1/p' "$here/CMakeLists.txt")"
@@ -52,7 +52,28 @@ cp "$winbuild/windows/ardelle-loomwright.ico" "$msi/"
 } > "$msi/data.wxi"
 # wixl takes the files by paths relative to where it runs.
 cp "$here/packaging/windows/installer.wxs" "$msi/"
-(cd "$msi" && wixl -a x64 -D Version="$version" -D Stage=. -o "$dest/$name.msi" installer.wxs)
+# One product code per version (derived from it), so a rebuild of the same
+# version is that product again; the programs' file version as their
+# version resource gives it.
+product="$(python3 -c 'import sys, uuid; print(str(uuid.uuid5(uuid.UUID("6c1f3a52-8d4e-4b7a-9a61-2f0c5e8b7d14"), "ardelle-loomwright " + sys.argv[1])).upper())' "$version")"
+file_version="$(echo "$version" | awk -F. '{ printf "%d.%d.0.0", $1, $2 }')"
+website="$(sed -n 's/^set(LOOMWRIGHT_WEBSITE "\([^"]*\)".*/\1/p' "$here/CMakeLists.txt")"
+(cd "$msi" && wixl -a x64 -D Version="$version" -D ProductCode="$product" -D Website="$website" \
+  -D Stage=. -o "$dest/$name.msi" installer.wxs)
+# What wixl leaves out, put in its tables: the programs' file versions (so
+# a repair or upgrade compares them), and the install location set at once
+# after costing (type 51, immediate), before the product is registered.
+(cd "$msi" && mkdir -p tables && cd tables &&
+  msiinfo export "$dest/$name.msi" File >File.idt &&
+  awk -F'\t' -v OFS='\t' -v v="$file_version" 'NR > 3 && ($1 == "EditorExe" || $1 == "ToolExe") { $5 = v } { print }' File.idt >File.new &&
+  mv File.new File.idt &&
+  msiinfo export "$dest/$name.msi" CustomAction >CustomAction.idt &&
+  awk -F'\t' -v OFS='\t' 'NR > 3 && $1 == "SetInstallLocation" { $2 = 51 } { print }' CustomAction.idt >CustomAction.new &&
+  mv CustomAction.new CustomAction.idt &&
+  msiinfo export "$dest/$name.msi" InstallExecuteSequence >InstallExecuteSequence.idt &&
+  awk -F'\t' -v OFS='\t' 'NR > 3 && $1 == "SetInstallLocation" { $3 = 1001 } { print }' InstallExecuteSequence.idt >Sequence.new &&
+  mv Sequence.new InstallExecuteSequence.idt &&
+  msibuild "$dest/$name.msi" -i File.idt CustomAction.idt InstallExecuteSequence.idt)
 rm -rf "$msi" "$stage"
 echo "$dest/$name.zip"
 echo "$dest/$name.msi"

@@ -223,30 +223,41 @@ void WindowTest::windowFitsTheScreen_data()
 {
     // A 1920x1080 screen with a 40-pixel taskbar at its bottom, at a scale;
     // the frame a window system draws (a 31-pixel title bar, 8-pixel border).
+    // `start`: where the window stood before; `topBar`: a taskbar at the
+    // top instead.
     QTest::addColumn<double>("scale");
-    QTest::newRow("100 %") << 1.0;
-    QTest::newRow("125 %") << 1.25;
-    QTest::newRow("150 %") << 1.5;
-    QTest::newRow("175 %") << 1.75;
-    QTest::newRow("200 %") << 2.0;
+    QTest::addColumn<QPoint>("start");
+    QTest::addColumn<bool>("topBar");
+    QTest::newRow("100 %") << 1.0 << QPoint(300, 300) << false;
+    QTest::newRow("125 %") << 1.25 << QPoint(300, 300) << false;
+    QTest::newRow("150 %") << 1.5 << QPoint(300, 300) << false;
+    QTest::newRow("175 %") << 1.75 << QPoint(300, 300) << false;
+    QTest::newRow("200 %") << 2.0 << QPoint(300, 300) << false;
+    QTest::newRow("150 %, above and left of the screen") << 1.5 << QPoint(-400, -300) << false;
+    QTest::newRow("150 %, taskbar at the top") << 1.5 << QPoint(0, 0) << true;
 }
 
 void WindowTest::windowFitsTheScreen()
 {
     QFETCH(double, scale);
+    QFETCH(QPoint, start);
+    QFETCH(bool, topBar);
     EditorFixture f;
     editor::MainWindow& w = f.window();
-    const QRect available(0, 0, int(1920 / scale), int((1080 - 40) / scale));
+    const QRect available(0, topBar ? int(40 / scale) : 0, int(1920 / scale), int((1080 - 40) / scale));
     const QMargins frame(int(8 / scale), int(39 / scale), int(8 / scale), int(8 / scale));
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
-    w.move(300, 300);
+    w.move(start);
     w.fitInto(available, frame);
     const QRect outer = w.geometry().marginsAdded(frame);
     QVERIFY2(available.contains(outer), qPrintable(QStringLiteral("%1,%2 %3x%4").arg(outer.x()).arg(outer.y()).arg(outer.width()).arg(outer.height())));
     const bool roomForAll = available.height() >= w.maximumHeight() + frame.top() + frame.bottom();
     const QSize whole(713, w.maximumHeight());
     QCOMPARE(w.size() == whole, roomForAll);
+    // Less high than the controls: wider by the scroll bar, where the
+    // screen is wide enough, so that only the height scrolls.
+    if (!roomForAll && available.width() >= w.maximumWidth() + frame.left() + frame.right()) QCOMPARE(w.width(), w.maximumWidth());
     // What does not fit scrolls into sight: the status strip at the bottom too.
     auto* scroll = f.child<QScrollArea>("ClientScroll");
     QTRY_COMPARE(scroll->verticalScrollBar()->maximum() > 0, !roomForAll);

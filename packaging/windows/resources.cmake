@@ -4,10 +4,14 @@ find_program(LOOMWRIGHT_ICOTOOL icotool REQUIRED)
 set(LOOMWRIGHT_RC_ICON "${CMAKE_BINARY_DIR}/windows/ardelle-loomwright.ico")
 add_custom_command(OUTPUT "${LOOMWRIGHT_RC_ICON}"
   COMMAND ${CMAKE_COMMAND} -E make_directory "${CMAKE_BINARY_DIR}/windows"
+  # The frames Windows draws: 16 and 32 px in lists and title bars, 48 in
+  # Explorer, 256 (stored as PNG) on large views.
   COMMAND ${LOOMWRIGHT_ICOTOOL} -c -o "${LOOMWRIGHT_RC_ICON}"
+          "${CMAKE_SOURCE_DIR}/packaging/icons/16.png" "${CMAKE_SOURCE_DIR}/packaging/icons/32.png"
           "${CMAKE_SOURCE_DIR}/packaging/icons/48.png" "${CMAKE_SOURCE_DIR}/packaging/icons/128.png"
           -r "${CMAKE_SOURCE_DIR}/packaging/icons/256.png"
-  DEPENDS "${CMAKE_SOURCE_DIR}/packaging/icons/48.png" "${CMAKE_SOURCE_DIR}/packaging/icons/128.png"
+  DEPENDS "${CMAKE_SOURCE_DIR}/packaging/icons/16.png" "${CMAKE_SOURCE_DIR}/packaging/icons/32.png"
+          "${CMAKE_SOURCE_DIR}/packaging/icons/48.png" "${CMAKE_SOURCE_DIR}/packaging/icons/128.png"
           "${CMAKE_SOURCE_DIR}/packaging/icons/256.png"
   VERBATIM)
 add_custom_target(loomwright_windows_icon DEPENDS "${LOOMWRIGHT_RC_ICON}")

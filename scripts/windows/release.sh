@@ -25,6 +25,21 @@ paths="$("$wine" 'C:\Program Files\Ardelle Loomwright\bin\ardelle-loomwright.exe
 grep -qi '^settings: .*AppData.Roaming.*setting\.ini$' <<<"$paths" || { ok=0; echo "$paths"; }
 lnk="$(find "$WINEPREFIX/drive_c" -name 'Ardelle Loomwright.lnk' 2>/dev/null | head -1)"
 [ -n "$lnk" ] || { ok=0; echo "no Start-menu entry"; }
+# The uninstall entry names where it went and where help is; the same
+# version built again is the same product: installed over the first, it
+# leaves one entry.
+entries() { "$wine" reg query 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall' /s 2>/dev/null | tr -d '\r'; }
+grep -qi 'InstallLocation.*Program Files.Ardelle Loomwright' <<<"$(entries)" || { ok=0; echo "no InstallLocation"; }
+grep -qi 'HelpLink.*http' <<<"$(entries)" || { ok=0; echo "no help link"; }
+mapfile -t again < <(WINDOWS_BUILD_DIR="$winbuild" WINDOWS_PACKAGE_DIR="$work/release-again" "$here/scripts/package-windows.sh")
+[ "$(msiinfo export "${again[1]}" Property | grep '^ProductCode')" = "$(msiinfo export "$msi_file" Property | grep '^ProductCode')" ] ||
+  { ok=0; echo "a rebuild of the same version is another product"; }
+timeout 300 "$wine" msiexec /i "$("$wine" winepath -w "${again[1]}" 2>/dev/null | tr -d '\r')" /qn >/dev/null 2>&1 || true
+"$wineserver_bin" -w
+[ "$(entries | grep -c 'DisplayName.*REG_SZ.*Ardelle Loomwright$')" = 1 ] || { ok=0; echo "uninstall entries:"; entries | grep -i 'DisplayName.*Ardelle'; }
+# The version resource and the installer agree on the programs' version.
+[ "$(msiinfo export "$msi_file" File | awk -F'\t' '$1 == "ToolExe" { print $5 }')" = "$(sed -n 's/^project([^ ]* VERSION \([0-9]*\)\.\([0-9]*\).*/\1.\2.0.0/p' "$here/CMakeLists.txt")" ] ||
+  { ok=0; echo "no file version in the installer"; }
 timeout 300 "$wine" msiexec /x "$("$wine" winepath -w "$msi_file" 2>/dev/null | tr -d '\r')" /qn >/dev/null 2>&1 || ok=0
 "$wineserver_bin" -w
 [ ! -e "$pf" ] || { ok=0; echo "left behind:"; find "$pf" | head; }
