@@ -73,7 +73,17 @@ website="$(sed -n 's/^set(LOOMWRIGHT_WEBSITE "\([^"]*\)".*/\1/p' "$here/CMakeLis
   msiinfo export "$dest/$name.msi" InstallExecuteSequence >InstallExecuteSequence.idt &&
   awk -F'\t' -v OFS='\t' 'NR > 3 && $1 == "SetInstallLocation" { $3 = 1001 } { print }' InstallExecuteSequence.idt >Sequence.new &&
   mv Sequence.new InstallExecuteSequence.idt &&
-  msibuild "$dest/$name.msi" -i File.idt CustomAction.idt InstallExecuteSequence.idt)
+  # A few pages when the installer is opened by a double-click (welcome, the
+  # folder, progress, done); /qn stays silent. The dialogs' tables are in
+  # packaging/windows/ui; here they join the sequence and the properties.
+  cp "$here"/packaging/windows/ui/*.idt . &&
+  msiinfo export "$dest/$name.msi" InstallUISequence >InstallUISequence.idt &&
+  printf 'WelcomeDlg\tNOT Installed\t1230\r\nProgressDlg\t\t1280\r\nExitDlg\t\t-1\r\nUserExitDlg\t\t-2\r\nFatalErrorDlg\t\t-3\r\n' \
+    >>InstallUISequence.idt &&
+  msiinfo export "$dest/$name.msi" Property >Property.idt &&
+  printf 'DefaultUIFont\tUIFont\r\n' >>Property.idt &&
+  msibuild "$dest/$name.msi" -i File.idt CustomAction.idt InstallExecuteSequence.idt TextStyle.idt Dialog.idt Control.idt \
+    ControlEvent.idt EventMapping.idt InstallUISequence.idt Property.idt)
 rm -rf "$msi" "$stage"
 echo "$dest/$name.zip"
 echo "$dest/$name.msi"

@@ -416,9 +416,14 @@ void CliTest::outputCannotBeForged()
     const Run hidden = kits({"check", "-"}, names);
     for (const char* raw : {"\x9b", "\xe2\x80\xae", "\xe2\x80\x8b", "\xef\xbb\xbf", "\xc2\xad", "n\xadh", "\xf3\xa0\x81\x81", "\xe2\x80\xa8", "\xe2\x80\xa9"})
         QVERIFY2(!hidden.err.contains(raw), hidden.err.constData());
-    for (const char* shown : {"k\\x9b[2J", "k\\u{202e}-evil", "k\\u{200b}", "k\\u{feff}", "Caf\xc3\xa9:", "soft\\u{ad}hyphen",
-                              "latin\\xadhyphen", "tag\\u{e0041}", "line\\u{2028}para\\u{2029}end"})
+    for (const char* shown : {"k\\u{202e}-evil", "k\\u{200b}", "k\\u{feff}", "Caf\xc3\xa9:", "soft\\u{ad}hyphen", "tag\\u{e0041}",
+                              "line\\u{2028}para\\u{2029}end"})
         QVERIFY2(hidden.err.contains(shown), hidden.err.constData());
+#ifndef _WIN32
+    // (Windows takes a line that is no UTF-8 in its 8-bit code pages: no
+    // byte of it stays a raw byte there.)
+    for (const char* shown : {"k\\x9b[2J", "latin\\xadhyphen"}) QVERIFY2(hidden.err.contains(shown), hidden.err.constData());
+#endif
     const Run c1 = kits({"show", tree.qpath("GDB/f")});
     QVERIFY2(!c1.out.contains("\xc2\x9b"), c1.out.constData());
     QVERIFY2(c1.out.contains("shirt.color1 = ABCD\\xc2\\x9b"), c1.out.constData());

@@ -645,7 +645,8 @@ void WindowTest::openGdbGrowsEmptyLinesAcrossStarts()
         f.chosenFolder = dirs.qpath("GDB");
         f.window().openAction()->trigger();
         file = f.app.read("prog/setting.ini");
-        QCOMPARE(file, QByteArray(start, '\r').replace("\r", "\r\n") + "'" + dirs.qpath("GDB").toLocal8Bit() + "/'\r\n");
+        QCOMPARE(file, QByteArray(start, '\r').replace("\r", "\r\n") + "'" + QDir::toNativeSeparators(dirs.qpath("GDB")).toLocal8Bit() +
+                           QDir::separator().toLatin1() + "'\r\n");
     }
     EditorFixture last(file);
     last.restore();

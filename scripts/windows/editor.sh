@@ -3,7 +3,7 @@
 # The editor on Wine's own windows platform under Xvfb: the same kit
 # selected through the tree as on Linux, the same rows, values and places.
 display=":$((150 + RANDOM % 100))"
-Xvfb "$display" -screen 0 760x720x24 -nolisten tcp >/dev/null 2>&1 &
+Xvfb "$display" -screen 0 760x800x24 -nolisten tcp >/dev/null 2>&1 &
 xvfb=$!
 trap 'kill $xvfb 2>/dev/null || true; cleanup' EXIT
 sleep 1
