@@ -87,6 +87,8 @@ Outcome KitTransaction::readConfig()
     read_ = true;
     hadConfig_ = static_cast<bool>(r);
     if (!r && r.code != Outcome::Missing) return Outcome::fail(Outcome::Refused, "cannot be read: " + r.cause);
+    // Not the kit's file (it is not listed): never written over unseen.
+    if (r && os::markedHidden(configPath())) return Outcome::fail(Outcome::Refused, std::string("cannot be read: ") + os::kHiddenConfig);
     return Outcome::done();
 }
 

@@ -92,6 +92,7 @@ private slots:
     void openGdbSelectsNothing();
     void changedOnDiskAsksBeforeOverwriting();
     void busyKitIsNotSaved();
+    void hiddenConfigIsNeverSaved();
     void restorePreviousVersionFromTheTree();
     void expandMarksFollowTheDisk_data();
     void expandMarksFollowTheDisk();
@@ -877,6 +878,33 @@ void WindowTest::busyKitIsNotSaved()
     QCOMPARE(f.data.read("GDB/a/config.txt"), kKitConfig);
     other.unlock();
     QVERIFY(f.window().saveChanged());
+}
+
+void WindowTest::hiddenConfigIsNeverSaved()
+{
+#ifndef _WIN32
+    QSKIP("Windows only: files marked hidden or system");
+#else
+    // A kit whose config.txt is marked hidden, after a kit with values:
+    // the window says why its values are not the kit's, Save is off, and
+    // the file and its mark stay.
+    EditorFixture f;
+    f.data.write("GDB/a/config.txt", kKitConfig);
+    f.data.write("GDB/h/config.txt", "collar = 33\r\n");
+    f.data.write("GDB/h/kit.png", pngOfColour(8, 8, Qt::red));
+    QCOMPARE(QProcess::execute("attrib", {"+h", QDir::toNativeSeparators(f.data.qpath("GDB/h/config.txt"))}), 0);
+    f.window().tree()->setRootFolderPath(f.data.qpath("GDB"));
+    QVERIFY(f.select(f.data.qpath("GDB/a")));
+    QVERIFY(f.select(f.data.qpath("GDB/h")));
+    QVERIFY2(f.window().statusText().contains("it is marked hidden or system"), qPrintable(f.window().statusText()));
+    QVERIFY(!f.window().saveButton()->isEnabled());
+    QVERIFY(!f.window().saveChanged());
+    QCOMPARE(f.data.read("GDB/h/config.txt"), QByteArray("collar = 33\r\n"));
+    QProcess attrib;
+    attrib.start("attrib", {QDir::toNativeSeparators(f.data.qpath("GDB/h/config.txt"))});
+    QVERIFY(attrib.waitForFinished(30000));
+    QVERIFY2(attrib.readAllStandardOutput().left(12).contains('H'), "the hidden mark went");
+#endif
 }
 
 void WindowTest::restorePreviousVersionFromTheTree()
