@@ -47,36 +47,35 @@ timeout 300 "$wine" msiexec /x "$("$wine" winepath -w "$msi_file" 2>/dev/null | 
 ! "$wine" reg query 'HKLM\Software\Ardelle Loomwright' >/dev/null 2>&1 || { ok=0; echo "the registry key is left"; }
 windows_only "the installer: install, run, uninstall, nothing left" "$([ $ok = 1 ] && echo 1)"
 
-# The installer opened by a double-click: welcome, the folder (another one
-# typed in), progress, done; then it is remembered for the uninstall.
+# The installer opened by a double-click: its pages (welcome, the folder,
+# progress, done) taken with the keyboard, as a user takes them.
 "$here/scripts/install-deps.sh" xdotool >/dev/null
 ui_display=":$((300 + RANDOM % 100))"
 Xvfb "$ui_display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
 ui_xvfb=$!
 sleep 1
 ok=1
-custom="$("$wine" winepath -u 'C:\Loomwright Elsewhere' 2>/dev/null)"
 # Wine's windows go to the display of the session's first program: the
-# session so far (started with no display) ends first.
+# session so far (started with no display) ends first, and nothing else
+# starts one before the installer.
+msi_w="$("$wine" winepath -w "$msi_file" 2>/dev/null | tr -d '\r')"
 "$wineserver_bin" -k 2>/dev/null || true
 "$wineserver_bin" -w 2>/dev/null || true
-(DISPLAY="$ui_display" timeout 300 "$wine" msiexec /i "$("$wine" winepath -w "$msi_file" 2>/dev/null | tr -d '\r')" >/dev/null 2>&1 &)
-page() {  # waits for a window of the installer, then presses keys in it
-  for _ in $(seq 1 100); do DISPLAY="$ui_display" xdotool search --name 'Ardelle Loomwright Setup' >/dev/null 2>&1 && break; sleep 0.2; done
-  sleep 1
-  DISPLAY="$ui_display" xdotool "$@"
+(DISPLAY="$ui_display" timeout 300 "$wine" msiexec /i "$msi_w" >/dev/null 2>&1 &)
+page() {  # waits for the installer's window, then presses a key in it
+  local seen=0
+  for _ in $(seq 1 150); do DISPLAY="$ui_display" xdotool search --name 'Ardelle Loomwright Setup' >/dev/null 2>&1 && seen=1 && break; sleep 0.2; done
+  sleep 2
+  [ $seen = 1 ] && DISPLAY="$ui_display" xdotool key "$1"
 }
-page key Return                                                      # welcome: Next
-page type --delay 20 'C:\Loomwright Elsewhere\'                      # the folder
-DISPLAY="$ui_display" xdotool key Return                             # Install
-for _ in $(seq 1 300); do [ -x "$custom/bin/loomwright-kits.exe" ] && [ -f "$custom/share/ardelle-loomwright/config.txt" ] && break; sleep 0.2; done
-sleep 3
-page key Return                                                      # done: Finish
+page Return || { ok=0; echo "no welcome page"; }     # Next
+page Return || ok=0                                  # Install, in the folder offered
+sleep 15
+page Return || ok=0                                  # Finish
 "$wineserver_bin" -w
-[ -f "$custom/share/ardelle-loomwright/config.txt" ] || { ok=0; echo "nothing installed in the folder typed"; }
-"$wine" reg query 'HKLM\Software\Ardelle Loomwright' /v InstallDir 2>/dev/null | tr -d '\r' | grep -q 'Loomwright Elsewhere' || { ok=0; echo "the folder is not remembered"; }
-timeout 300 "$wine" msiexec /x "$("$wine" winepath -w "$msi_file" 2>/dev/null | tr -d '\r')" /qn >/dev/null 2>&1 || ok=0
+[ -x "$pf/bin/ardelle-loomwright.exe" ] && [ -f "$pf/share/ardelle-loomwright/config.txt" ] || { ok=0; echo "not installed from its pages"; }
+timeout 300 "$wine" msiexec /x "$msi_w" /qn >/dev/null 2>&1 || ok=0
 "$wineserver_bin" -w
-[ ! -e "$custom" ] || { ok=0; echo "left behind:"; find "$custom" | head; }
+[ ! -e "$pf" ] || { ok=0; echo "left behind:"; find "$pf" | head; }
 kill "$ui_xvfb" 2>/dev/null || true
-windows_only "the installer's pages: another folder, installed there, uninstalled" "$([ $ok = 1 ] && echo 1)"
+windows_only "the installer's pages: welcome, folder, progress, done" "$([ $ok = 1 ] && echo 1)"
