@@ -46,14 +46,16 @@ KitFolderKind classifyListing(std::string_view listing)
 
 namespace {
 
-// One selection, given what the folder lists and how reading its
-// config.txt went.
+// Whether the listing has a config.txt marked hidden or system (Windows).
 bool hiddenConfig(const std::vector<os::FolderEntry>& entries)
 {
     for (const os::FolderEntry& e : entries)
         if (e.name == "config.txt" && e.kind == os::FolderEntry::File && e.hidden) return true;
     return false;
 }
+
+// One selection, given what the folder lists and how reading its
+// config.txt went.
 
 KitFolderKind selectFrom(const std::vector<os::FolderEntry>& entries, const Outcome& read, bool folderNamedConfig,
                          KitReaderState& state, KitFields& fields)
