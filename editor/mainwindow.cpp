@@ -244,6 +244,9 @@ void MainWindow::buildClientArea(const WindowServices& services)
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     scroll->setFocusPolicy(Qt::NoFocus);
+    scroll->setAccessibleName(QStringLiteral("Window contents"));
+    scroll->verticalScrollBar()->setAccessibleName(QStringLiteral("Scroll the window up and down"));
+    scroll->horizontalScrollBar()->setAccessibleName(QStringLiteral("Scroll the window sideways"));
     scroll->setWidget(client_);
     setCentralWidget(scroll);
 
