@@ -25,6 +25,7 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QToolButton>
 #include <QStyle>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -298,6 +299,8 @@ void MainWindow::buildClientArea(const WindowServices& services)
     findField_->setAccessibleDescription(QStringLiteral("words of a kit's folder, KEY=VALUE or missing:KEY"));
     findField_->setPlaceholderText(QStringLiteral("Find: name, collar=5, missing:sleeve"));
     findField_->setClearButtonEnabled(true);
+    // Its clear button is a control of its own: named, like every other.
+    for (QToolButton* clear : findField_->findChildren<QToolButton*>()) clear->setAccessibleName(QStringLiteral("Clear the find field"));
     widgets::placeTwips(findField_, 15, 15, 3945, 360);
     findResults_ = new QListView(client_);
     findResults_->setObjectName("FindResults");

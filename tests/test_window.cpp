@@ -15,9 +15,11 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStyle>
+#include <QToolButton>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStyle>
+#include <QToolButton>
 #include <QRawFont>
 #include <QTextLayout>
 
@@ -175,6 +177,11 @@ void WindowTest::everyControlIsNamedForAssistiveTechnology()
         else names << name;
     }
     QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(", ")));
+    // Buttons the mouse reaches inside other controls too (the find field's
+    // clear button).
+    const auto inner = f.window().findField()->findChildren<QToolButton*>();
+    QVERIFY(!inner.isEmpty());
+    for (QToolButton* b : inner) QVERIFY2(!b->accessibleName().isEmpty(), "the find field's clear button is unnamed");
     for (const char* expected : {"Kit folders", "Save Changed", "Shirt Model", "Shirt Model on", "Shirt Color1", "Choose Shirt Color1"})
         QVERIFY2(names.contains(expected), qPrintable(QStringLiteral("%1 not among: %2").arg(expected, names.join(", "))));
     // The labels lead to their fields.
