@@ -119,12 +119,7 @@ MainWindow::MainWindow(ProgramFolders folders, WindowServices services, QWidget*
     confirmLeave_ = services.confirmLeave;
     buildMenus();
     buildClientArea(services);
-    // The controls' own size; a window less high than that scrolls them,
-    // and may be wider by the scroll bar so that nothing else scrolls.
-    whole_ = QSize(client_->width(), client_->height() + menuBar()->sizeHint().height());
-    auto* scroll = static_cast<QScrollArea*>(centralWidget());
-    setMaximumSize(whole_.width() + scroll->verticalScrollBar()->sizeHint().width(), whole_.height());
-    setMinimumSize(QSize(whole_.width() / 3, whole_.height() / 3));
+    measureWhole();
     resize(whole_);
     // The session asks its questions through the window's dialogs.
     SessionQuestions ask;
@@ -656,11 +651,27 @@ void MainWindow::fitInto(const QRect& available, const QMargins& frame)
     setGeometry(outer.marginsRemoved(frame));
 }
 
+void MainWindow::measureWhole(int chrome)
+{
+    // The controls' own size; a window less high than that scrolls them,
+    // and may be wider by the scroll bar so that nothing else scrolls.
+    whole_ = QSize(client_->width(), client_->height() + (chrome >= 0 ? chrome : menuBar()->sizeHint().height()));
+    auto* scroll = static_cast<QScrollArea*>(centralWidget());
+    setMaximumSize(whole_.width() + scroll->verticalScrollBar()->sizeHint().width(), whole_.height());
+    setMinimumSize(QSize(whole_.width() / 3, whole_.height() / 3));
+}
+
 void MainWindow::showEvent(QShowEvent* event)
 {
     QMainWindow::showEvent(event);
     if (fitted_ || !screen()) return;
     fitted_ = true;
+    // Measured again as shown, by what the laid-out window gives its menu
+    // bar (a pixel more on some systems than the bar asked for at first).
+    const QSize before = whole_;
+    layout()->activate();
+    measureWhole(height() - centralWidget()->height());
+    if (size() == before) resize(whole_);
     // The frame as the window system draws it; before the window is
     // framed, a title bar and a border of the style's size.
     QMargins frame(frameGeometry().left() - geometry().left(), frameGeometry().top() - geometry().top(),

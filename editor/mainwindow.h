@@ -194,6 +194,8 @@ private:
     void endFind();
     void showFound(const QStringList& folders, const QStringList& places, const QString& text);
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // `chrome`: the height the window gives its menu bar, when known.
+    void measureWhole(int chrome = -1);
     bool fitted_ = false;  // placed within the screen once shown
     QSize whole_;          // the window that shows every control unscrolled
     void valuesEdited();
