@@ -78,7 +78,11 @@ int runHistory(const Args& a, Io& io)
     std::string current;
     if (!kitconfig::readWholeFile(kitconfig::joinPath(dir, "config.txt"), current)) current.clear();
     std::string text;
-    const auto versions = kitconfig::history::versionsOf(store, dir);
+    std::vector<std::string> stray;
+    const auto versions = kitconfig::history::versionsOf(store, dir, &stray);
+    for (const std::string& f : stray)
+        complain(io.err, "history", "note: " + f + " is numbered beyond the versions kept here (put there by hand?): left out; "
+                                    "new versions are numbered below it");
     for (const kitconfig::history::Version& v : versions) {
         const std::vector<std::string> lines = kitconfig::history::changedLines(current, v.bytes);
         text.append("version ").append(std::to_string(v.number)).append("  ").append(timeText(v.time)).append("  ");

@@ -746,9 +746,10 @@ Outcome keep(const std::string& store, const std::string& folder, std::string_vi
     return Outcome::done();
 }
 
-std::vector<Version> versionsOf(const std::string& store, const std::string& folder)
+std::vector<Version> versionsOf(const std::string& store, const std::string& folder, std::vector<std::string>* stray)
 {
     std::vector<Version> out;
+    if (stray) stray->clear();
     if (store.empty()) return out;
     const std::string absolute = absoluteFolder(folder);
     const std::string kitStore = joinPath(store, hashName(absolute));
@@ -757,6 +758,12 @@ std::vector<Version> versionsOf(const std::string& store, const std::string& fol
         // Another folder whose path happens to share the hash is not ours.
         if (!v || v->folder != absolute) continue;
         v->number = numberOf(f, kSuffix);
+        // Above every number a save gives: never the newest version, so
+        // never what undo restores first.
+        if (v->number >= kStrayNumbers) {
+            if (stray) stray->push_back(joinPath(kitStore, f));
+            continue;
+        }
         out.push_back(std::move(*v));
     }
     std::sort(out.begin(), out.end(), [](const Version& a, const Version& b) { return a.number > b.number; });

@@ -148,7 +148,9 @@ std::optional<Journal> takeJournal(Session& session, const std::string& id, os::
 Outcome keep(const std::string& store, const std::string& folder, std::string_view oldBytes, std::string_view source);
 
 // The versions kept for a kit folder, newest first.
-std::vector<Version> versionsOf(const std::string& store, const std::string& folder);
+// A file numbered beyond the versions this program gives (put there by
+// hand) is left out, named in `stray`.
+std::vector<Version> versionsOf(const std::string& store, const std::string& folder, std::vector<std::string>* stray = nullptr);
 
 // Every kit folder with kept versions: its newest version (without bytes)
 // and how many there are, newest first.

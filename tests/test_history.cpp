@@ -289,6 +289,34 @@ void HistoryTest::sourcesAndNumbersAreBounded()
     QVERIFY(history::keep(store, tree.path("GDB/k"), "collar = 4\r\n", "fourth"));
     QVERIFY(history::keep(store, tree.path("GDB/k"), "collar = 5\r\n", "fifth"));
     QVERIFY(QFileInfo::exists(kitStore + "/00000005.version"));
+    // It is no version either: the newest is the last save's, and the
+    // stray one is named apart.
+    std::vector<std::string> stray;
+    versions = history::versionsOf(store, tree.path("GDB/k"), &stray);
+    QCOMPARE(versions.size(), std::size_t(5));
+    QCOMPARE(versions[0].number, std::uint64_t(5));
+    QCOMPARE(versions[0].bytes, std::string("collar = 5\r\n"));
+    QCOMPARE(stray.size(), std::size_t(1));
+    QVERIFY(QString::fromStdString(stray[0]).endsWith("/999999999999.version"));
+
+    // The tool says so once when it lists the kit's history, and undo
+    // restores the last save's version, not the stray one.
+    const QString data = tree.qpath("data");
+    tree.write("GDB/t/config.txt", "collar = 1\r\n");
+    QCOMPARE(kits({"set", "collar=2", "--", tree.qpath("GDB/t")}, data).status, 0);
+    QCOMPARE(kits({"set", "collar=3", "--", tree.qpath("GDB/t")}, data).status, 0);
+    const std::string toolStore = tree.path("data/Ardelle Loomwright/history");
+    const auto kept = history::versionsOf(toolStore, tree.path("GDB/t"));
+    QCOMPARE(kept.size(), std::size_t(2));
+    QVERIFY(QFile::copy(QString::fromStdString(kept[1].file),
+                        QFileInfo(QString::fromStdString(kept[1].file)).path() + "/999999999999.version"));
+    const Run listed = kits({"history", tree.qpath("GDB/t")}, data);
+    QCOMPARE(listed.status, 0);
+    QCOMPARE(listed.err.count("999999999999.version is numbered beyond the versions kept here"), 1);
+    QVERIFY2(!listed.out.contains("version 999999999999"), listed.out.constData());
+    QVERIFY2(listed.out.startsWith("version 2 "), listed.out.constData());
+    QCOMPARE(kits({"undo", tree.qpath("GDB/t")}, data).status, 0);
+    QCOMPARE(tree.read("GDB/t/config.txt"), QByteArray("collar = 2\r\n"));
 }
 
 void HistoryTest::concurrentSetsKeepEveryVersion()
