@@ -125,6 +125,8 @@ int runEditor(int argc, char** argv)
         QMessageBox box(stream == kitconfig::os::Stream::Out ? QMessageBox::Information : QMessageBox::Warning,
                         QStringLiteral("Ardelle Loomwright"), QString::fromUtf8(text));
         box.setObjectName("OptionBox");
+        box.setAccessibleName(QStringLiteral("Ardelle Loomwright"));
+        box.setAccessibleDescription(QString::fromUtf8(text).left(200));
         box.exec();
         return status;
     };
