@@ -42,7 +42,7 @@ int runHistory(const Args& a, Io& io)
 {
     const std::string store = kitconfig::history::defaultStore();
     const std::vector<std::string> dirs = a.operands();
-    recoverInterrupted("history", io.err);
+    recoverInterrupted("history", io.err, a.waitMs);
     if (a.all) {
         if (!dirs.empty()) {
             complain(io.err, "history", "--all takes no folder (see 'loomwright-kits history --help')");
@@ -62,6 +62,7 @@ int runHistory(const Args& a, Io& io)
             if (!r.ended.empty() && r.ended != kitconfig::history::kCommitted) text.append("  (").append(printable(r.ended)).append(")");
             if (!r.missing.empty())
                 text.append("  (").append(std::to_string(r.missing.size())).append(r.missing.size() == 1 ? " kit" : " kits").append(" pruned)");
+            if (!r.problem.empty()) text.append("  (its record cannot be read: some kits may be pruned)");
             text.push_back('\n');
         }
         writeResult(io.out, text);
@@ -111,7 +112,7 @@ int undoRun(const Args& a, Io& io)
         return kFailed;
     }
     const std::string store = kitconfig::history::defaultStore();
-    if (!a.dryRun) recoverInterrupted("undo", io.err);
+    if (!a.dryRun) recoverInterrupted("undo", io.err, a.waitMs);
     // Every kit opened, locked and read before anything is written.
     kitconfig::RunUndo undo;
     if (const kitconfig::Outcome o = kitconfig::prepareRunUndo(store, a.run, a.waitMs, !a.dryRun, undo, a.partial); !o) {
@@ -122,6 +123,10 @@ int undoRun(const Args& a, Io& io)
             complain(io.err, "undo", "run " + a.run + ": " + o.cause +
                                          (undo.versions.empty() ? "; nothing was changed"
                                                                 : "; nothing was changed (--partial restores the others)"));
+        } else if (undo.failedFolder.empty()) {
+            complain(io.err, "undo", "run " + a.run + ": " + o.cause +
+                                         (undo.versions.empty() ? "; nothing was changed"
+                                                                : "; nothing was changed (--partial restores the kits still kept)"));
         } else {
             complain(io.err, "undo", undo.failedFolder + ": " + o.cause + "; nothing was changed");
         }
@@ -137,13 +142,15 @@ int undoRun(const Args& a, Io& io)
         sayLaterChanges(undo, io.err);
         return kDone;
     }
-    const kitconfig::HistoryNote history{store, "undo of run " + a.run, kitconfig::history::newRunId(), a.noHistory};
+    const kitconfig::HistoryNote history{store, "undo of run " + a.run, kitconfig::history::newRunId(), a.noHistory, a.waitMs,
+                                         waitingForWrite("undo", a.waitMs, io.err)};
     sayWhereHistoryGoes("undo", store, io.err);
     const kitconfig::GroupOutcome done = kitconfig::applyRunUndo(undo, history);
     if (!done) {
         complainGroupFailed("undo", done, [&](std::size_t i) { return kits[i].configPath(); }, "nothing was changed", io.err);
         return failedWriteStatus(done.outcome);
     }
+    if (!done.note.empty()) complain(io.err, "undo", done.note);
     sayLaterChanges(undo, io.err);
     for (const std::string& folder : undo.missing) complain(io.err, "undo", folder + ": its version was pruned; left as it is");
     // What was done is no data: standard error, as every command's summary.
@@ -178,7 +185,7 @@ int runUndo(const Args& a, Io& io)
         return kFailed;
     }
     const std::string store = kitconfig::history::defaultStore();
-    if (!a.dryRun) recoverInterrupted("undo", io.err);
+    if (!a.dryRun) recoverInterrupted("undo", io.err, a.waitMs);
     if (!a.dryRun && !lockKit("undo", t, a, io.err)) return kFailed;
     const auto versions = kitconfig::history::versionsOf(store, t.historyKey());
     const kitconfig::history::Version* v = nullptr;
@@ -198,7 +205,8 @@ int runUndo(const Args& a, Io& io)
                                         kitconfig::os::isTerminal(kitconfig::os::Stream::Out)));
         return kDone;
     }
-    const kitconfig::HistoryNote history{store, "undo to version " + std::to_string(v->number), {}, a.noHistory};
+    const kitconfig::HistoryNote history{store, "undo to version " + std::to_string(v->number), {}, a.noHistory, a.waitMs,
+                                         waitingForWrite("undo", a.waitMs, io.err)};
     sayWhereHistoryGoes("undo", store, io.err);
     const kitconfig::Outcome saved = t.restore(*v, history);
     if (!saved) {

@@ -344,7 +344,7 @@ public:
         file = files.front();
         if (!folderReachable("import", gdb, io.err)) return kFailed;
         // A write killed earlier is rolled back before any kit is read.
-        if (!a.dryRun) recoverInterrupted("import", io.err);
+        if (!a.dryRun) recoverInterrupted("import", io.err, a.waitMs);
         format = a.format;
         if (format.empty()) {
             const bool json = file.size() > 5 && (file.compare(file.size() - 5, 5, ".json") == 0 || file.compare(file.size() - 5, 5, ".JSON") == 0);
@@ -625,7 +625,7 @@ public:
         // The kits changed together are one run in the history: 'undo --run'
         // puts them all back.
         const kitconfig::HistoryNote history{kitconfig::history::defaultStore(), "import " + where, kitconfig::history::newRunId(),
-                                             a.noHistory};
+                                             a.noHistory, a.waitMs, waitingForWrite("import", a.waitMs, io.err)};
         sayWhereHistoryGoes("import", history.store, io.err);
         const kitconfig::GroupOutcome written = kitconfig::replaceTogether(kits, texts, history, [&] { progress.step(); });
         if (!written) {
@@ -633,6 +633,7 @@ public:
                                 "nothing was changed (1 of " + std::to_string(changed) + " kits to change could not be written)", io.err);
             return failedWriteStatus(written.outcome);
         }
+        if (!written.note.empty()) complain(io.err, "import", written.note);
         summary(" changed, ");
         return kDone;
     }

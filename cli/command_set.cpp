@@ -59,9 +59,9 @@ int runSet(const Args& a, Io& io)
     for (const std::string& text : a.before) source.append(" ").append(text);
     const std::string store = kitconfig::history::defaultStore();
     const kitconfig::HistoryNote history{store, source, dirs.size() > 1 ? kitconfig::history::newRunId() : std::string(),
-                                         a.noHistory};
+                                         a.noHistory, a.waitMs, waitingForWrite("set", a.waitMs, io.err)};
     if (!a.dryRun) {
-        recoverInterrupted("set", io.err);
+        recoverInterrupted("set", io.err, a.waitMs);
         sayWhereHistoryGoes("set", store, io.err);
     }
 
@@ -158,6 +158,7 @@ int runSet(const Args& a, Io& io)
                             dirs.size() > 1 ? "nothing was changed" : std::string(), io.err);
         return failedWriteStatus(written.outcome);
     }
+    if (!written.note.empty()) complain(io.err, "set", written.note);
     return kDone;
 }
 

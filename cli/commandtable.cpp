@@ -13,7 +13,7 @@ const OptionSpec kDryRun{Opt::DryRun, "--dry-run", "", "", OptionValue::None, "p
 const OptionSpec kWait{Opt::Wait, "--wait", "", "SECONDS", OptionValue::Seconds, "wait at most SECONDS (0 to 86400; 10 by default) for a kit another program is saving"};
 const OptionSpec kRewrite{Opt::Rewrite, "--rewrite", "", "", OptionValue::None, "write each kit's whole file from the template, every key, as the editor's Save of one kit does"};
 const OptionSpec kCreate{Opt::Create, "--create", "", "", OptionValue::None, "also write a new config.txt into kit folders that have none"};
-const OptionSpec kNoHistory{Opt::NoHistory, "--no-history", "", "", OptionValue::None, "write even when the old versions cannot be kept in the history"};
+const OptionSpec kNoHistory{Opt::NoHistory, "--no-history", "", "", OptionValue::None, "write even when the old versions cannot be kept in the history (all or nothing still, unless not even the write's journal can be kept)"};
 
 const std::vector<CommandSpec> kCommands{
     {"show",
@@ -125,7 +125,8 @@ const std::vector<CommandSpec> kCommands{
      "a template that cannot be used, a folder that is missing, no kit folder,\n"
      "unreadable or not written, or old versions that cannot be kept (each\n"
      "named on stderr; no folder is changed); 130 or 143 after Ctrl-C or\n"
-     "SIGTERM (rolled back).\n",
+     "SIGTERM (rolled back). A signal that comes once the write is done\n"
+     "leaves it standing: 0, with a note.\n",
      "example: loomwright-kits set collar=5 name.enable=0 -- \"sample/GDB/uni/Riverside FC/p1\"\n",
      runSet},
     {"find",
@@ -203,7 +204,8 @@ const std::vector<CommandSpec> kCommands{
      "Exit status: 0 imported (or nothing to change); 2 a usage error, a record\n"
      "refused, a kit that could not be written, or old versions that cannot be\n"
      "kept (each time no kit is changed); 130 or 143 after Ctrl-C or SIGTERM\n"
-     "(rolled back).\n",
+     "(rolled back). A signal that comes once the write is done leaves it\n"
+     "standing: 0, with a note.\n",
      "example: loomwright-kits import --dry-run --into sample/GDB kits.json\n",
      runImport},
     {"keys",

@@ -165,12 +165,27 @@ bool parseCount(std::string_view text, std::size_t maxDigits, std::uint64_t& val
     return true;
 }
 
-void recoverInterrupted(const char* command, std::ostream& err)
+void recoverInterrupted(const char* command, std::ostream& err, int waitMs)
 {
-    for (const kitconfig::RecoveredWrite& r : kitconfig::recoverWrites(kitconfig::history::defaultStore())) {
+    kitconfig::RecoveryWaits waits;
+    waits.waitMs = waitMs;
+    waits.waiting = [&](const std::string& folder) {
+        complain(err, command, folder + ": waiting to put back a kit of an interrupted write: another program is saving it (at most " +
+                                   std::to_string(waitMs / 1000) + " s in all, see --wait)");
+    };
+    for (const kitconfig::RecoveredWrite& r : kitconfig::recoverWrites(kitconfig::history::defaultStore(), waits)) {
         complain(err, command, kitconfig::describeRecovered(r));
         for (const std::string& s : r.stuck) complain(err, command, s);
+        for (const std::string& s : r.changed) complain(err, command, s);
     }
+}
+
+std::function<void(const std::string& folder)> waitingForWrite(const char* command, int waitMs, std::ostream& err)
+{
+    return [command, waitMs, &err](const std::string& folder) {
+        complain(err, command, folder + ": waiting: another write of this kit has not ended (at most " + std::to_string(waitMs / 1000) +
+                                   " s, see --wait)");
+    };
 }
 
 int failedWriteStatus(const kitconfig::Outcome& o)

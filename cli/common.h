@@ -84,7 +84,12 @@ bool parseCount(std::string_view text, std::size_t maxDigits, std::uint64_t& val
 // Rolls back the writes of the history store that were killed (kill -9, a
 // power cut), saying so once for each. Every command that uses the store
 // calls it first.
-void recoverInterrupted(const char* command, std::ostream& err);
+// Waits at most `waitMs` in all for kits another program is saving,
+// saying so.
+void recoverInterrupted(const char* command, std::ostream& err, int waitMs);
+// What a write calls when it has waited a second for another write of the
+// kit `folder`: says so on err.
+std::function<void(const std::string& folder)> waitingForWrite(const char* command, int waitMs, std::ostream& err);
 // The exit status of a write that did not happen: 130 after Ctrl-C, 143
 // after SIGTERM, kFailed otherwise.
 int failedWriteStatus(const kitconfig::Outcome& o);

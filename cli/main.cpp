@@ -69,9 +69,9 @@ int main(int argc, char** argv)
     int status = cli::run(args, std::cin, out, std::cerr);
     out.flush();
     if (const int sig = kitconfig::os::interruption(); sig && status == cli::kDone) {
-        // Came as the write ended: it stands.
+        // Came after the write's commit: it stands, and the status says
+        // so (130 and 143 mean rolled back).
         std::cerr << "loomwright-kits: interrupted (after the write was done: it stands)\n";
-        status = 128 + sig;
     }
     if (buffer.failed()) {
         std::cerr << "loomwright-kits: cannot write to standard output: " << buffer.reason() << "\n";

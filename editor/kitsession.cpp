@@ -190,7 +190,7 @@ SessionResult KitSession::save(const QString& folder)
     how.withoutHistory = [&](const std::string& cause) {
         return ask_.withoutHistory && ask_.withoutHistory(withoutHistoryMessage(QString::fromLocal8Bit(cause.c_str()), 1));
     };
-    how.note = {localPath(historyFolder_), "editor save", {}};
+    how.note = {localPath(historyFolder_), "editor save", {}, false, kitconfig::kEditorLockWaitMs};
     kitconfig::FieldsSaved s = kitconfig::saveFields(t, fields_, how);
     if (s.declined) return notDone(s.outcome, QStringLiteral("Not saved: config.txt changed on disk"));
     if (!s.outcome)
@@ -242,7 +242,8 @@ SessionResult KitSession::restore(const QString& folder)
         if (o = t.readConfig(); !o) o.cause = "config.txt " + o.cause;
     }
     if (o) {
-        const kitconfig::HistoryNote history{store, "restore of version " + std::to_string(it->number), {}};
+        const kitconfig::HistoryNote history{store, "restore of version " + std::to_string(it->number), {}, false,
+                                             kitconfig::kEditorLockWaitMs};
         o = t.restore(*it, history);
     }
     if (!o) {
@@ -393,7 +394,7 @@ SessionResult KitSession::writeKits(const std::vector<kitconfig::GroupKit>& kits
     }
     const std::size_t count = pointers.size();
     kitconfig::HistoryNote history{localPath(historyFolder_), what.toStdString() + " of " + std::to_string(count) + " kits",
-                                   kitconfig::history::newRunId()};
+                                   kitconfig::history::newRunId(), false, kitconfig::kEditorLockWaitMs};
     kitconfig::GroupOutcome written = kitconfig::replaceTogether(pointers, texts, history);
     // Without their old versions the kits are saved only when the user
     // says so.
@@ -491,7 +492,8 @@ SessionResult KitSession::restoreRun(const std::string& id, QStringList* folders
     if (const Outcome o = kitconfig::prepareRunUndo(store, id, kitconfig::kEditorLockWaitMs, true, undo); !o)
         return notDone(o, undo.failedFolder.empty() ? QStringLiteral("Not restored: %1").arg(causeText(o))
                                                     : QStringLiteral("Not restored: %1: %2").arg(placeOf(folderOf(undo.failedFolder)), causeText(o)));
-    const kitconfig::HistoryNote history{store, "restore of a save of " + std::to_string(versions.size()) + " kits", kitconfig::history::newRunId()};
+    const kitconfig::HistoryNote history{store, "restore of a save of " + std::to_string(versions.size()) + " kits", kitconfig::history::newRunId(),
+                                         false, kitconfig::kEditorLockWaitMs};
     const kitconfig::GroupOutcome written = kitconfig::applyRunUndo(undo, history);
     if (!written)
         return notDone(written.outcome, QStringLiteral("Not restored: %1: %2; %3")

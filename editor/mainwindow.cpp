@@ -457,11 +457,15 @@ void MainWindow::load()
     save_->setEnabled(false);
     // A write that was killed (kill -9, a power cut) is rolled back once,
     // before any kit is shown, and said.
-    const std::vector<kitconfig::RecoveredWrite> recovered = kitconfig::recoverWrites(widgets::localPath(folders_.historyFolder));
+    // The window waits only a moment for kits another program is saving;
+    // what is left is tried again at the next start or command.
+    const std::vector<kitconfig::RecoveredWrite> recovered =
+        kitconfig::recoverWrites(widgets::localPath(folders_.historyFolder), kitconfig::RecoveryWaits{kitconfig::kEditorLockWaitMs, {}});
     QStringList said;
     for (const kitconfig::RecoveredWrite& r : recovered) {
         said << QString::fromLocal8Bit(kitconfig::printable(kitconfig::describeRecovered(r)).c_str());
         for (const std::string& stuck : r.stuck) said << QString::fromLocal8Bit(kitconfig::printable(stuck).c_str());
+        for (const std::string& changed : r.changed) said << QString::fromLocal8Bit(kitconfig::printable(changed).c_str());
     }
     if (!said.isEmpty()) reportEvent(said.join(QStringLiteral("; ")));
 }

@@ -23,8 +23,10 @@ namespace {
 // program can add fields.
 constexpr std::string_view kMagic = "loomwright-history 1\n";
 constexpr std::string_view kSuffix = ".version";
-// An entry's file is at most the text bound plus room for its header.
-constexpr std::size_t kEntryLimit = os::kTextFileLimit + 8192;
+// An entry holds the old and the new file, each within the text bound, and
+// a header (a folder's path, what replaced it, ids): every entry a save
+// writes is read back whole.
+constexpr std::size_t kEntryLimit = 2 * os::kTextFileLimit + 65536;
 // Entry numbers beyond this are no entries of ours (a file someone named
 // 99999999999999999999.version must not stop the numbering).
 constexpr std::uint64_t kMaxNumber = 999999999999ull;
@@ -189,6 +191,9 @@ std::uint64_t pruneKit(os::Folder& kit, const Limits& limits)
     std::sort(versions.begin(), versions.end());
     std::uint64_t dropped = 0;
     for (std::size_t i = 0; i + limits.versionsPerKit < versions.size(); ++i) {
+        // Pruning comes after the write's commit: Ctrl-C ends it at once,
+        // and the next save prunes the rest.
+        if (os::interruption()) break;
         const std::uint64_t size = kit.stamp(versions[i].second).size;
         // Pruned entries are not forced to disk: one that comes back after
         // a power cut is pruned again.
@@ -225,7 +230,7 @@ void settleStore(os::Folder& store, const std::string& storePath, const Limits& 
             });
             std::set<std::string> runsDropped;
             for (const StoreEntry& e : all) {
-                if (total <= goal) break;
+                if (total <= goal || os::interruption()) break;
                 os::Folder k;
                 std::string bytes;
                 if (!store.openChild(e.kit, false, 0, k) || !k.read(e.name, kEntryLimit, bytes)) continue;
@@ -285,7 +290,10 @@ Limits limitsOf(const std::string& store, std::vector<std::string>* problems)
         std::uint64_t n = 0;
         const std::string_view name = eq == std::string_view::npos ? line : trim(line.substr(0, eq));
         const bool numberOk = eq != std::string_view::npos && parseNumber(trim(line.substr(eq + 1)), n);
-        if (numberOk && name == "versions") limits.versionsPerKit = std::size_t(n);
+        if (numberOk && name == "versions" && n == 0 && problems)
+            problems->push_back("line " + std::to_string(number) + ": 'versions = 0' would drop every version as it is kept; " +
+                                std::to_string(limits.versionsPerKit) + " are kept (--no-history writes without keeping any)");
+        else if (numberOk && name == "versions" && n > 0) limits.versionsPerKit = std::size_t(n);
         else if (numberOk && name == "bytes") limits.totalBytes = n;
         else if (problems)
             problems->push_back("line " + std::to_string(number) + ": '" + std::string(line) +
@@ -361,10 +369,12 @@ namespace {
 
 constexpr std::string_view kRuns = "runs";
 constexpr std::string_view kJournal = "journal";
-constexpr std::string_view kJournalMagic = "loomwright-journal 1\n";
+constexpr std::string_view kCommittedName = "committed";
+// Version 2 ends with a checksum of all before it, so a journal cut short
+// at a field's end is never taken for a whole one.
+constexpr std::string_view kJournalMagic = "loomwright-journal 2\n";
+constexpr std::string_view kJournalMagicV1 = "loomwright-journal 1\n";
 constexpr std::string_view kRecordSuffix = ".run";
-// A journal holds every kit's old and new text: at most this many bytes.
-constexpr std::size_t kJournalLimit = std::size_t(4) << 30;
 
 // A run's id names files and folders in the store: only what newRunId
 // makes (and letters, digits, '-', '_'), never a path.
@@ -419,6 +429,7 @@ std::string formatRecord(const Journal& j, std::string_view ended)
 
 struct RunRecord {
     std::string id, source, ended;
+    std::string problem;  // the record cannot be read: which kits the run changed is not known
     std::int64_t time = 0;
     std::vector<std::string> kits;
 };
@@ -444,9 +455,20 @@ std::vector<RunRecord> runRecords(const std::string& store)
     if (store.empty() || !os::listFolder(joinPath(store, std::string(kRuns)), entries)) return out;
     for (const os::FolderEntry& e : entries) {
         if (e.kind != os::FolderEntry::File || e.link || !hasSuffix(e.name, kRecordSuffix)) continue;
+        // A record names the kits of a write whose journal held them: it is
+        // read within the journal's bound, so every record written is read.
+        const std::string path = joinPath(joinPath(store, std::string(kRuns)), e.name);
         std::string bytes;
-        if (!os::readFile(joinPath(joinPath(store, std::string(kRuns)), e.name), kEntryLimit * 4, bytes)) continue;
-        if (auto r = parseRecord(bytes)) out.push_back(std::move(*r));
+        const Outcome read = os::readFile(path, kJournalLimit, bytes);
+        auto r = read ? parseRecord(bytes) : std::nullopt;
+        if (r) {
+            out.push_back(std::move(*r));
+            continue;
+        }
+        RunRecord bad;
+        bad.id = e.name.substr(0, e.name.size() - kRecordSuffix.size());
+        bad.problem = path + ": " + (read ? std::string("damaged") : read.cause);
+        out.push_back(std::move(bad));
     }
     return out;
 }
@@ -523,6 +545,7 @@ std::string formatJournal(const Journal& j)
         if (k.before) field(out, "before", *k.before);
         if (k.after) field(out, "after", *k.after);
     }
+    field(out, "sum", hashName(out));
     return out;
 }
 
@@ -530,8 +553,18 @@ std::optional<Journal> parseJournal(std::string_view bytes)
 {
     Journal j;
     bool bad = false;
-    const bool ok = forEachField(bytes, kJournalMagic, [&](std::string_view name, std::string_view value) {
-        if (name == "id") j.id.assign(value);
+    const bool v1 = bytes.substr(0, kJournalMagicV1.size()) == kJournalMagicV1;
+    bool summed = false;
+    std::size_t fieldStart = kJournalMagic.size();
+    const bool ok = forEachField(bytes, v1 ? kJournalMagicV1 : kJournalMagic, [&](std::string_view name, std::string_view value) {
+        const std::size_t start = fieldStart;
+        fieldStart = std::size_t(value.data() - bytes.data()) + value.size() + 1;
+        // Nothing may follow the checksum, and it covers all before it.
+        if (summed) bad = true;
+        else if (name == "sum" && !v1) {
+            summed = true;
+            bad = value != hashName(bytes.substr(0, start));
+        } else if (name == "id") j.id.assign(value);
         else if (name == "source") j.source.assign(value);
         else if (name == "listed") j.listed = value == "1";
         else if (name == "time") parseSigned(value, j.time);
@@ -541,8 +574,28 @@ std::optional<Journal> parseJournal(std::string_view bytes)
             else (name == "before" ? j.kits.back().before : j.kits.back().after) = std::string(value);
         }
     });
-    if (!ok || bad || !safeId(j.id)) return std::nullopt;
+    if (!ok || bad || (!v1 && !summed) || !safeId(j.id)) return std::nullopt;
     return j;
+}
+
+std::vector<std::string> journalFolders(std::string_view bytes)
+{
+    // The fields as far as they can be read: a journal cut short still
+    // names the kits it reached.
+    std::vector<std::string> folders;
+    const std::string_view magic = bytes.substr(0, kJournalMagicV1.size()) == kJournalMagicV1 ? kJournalMagicV1 : kJournalMagic;
+    if (bytes.substr(0, magic.size()) != magic) return folders;
+    std::size_t at = magic.size();
+    while (at < bytes.size()) {
+        const std::size_t space = bytes.find(' ', at), nl = bytes.find('\n', at);
+        std::uint64_t len = 0;
+        if (space == std::string_view::npos || nl == std::string_view::npos || space > nl ||
+            !parseNumber(bytes.substr(space + 1, nl - space - 1), len) || len > bytes.size() - nl - 1)
+            break;
+        if (bytes.substr(at, space - at) == "kit") folders.emplace_back(bytes.substr(nl + 1, std::size_t(len)));
+        at = nl + 1 + std::size_t(len) + 1;
+    }
+    return folders;
 }
 
 Outcome Session::writeJournal(const Journal& j, os::Folder& runFolder)
@@ -584,7 +637,24 @@ Outcome Session::keepVersions(const Journal& j, std::string_view ended, std::vec
         // and must not stop the kit's history for good.
         for (const os::FolderEntry& e : entries)
             if (const std::uint64_t n = numberOf(e.name, kSuffix); n < kStrayNumbers) last = std::max(last, n);
-        if (last + 16 >= kStrayNumbers) return Outcome::fail(Outcome::Refused, where + ": no free version number");
+        if (last + 16 >= kStrayNumbers) {
+            // A file numbered near the top (put there by hand) leaves no
+            // room above it: the kit's versions are numbered again from 1,
+            // in their order, and the next number follows them.
+            std::vector<std::uint64_t> numbers;
+            for (const os::FolderEntry& e : entries)
+                if (const std::uint64_t n = numberOf(e.name, kSuffix); n && n < kStrayNumbers && e.kind == os::FolderEntry::File && !e.link)
+                    numbers.push_back(n);
+            std::sort(numbers.begin(), numbers.end());
+            last = 0;
+            for (const std::uint64_t n : numbers) {
+                ++last;
+                if (n == last) continue;
+                if (Outcome o = kit.rename(entryName(n, kSuffix), entryName(last, kSuffix), false); !o)
+                    return Outcome::fail(o.code, where + ": its versions could not be numbered again: " + o.cause);
+            }
+            kit.flush();
+        }
         Version v;
         v.time = j.time;
         v.folder = k.folder;
@@ -643,10 +713,25 @@ void Session::forgetWrite(const Journal& j)
     if (j.listed && openRuns(*this, false, runs)) (void)runs.remove(j.id + std::string(kRecordSuffix), false);
 }
 
+Outcome Session::commitJournal(os::Folder& runFolder)
+{
+    // One rename, forced to disk: before it the write is rolled back, after
+    // it the write stands, whatever happens to the rest.
+    const Outcome o = runFolder.rename(kJournal, kCommittedName, true);
+    if (o) return o;
+    // The rename may have happened and only its flush failed: the journal
+    // takes its name back so that a rollback is never taken for a commit.
+    if (runFolder.stamp(kCommittedName).exists && !runFolder.stamp(kJournal).exists &&
+        !runFolder.rename(kCommittedName, kJournal, true))
+        return Outcome::done();  // it stays committed: the write stands
+    return o;
+}
+
 Outcome Session::endJournal(os::Folder& runFolder, const std::string& id)
 {
     if (!runFolder.isOpen()) return Outcome::done();
-    const Outcome removed = runFolder.remove(kJournal, true);
+    Outcome removed = runFolder.remove(kCommittedName, true);
+    if (removed.code == Outcome::Missing) removed = runFolder.remove(kJournal, true);
     (void)runFolder.remove("journal.new", false);  // only ever a leftover
     runFolder.close();
     os::Folder runs;
@@ -654,7 +739,9 @@ Outcome Session::endJournal(os::Folder& runFolder, const std::string& id)
         (void)runs.removeFolder(id);  // an empty folder left behind is harmless
         (void)runs.flush();
     }
-    return removed.code == Outcome::Missing ? Outcome::done() : removed;
+    if (!removed && removed.code != Outcome::Missing)
+        return Outcome::fail(removed.code, joinPath(joinPath(joinPath(store_, std::string(kRuns)), id), "journal") + ": " + removed.cause);
+    return Outcome::done();
 }
 
 Outcome Session::recordRun(const Journal& j, std::string_view ended)
@@ -682,51 +769,133 @@ void Session::prune(const Journal& j, std::uint64_t addedBytes)
 
 std::vector<std::string> abandonedJournals(Session& session)
 {
-    std::vector<std::string> ids;
-    if (session.store().empty() || !os::checkFolder(joinPath(session.store(), std::string(kRuns)))) return ids;
+    std::vector<std::string> names;
+    if (session.store().empty() || !os::checkFolder(joinPath(session.store(), std::string(kRuns)))) return names;
     os::Folder runs;
-    if (!openRuns(session, false, runs)) return ids;
+    if (!openRuns(session, false, runs)) return names;
     std::vector<os::FolderEntry> entries;
-    if (!runs.list(entries)) return ids;
+    if (!runs.list(entries)) return names;
+    // Everything but the runs' records: a write's folder, or something in
+    // its place that takeJournal names.
     for (const os::FolderEntry& e : entries)
-        if (e.kind == os::FolderEntry::Folder && !e.link && safeId(e.name)) ids.push_back(e.name);
-    std::sort(ids.begin(), ids.end());
-    return ids;
+        if (e.kind == os::FolderEntry::Folder || e.link || !hasSuffix(e.name, kRecordSuffix)) names.push_back(e.name);
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
-std::optional<Journal> takeJournal(Session& session, const std::string& id, os::Folder& runFolder)
+FoundJournal takeJournal(Session& session, const std::string& name, os::Folder& runFolder)
 {
+    FoundJournal found;
+    found.where = joinPath(joinPath(session.store(), std::string(kRuns)), name);
+    found.journal.id = name;
+    auto damaged = [&](std::string problem) {
+        runFolder.close();
+        found.state = FoundJournal::Damaged;
+        found.problem = std::move(problem);
+        return found;
+    };
     os::Folder runs;
-    if (!safeId(id) || !openRuns(session, false, runs)) return std::nullopt;
-    if (!runs.openChild(id, false, 0, runFolder)) return std::nullopt;
-    // A write running now holds its folder's lock.
+    if (!openRuns(session, false, runs)) {
+        found.state = FoundJournal::Running;  // the store cannot be opened: nothing to do now
+        return found;
+    }
+    std::vector<os::FolderEntry> entries;
+    (void)runs.list(entries);  // a listing that fails finds nothing below
+    const auto entry = std::find_if(entries.begin(), entries.end(), [&](const os::FolderEntry& e) { return e.name == name; });
+    if (entry == entries.end()) {
+        found.state = FoundJournal::Running;  // gone meanwhile: ended by its own command
+        return found;
+    }
+    if (entry->link) return damaged("a link where a write's folder belongs; it is never followed");
+    if (entry->kind != os::FolderEntry::Folder) return damaged("not a folder; no write of this program's");
+    if (!safeId(name)) return damaged("no write of this program's (a folder of another name)");
+    if (Outcome o = runs.openChild(name, false, 0, runFolder); !o) return damaged(o.cause);
+    // A write running now, or another command's recovery, holds its lock.
     if (!runFolder.lock(0)) {
         runFolder.close();
-        return std::nullopt;
+        found.state = FoundJournal::Running;
+        return found;
     }
-    std::string bytes;
-    const Outcome read = runFolder.read(kJournal, kJournalLimit, bytes);
-    if (read.code == Outcome::Missing) {
+    const os::FileStamp committed = runFolder.stamp(kCommittedName);
+    const os::FileStamp journal = runFolder.stamp(kJournal);
+    if (committed.exists && !journal.exists) {
+        // Its commit was reached; only the clean-up was not done.
+        found.state = FoundJournal::Committed;
+        return found;
+    }
+    if (!journal.exists) {
         // A write makes its folder, then locks it: one without a journal
         // may be a write that has not locked it yet, unless its id (the
-        // time it began) is a minute old.
-        // Otherwise it was killed while the journal was written, and no kit
-        // was touched.
+        // time it began) is a minute old. Otherwise it was killed while
+        // the journal was written, and no kit was touched.
         const std::int64_t now = static_cast<std::int64_t>(std::time(nullptr));
-        if (now - runIdTime(id) < 60) {
+        if (now - runIdTime(name) < 60) {
             runFolder.close();
-            return std::nullopt;
+            found.state = FoundJournal::Running;
+            return found;
         }
-        Journal nothing;
-        nothing.id = id;
-        return nothing;
+        found.state = FoundJournal::Empty;
+        return found;
     }
-    auto j = read ? parseJournal(bytes) : std::nullopt;
-    if (!j || j->id != id) {
-        runFolder.close();
-        return std::nullopt;
+    if (journal.size > kJournalLimit)
+        return damaged("its journal is " + std::to_string(journal.size) + " bytes, more than any write of this program's makes (" +
+                       std::to_string(kJournalLimit >> 20) + " MiB)");
+    std::string bytes;
+    if (Outcome read = runFolder.read(kJournal, kJournalLimit, bytes); !read) return damaged("its journal cannot be read: " + read.cause);
+    auto j = parseJournal(bytes);
+    if (!j) {
+        found.kits = journalFolders(bytes);
+        return damaged("its journal is damaged (cut short or changed)");
     }
-    return j;
+    if (j->id != name) {
+        found.kits = journalFolders(bytes);
+        return damaged("its journal belongs to another write (" + j->id + ")");
+    }
+    found.state = FoundJournal::Killed;
+    found.journal = std::move(*j);
+    return found;
+}
+
+std::vector<std::string> kitsOfOtherWrites(Session& session, const std::string& ownId, const std::vector<std::string>& folders,
+                                           std::vector<std::string>* blockingIds, bool* abandoned,
+                                           const std::vector<std::string>* among)
+{
+    if (abandoned) *abandoned = false;
+    std::vector<std::string> overlap;
+    os::Folder runs;
+    std::vector<os::FolderEntry> entries;
+    if (!openRuns(session, false, runs) || !runs.list(entries)) return overlap;
+    const std::set<std::string> mine(folders.begin(), folders.end());
+    for (const os::FolderEntry& e : entries) {
+        if (e.kind != os::FolderEntry::Folder || e.link || e.name == ownId || !safeId(e.name)) continue;
+        if (among && std::find(among->begin(), among->end(), e.name) == among->end()) continue;
+        os::Folder other;
+        if (!runs.openChild(e.name, false, 0, other)) continue;
+        // A write that has committed changes nothing any more.
+        if (other.stamp(kCommittedName).exists) continue;
+        const os::FileStamp st = other.stamp(kJournal);
+        std::string bytes;
+        if (!st.exists || st.size > kJournalLimit || !other.read(kJournal, kJournalLimit, bytes)) continue;
+        bool blocks = false;
+        for (const std::string& folder : journalFolders(bytes))
+            if (mine.count(folder)) {
+                overlap.push_back(folder);
+                blocks = true;
+            }
+        if (!blocks) continue;
+        if (blockingIds) blockingIds->push_back(e.name);
+        // Its lock free: no command holds it, so waiting would not help.
+        if (abandoned && other.lock(0)) *abandoned = true;
+    }
+    std::sort(overlap.begin(), overlap.end());
+    overlap.erase(std::unique(overlap.begin(), overlap.end()), overlap.end());
+    return overlap;
+}
+
+Outcome Session::lockRuns(os::Folder& runs, int waitMs)
+{
+    if (Outcome o = openRuns(*this, true, runs); !o) return o;
+    return runs.lock(waitMs);
 }
 
 Outcome keep(const std::string& store, const std::string& folder, std::string_view oldBytes, std::string_view source)
@@ -838,6 +1007,10 @@ std::vector<Run> runs(const std::string& store)
     for (RunRecord& rec : runRecords(store)) {
         Run& r = byId[rec.id];
         r.id = rec.id;
+        if (!rec.problem.empty()) {
+            r.problem = rec.problem;
+            continue;
+        }
         r.time = std::max(r.time, rec.time);
         r.source = rec.source;
         r.ended = rec.ended;
@@ -856,10 +1029,12 @@ std::vector<Run> runs(const std::string& store)
     return out;
 }
 
-std::vector<Version> versionsOfRun(const std::string& store, std::string_view id, std::vector<std::string>* missing)
+std::vector<Version> versionsOfRun(const std::string& store, std::string_view id, std::vector<std::string>* missing,
+                                   std::string* problem)
 {
     std::vector<Version> out;
     if (missing) missing->clear();
+    if (problem) problem->clear();
     if (id.empty()) return out;
     forEachVersion(store, true, [&](Version v) {
         if (v.run == id) out.push_back(std::move(v));
@@ -869,9 +1044,11 @@ std::vector<Version> versionsOfRun(const std::string& store, std::string_view id
         return a.folder != b.folder ? a.folder < b.folder : a.number < b.number;
     });
     out.erase(std::unique(out.begin(), out.end(), [](const Version& a, const Version& b) { return a.folder == b.folder; }), out.end());
-    if (missing)
+    if (missing || problem)
         for (const RunRecord& rec : runRecords(store)) {
-            if (rec.id != id || rec.ended != kCommitted) continue;
+            if (rec.id != id) continue;
+            if (!rec.problem.empty() && problem) *problem = rec.problem;
+            if (rec.ended != kCommitted || !missing) continue;
             for (const std::string& folder : rec.kits)
                 if (!std::any_of(out.begin(), out.end(), [&](const Version& v) { return v.folder == folder; })) missing->push_back(folder);
         }

@@ -66,9 +66,11 @@ struct JournalKit {
     std::optional<std::string> after;   // nothing: the write removes it
 };
 // A write of one kit or many, written ahead: STORE/runs/<id>/journal is
-// durable before the first kit file is replaced and goes once the write
-// has ended, committed or rolled back. A journal found by a later command
-// is a write that was killed; it is rolled back (see kitconfig/run.h).
+// durable before the first kit file is replaced. The write commits by
+// renaming it to STORE/runs/<id>/committed (one durable step), then the
+// folder goes. A journal found by a later command is a write that was
+// killed before its commit; it is rolled back (kitconfig/journal.h). A
+// "committed" found is a write that stands; only its folder is removed.
 struct Journal {
     std::string id;
     std::string source;
@@ -77,7 +79,15 @@ struct Journal {
     std::vector<JournalKit> kits;
 };
 std::string formatJournal(const Journal& j);
+// Nothing for a journal cut short, changed (its checksum), or not one.
 std::optional<Journal> parseJournal(std::string_view bytes);
+// The kit folders a journal names, as far as it can be read: what a
+// damaged journal may have left half written.
+std::vector<std::string> journalFolders(std::string_view bytes);
+// A journal holds every kit's old and new text; a write whose journal would
+// be larger is refused before anything is written, and a journal found
+// larger is no write of this program's.
+inline constexpr std::size_t kJournalLimit = std::size_t(512) << 20;
 
 // How a listed run ended.
 inline constexpr std::string_view kCommitted = "committed";
@@ -118,8 +128,16 @@ public:
     // Takes back every entry the write `j` kept, found by its id (a write
     // killed while it kept its versions).
     void forgetWrite(const Journal& j);
-    // The write has ended: its journal and folder go.
+    // The commit point: the journal is renamed "committed", forced to disk.
+    // Failed: the write was not committed and must be rolled back.
+    Outcome commitJournal(os::Folder& runFolder);
+    // The write has ended: its journal (or commit mark) and folder go.
+    // Failed when the journal stays (a later command finds it again).
     Outcome endJournal(os::Folder& runFolder, const std::string& id);
+    // Takes the lock of STORE/runs, which a write holds while it writes its
+    // journal and looks at the others', so of two writes that start
+    // together, the later one sees the earlier.
+    Outcome lockRuns(os::Folder& runs, int waitMs);
     // Writes the record of a listed run that ended without its versions
     // (rolled back after a kill), so history --all says how it ended.
     Outcome recordRun(const Journal& j, std::string_view ended);
@@ -135,14 +153,36 @@ private:
     Limits limits_;
 };
 
-// The journals of writes found in the store that no running command holds
-// (killed ones): their run folders' names.
+// The names in STORE/runs that are not runs' records: writes' folders, and
+// whatever else stands there (takeJournal tells which).
 std::vector<std::string> abandonedJournals(Session& session);
-// Reads a killed write's journal, its run folder opened and locked in
-// `runFolder`; nothing when another command holds it now. A journal that
-// was never written whole gives a Journal without kits: nothing was
-// touched.
-std::optional<Journal> takeJournal(Session& session, const std::string& id, os::Folder& runFolder);
+// What takeJournal found under one name of STORE/runs.
+struct FoundJournal {
+    enum State {
+        Running,    // a command holds it (its write, or a recovery), or it is gone
+        Empty,      // killed before its journal was whole: nothing was touched
+        Killed,     // killed before its commit: `journal` to roll back
+        Committed,  // its commit was reached: only the clean-up is left
+        Damaged,    // cannot be used: `problem`, and the kits it names
+    };
+    State state = Running;
+    Journal journal;
+    std::string where;    // its path, for messages
+    std::string problem;
+    std::vector<std::string> kits;  // Damaged: the kit folders it names, as far as it reads
+};
+// Looks at `name` in STORE/runs: its run folder opened and locked in
+// `runFolder` (Empty, Killed, Committed). Only regular files are read,
+// within kJournalLimit, and a link is never followed.
+FoundJournal takeJournal(Session& session, const std::string& name, os::Folder& runFolder);
+// The kit folders of `folders` that another write not yet committed
+// (running, being rolled back, or killed) names in its journal; the ids of
+// those writes in `blockingIds`; `abandoned` is set when one of them is no
+// longer held by any command (killed, and not rolled back whole).
+// With `among`, only those writes are looked at.
+std::vector<std::string> kitsOfOtherWrites(Session& session, const std::string& ownId, const std::vector<std::string>& folders,
+                                           std::vector<std::string>* blockingIds = nullptr, bool* abandoned = nullptr,
+                                           const std::vector<std::string>* among = nullptr);
 
 // Keeps `oldBytes` as a version at once (begin and commit).
 Outcome keep(const std::string& store, const std::string& folder, std::string_view oldBytes, std::string_view source);
@@ -172,13 +212,18 @@ struct Run {
     std::string ended;              // committed, rolled back ...; empty for runs kept before records
     std::vector<Version> versions;  // without bytes, by folder
     std::vector<std::string> missing;  // kits of the run whose version is gone (pruned)
+    // Its record cannot be read: which kits it changed is not known, so it
+    // is never taken for whole.
+    std::string problem;
 };
 // Every run the store holds, newest first.
 std::vector<Run> runs(const std::string& store);
 // The versions one run replaced, with their bytes, by folder; empty when
 // the store holds no such run. `missing`, when given, receives the kits
-// the run's record names whose version is no longer kept.
-std::vector<Version> versionsOfRun(const std::string& store, std::string_view id, std::vector<std::string>* missing = nullptr);
+// the run's record names whose version is no longer kept; `problem`, when
+// given, why the run's record cannot be read (then `missing` is not known).
+std::vector<Version> versionsOfRun(const std::string& store, std::string_view id, std::vector<std::string>* missing = nullptr,
+                                   std::string* problem = nullptr);
 
 // Reads one entry's bytes; nothing when they are no entry of ours. Exposed
 // for the fuzz target.

@@ -77,8 +77,15 @@ std::vector<std::string> keysNotSet(const GroupKit& kit, const std::vector<Setti
 Outcome prepareRunUndo(const std::string& store, std::string_view id, int waitMs, bool lock, RunUndo& undo, bool partial)
 {
     undo = RunUndo();
-    undo.versions = history::versionsOfRun(store, id, &undo.missing);
-    if (undo.versions.empty() && undo.missing.empty()) return Outcome::fail(Outcome::Missing, "no run '" + std::string(id) + "' kept");
+    std::string recordProblem;
+    undo.versions = history::versionsOfRun(store, id, &undo.missing, &recordProblem);
+    if (undo.versions.empty() && undo.missing.empty() && recordProblem.empty())
+        return Outcome::fail(Outcome::Missing, "no run '" + std::string(id) + "' kept");
+    // Without its record, versions pruned are not seen: the run is never
+    // taken for whole.
+    if (!recordProblem.empty() && (!partial || undo.versions.empty()))
+        return Outcome::fail(Outcome::Refused, "its record cannot be read (" + recordProblem +
+                                                   "), so which of its kits are still kept is not known");
     if (!undo.missing.empty() && (!partial || undo.versions.empty()))
         return Outcome::fail(Outcome::Refused, std::to_string(undo.missing.size()) + " of its kits' versions are no longer kept");
     undo.kits.resize(undo.versions.size());

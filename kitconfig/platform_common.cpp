@@ -159,6 +159,12 @@ Outcome Folder::lock(int waitMs, const std::function<void()>& waiting)
             if (r.code == Outcome::Busy) r.cause = "busy: another program is saving this kit";
             return r;
         }
+        // Ctrl-C or SIGTERM during a write ends the wait at once: the
+        // write then rolls back.
+        if (const int sig = interruption(); sig != 0) {
+            detail::dropLockTarget(target);
+            return Outcome::fail(Outcome::Interrupted, sig == 2 ? "interrupted (Ctrl-C)" : "interrupted (SIGTERM)");
+        }
         if (!told && waited >= std::chrono::seconds(1)) {
             told = true;
             if (waiting) waiting();

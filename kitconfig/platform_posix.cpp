@@ -544,10 +544,14 @@ bool Folder::renameImpl(std::string_view from, std::string_view to, std::string*
 
 bool Folder::overwrite(std::string_view name, std::string_view bytes, unsigned mode)
 {
-    Fd fd(::openat(static_cast<int>(handle_), std::string(name).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW,
-                   static_cast<mode_t>(mode)));
+    // Without blocking, and only a regular file: a FIFO put in its place
+    // must not stop the write that keeps the hint.
+    Fd fd(::openat(static_cast<int>(handle_), std::string(name).c_str(),
+                   O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, static_cast<mode_t>(mode)));
+    struct stat st {};
+    if (!fd.valid() || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || ::ftruncate(fd.get(), 0) != 0) return false;
     int e = 0;
-    return fd.valid() && writeEverything(fd.get(), bytes, &e);
+    return writeEverything(fd.get(), bytes, &e);
 }
 
 bool Folder::removeImpl(std::string_view name, std::string* error, bool flush)
@@ -619,6 +623,15 @@ bool Folder::openPrivateImpl(const std::string& path, std::string* reason, bool*
         std::snprintf(m, sizeof m, "%04o", static_cast<unsigned>(st.st_mode & 07777));
         return std::string(m);
     }() + "); the history is kept only in a folder of your own (chmod go-w)";
+    if (why.empty()) {
+        // A folder others may rename entries of lets them swap the store
+        // for one of their own: its parent must be the user's too, or
+        // shielded by the sticky bit (as /tmp is).
+        Fd parent(::openat(fd, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        struct stat ps {};
+        if (parent.valid() && ::fstat(parent.get(), &ps) == 0 && (ps.st_mode & 002) && !(ps.st_mode & S_ISVTX))
+            why = "the folder it lies in may be changed by anyone (chmod o-w or +t on it); the history is kept only in a folder of your own";
+    }
     if (!why.empty()) {
         if (refused) *refused = true;
         if (reason) *reason = why;

@@ -99,7 +99,9 @@ Outcome KitTransaction::put(const std::optional<std::string>& expected, const st
     const bool wasParked = parked_;
     if (wasParked)
         if (Outcome o = reopenAsRead(expected); !o) return o;
-    folder_.removeStrayTemporaries(kConfig);
+    // The kit's lock is held: a temporary file of any age is a killed
+    // save's, never one under way.
+    folder_.removeStrayTemporaries(kConfig, true);
     Outcome o = Outcome::done();
     // A config.txt that was a link to a private file does not become a
     // public one: the new file takes the mode of the file that was read.
@@ -132,7 +134,7 @@ Outcome KitTransaction::stage(const std::optional<std::string>& expected, const 
     const bool wasParked = parked_;
     if (wasParked)
         if (Outcome o = reopenAsRead(expected); !o) return o;
-    folder_.removeStrayTemporaries(kConfig);
+    folder_.removeStrayTemporaries(kConfig, true);
     Outcome o = Outcome::done();
     if (text) o = folder_.writeTemporary(kConfig, *text, oldMode_, temporary);
     else if (folder_.stamp(kConfig).exists && !expected) o = Outcome::fail(Outcome::Refused, "cannot be read: it is a folder");
@@ -225,6 +227,17 @@ struct WriteSteps {
             if (before(*kits[i]) != texts[i]) changing.push_back(i);
         if (changing.empty()) return result;
 
+        // No file the reader would refuse is ever written: a kit stays
+        // readable, and its version reads back.
+        for (std::size_t i : changing)
+            if (texts[i] && texts[i]->size() > os::kTextFileLimit) {
+                result.outcome = Outcome::fail(Outcome::Refused, "it would become " + std::to_string(texts[i]->size()) +
+                                                                     " bytes, more than a config.txt may hold (" +
+                                                                     std::to_string(os::kTextFileLimit) + ")");
+                result.failed = i;
+                return result;
+            }
+
         history::Journal j;
         j.id = note.run.empty() ? history::newRunId() : note.run;
         j.source = note.source;
@@ -234,18 +247,48 @@ struct WriteSteps {
 
         // From here on Ctrl-C rolls the write back instead of ending it.
         const os::WriteInProgress writing;
-        history::Session session(note.store);
-        os::Folder runFolder;
-        if (!note.withoutHistory) {
-            Outcome o = note.store.empty() ? Outcome::fail(Outcome::Missing, "there is no folder for the history (no home folder)")
-                                           : session.writeJournal(j, runFolder);
-            if (!o) {
-                (void)session.endJournal(runFolder, j.id);  // nothing written yet: a journal left is harmless
-                result.outcome = Outcome::fail(Outcome::NoHistory, "the old version could not be kept: " + o.cause);
-                result.failed = changing.front();
+        WriteJournal journal(note);
+        if (Outcome o = journal.begin(j); !o) {
+            result.outcome = o;
+            result.failed = changing.front();
+            for (std::size_t i : changing)
+                if (kits[i]->historyKey() == journal.blocked()) result.failed = i;
+            return result;
+        }
+        std::size_t written = 0;
+        writeKits(kits, texts, changing, step, result, written);
+        // The commit point: after it the write stands, whatever comes.
+        if (result.outcome) {
+            result.outcome = journal.commit();
+            if (result.outcome) {
+                result.note = journal.finish();
                 return result;
             }
+            result.failed = changing.front();
         }
+
+        // Rolled back, last first: every kit written goes back before the
+        // journal, which holds its old bytes, goes.
+        history::Journal stuck = j;
+        stuck.kits.clear();
+        for (std::size_t n = written; n-- > 0;) {
+            const std::size_t i = changing[n];
+            if (Outcome o = kits[i]->put(texts[i], before(*kits[i])); !o) {
+                result.stuck.push_back(i);
+                result.stuckCauses.push_back(o.cause);
+                stuck.kits.push_back({kits[i]->historyKey(), before(*kits[i]), texts[i]});
+            }
+        }
+        journal.rolledBack(stuck);
+        return result;
+    }
+
+    // Writes every changing kit: `written` of them are in place when it
+    // returns; `result` says why it stopped early.
+    static void writeKits(const std::vector<KitTransaction*>& kits, const std::vector<std::optional<std::string>>& texts,
+                          const std::vector<std::size_t>& changing, const std::function<void()>& step, GroupOutcome& result,
+                          std::size_t& written)
+    {
         auto interrupted = [&](std::size_t i) {
             const int sig = os::interruption();
             if (sig == 0) return false;
@@ -253,7 +296,7 @@ struct WriteSteps {
             result.failed = i;
             return true;
         };
-        std::size_t written = 0;
+        written = 0;
         if (os::kSyncFlushesBatch && changing.size() > 1) {
             // Durable in batches: every new file written, all forced to
             // disk at once, every one renamed into place, all forced to disk
@@ -289,54 +332,18 @@ struct WriteSteps {
             }
             // Temporary files not renamed into place go.
             for (std::size_t n = written; n < staged; ++n) kits[changing[n]]->dropTemporary(temporaries[changing[n]]);
-        } else {
-            for (; written < changing.size(); ++written) {
-                const std::size_t i = changing[written];
-                if (interrupted(i)) break;
-                if (step) step();
-                if (Outcome o = kits[i]->put(before(*kits[i]), texts[i]); !o) {
-                    result.outcome = o;
-                    result.failed = i;
-                    break;
-                }
+            return;
+        }
+        for (; written < changing.size(); ++written) {
+            const std::size_t i = changing[written];
+            if (interrupted(i)) break;
+            if (step) step();
+            if (Outcome o = kits[i]->put(before(*kits[i]), texts[i]); !o) {
+                result.outcome = o;
+                result.failed = i;
+                break;
             }
         }
-        if (result.outcome && !note.withoutHistory) {
-            std::vector<history::WrittenEntry> entries;
-            if (Outcome o = session.keepVersions(j, history::kCommitted, entries); !o) {
-                session.forget(entries);
-                result.outcome = Outcome::fail(Outcome::NoHistory, "the old version could not be kept: " + o.cause);
-                result.failed = changing.front();
-            } else {
-                // The store took the versions a moment ago; the journal's
-                // removal failing now is not looked at here.
-                (void)session.endJournal(runFolder, j.id);
-                std::uint64_t added = 0;
-                for (const history::JournalKit& k : j.kits) added += (k.before ? k.before->size() : 0) + k.folder.size() + 128;
-                session.prune(j, added);
-                return result;
-            }
-        }
-        if (result.outcome) return result;  // written without history, as asked
-
-        // Rolled back, last first: every kit written goes back before the
-        // journal, which holds its old bytes, goes.
-        history::Journal stuck = j;
-        stuck.kits.clear();
-        for (std::size_t n = written; n-- > 0;) {
-            const std::size_t i = changing[n];
-            if (Outcome o = kits[i]->put(texts[i], before(*kits[i])); !o) {
-                result.stuck.push_back(i);
-                result.stuckCauses.push_back(o.cause);
-                stuck.kits.push_back({kits[i]->historyKey(), before(*kits[i]), texts[i]});
-            }
-        }
-        if (note.withoutHistory) return result;
-        // A kit that could not be put back keeps its old version; when even
-        // that cannot be written, the journal stays for the next command.
-        std::vector<history::WrittenEntry> entries;
-        if (stuck.kits.empty() || session.keepVersions(stuck, history::kCommitted, entries)) (void)session.endJournal(runFolder, j.id);
-        return result;
     }
 };
 
@@ -434,65 +441,6 @@ GroupOutcome replaceTogether(const std::vector<KitTransaction*>& kits, const std
                              const HistoryNote& note, const std::function<void()>& step)
 {
     return WriteSteps::run(kits, texts, note, step);
-}
-
-std::vector<RecoveredWrite> recoverWrites(const std::string& store)
-{
-    std::vector<RecoveredWrite> out;
-    if (store.empty()) return out;
-    history::Session session(store);
-    for (const std::string& id : history::abandonedJournals(session)) {
-        os::Folder runFolder;
-        const std::optional<history::Journal> j = history::takeJournal(session, id, runFolder);
-        if (!j) continue;
-        if (j->kits.empty()) {  // killed before any kit was touched
-            (void)session.endJournal(runFolder, id);
-            continue;
-        }
-        RecoveredWrite r;
-        r.id = id;
-        r.source = j->source;
-        r.kits = j->kits.size();
-        history::Journal stuck = *j;
-        stuck.kits.clear();
-        for (const history::JournalKit& k : j->kits) {
-            KitTransaction t;
-            Outcome o = t.openReal(k.folder);
-            if (o) o = t.lock(kToolLockWaitMs);
-            // Under the kit's lock no save of it is under way: a temporary
-            // file there is the killed write's.
-            if (o) t.removeTemporaries();
-            if (o) o = t.readConfig();
-            const std::optional<std::string> now = t.hadConfig() ? std::optional<std::string>(t.oldBytes()) : std::nullopt;
-            if (o && now == k.before) continue;  // never written, or already back
-            if (o && now != k.after) o = Outcome::fail(Outcome::Refused, "changed since by another program; left as it is");
-            if (o) o = t.put(now, k.before);
-            if (o) {
-                ++r.putBack;
-                continue;
-            }
-            r.stuck.push_back(k.folder + ": " + o.cause);
-            stuck.kits.push_back(k);
-        }
-        // Versions a write killed while it kept them are taken back: the
-        // write did not happen.
-        session.forgetWrite(*j);
-        std::vector<history::WrittenEntry> entries;
-        if (stuck.kits.empty() || session.keepVersions(stuck, history::kCommitted, entries)) {
-            (void)session.recordRun(*j, history::kRolledBackAfterKill);  // the listing's note; the rollback stands without it
-            (void)session.endJournal(runFolder, id);
-        }
-        out.push_back(std::move(r));
-    }
-    return out;
-}
-
-std::string describeRecovered(const RecoveredWrite& r)
-{
-    std::string s = "an interrupted write (" + r.source + ", " + std::to_string(r.kits) + (r.kits == 1 ? " kit" : " kits") +
-                    ") was rolled back: " + std::to_string(r.putBack) + (r.putBack == 1 ? " kit" : " kits") + " put back";
-    if (!r.stuck.empty()) s += "; " + std::to_string(r.stuck.size()) + " could not be put back, their old versions are kept";
-    return s;
 }
 
 }  // namespace kitconfig

@@ -11,11 +11,13 @@
 // A write is written ahead: before the first config.txt is replaced, the
 // write's journal (every kit's old bytes, or "no file", and what it
 // becomes) is on disk in the history store. It then ends committed (the
-// old bytes become versions in the history, and the journal goes) or
-// rolled back (every kit written is put back first, then the journal
-// goes). A write killed half way leaves its journal; the next command that
-// uses the store, or the editor at start, rolls it back (recoverWrites).
-// A kit that cannot be put back keeps its old version and is named.
+// old bytes become versions in the history, and the journal is renamed
+// in one durable step: after that nothing rolls the write back) or rolled
+// back (every kit written is put back first, then the journal goes). A
+// write killed before its commit leaves its journal; the next command
+// that uses the store, or the editor at start, rolls it back
+// (kitconfig/journal.h). A kit that cannot be put back keeps its old
+// version and is named.
 
 #include <functional>
 #include <memory>
@@ -26,6 +28,7 @@
 
 #include "kitconfig/fields.h"
 #include "kitconfig/history.h"
+#include "kitconfig/journal.h"
 #include "kitconfig/kitfolder.h"
 #include "kitconfig/outcome.h"
 #include "kitconfig/platform.h"
@@ -38,8 +41,13 @@ struct HistoryNote {
     std::string source;  // "editor save", "set collar=5", ...
     std::string run;     // several kits: the run's id, which history --all lists
     // Write although the old versions cannot be kept: only when the user
-    // asked for it (--no-history, or the editor's explicit choice).
+    // asked for it (--no-history, or the editor's explicit choice). The
+    // write is still all or nothing when the store can hold its journal.
     bool withoutHistory = false;
+    // How long the write waits for another write of its kits to end, and
+    // what it calls (with the kit's folder) when it has waited a second.
+    int waitMs = 10000;
+    std::function<void(const std::string& folder)> waiting = {};
 };
 
 // How long the front ends wait for a kit another program is saving.
@@ -175,6 +183,9 @@ struct [[nodiscard]] GroupOutcome {
     Step step = Step::Write;  // where kit `failed` stopped
     std::vector<std::size_t> stuck;  // kits written that could not be put back
     std::vector<std::string> stuckCauses;
+    // Done, and yet worth saying: the write stands, but its journal could
+    // not be removed (the next command removes it).
+    std::string note;
     explicit operator bool() const { return static_cast<bool>(outcome); }
 };
 // The first half of writing several kits, as every writer of several kits
@@ -205,18 +216,5 @@ GroupOutcome readLockedTexts(const std::vector<KitTransaction*>& kits, const Loc
 GroupOutcome replaceTogether(const std::vector<KitTransaction*>& kits, const std::vector<std::optional<std::string>>& texts,
                              const HistoryNote& note, const std::function<void()>& step = {});
 
-// A write that was killed, found and rolled back.
-struct RecoveredWrite {
-    std::string id;
-    std::string source;
-    std::size_t kits = 0;       // kits the write changed
-    std::size_t putBack = 0;    // kits put back now
-    std::vector<std::string> stuck;  // "folder: cause" for each kit left as it is
-};
-// Rolls back every write in `store` that was killed (its journal left, no
-// command holding it). Nothing when there is none.
-std::vector<RecoveredWrite> recoverWrites(const std::string& store);
-// One line for each, as the front ends say it.
-std::string describeRecovered(const RecoveredWrite& r);
 
 }  // namespace kitconfig

@@ -75,11 +75,20 @@ static void before_rename(void)
     if (term_at && atoi(term_at) == renames) raise(SIGTERM);
 }
 
+/* SHIM_FAIL_RENAME_TO=NAME makes a rename to a file of that name fail with
+ * EIO; SHIM_FAIL_UNLINK=NAME makes removing a file of that name fail with
+ * EIO, as a disk error or an immutable folder would; SHIM_TERM_AT_UNLINK=NAME
+ * sends SIGTERM just before that file is removed, and goes on. */
 int renameat(int olddirfd, const char *oldpath, int newdirfd, const char *newpath)
 {
     static int (*real_renameat)(int, const char *, int, const char *);
     if (!real_renameat) real_renameat = (int (*)(int, const char *, int, const char *))dlsym(RTLD_NEXT, "renameat");
     before_rename();
+    const char *fail_to = getenv("SHIM_FAIL_RENAME_TO");
+    if (fail_to && strcmp(fail_to, newpath) == 0) {
+        errno = EIO;
+        return -1;
+    }
     return real_renameat(olddirfd, oldpath, newdirfd, newpath);
 }
 
@@ -89,6 +98,13 @@ int unlinkat(int dirfd, const char *path, int flags)
     if (!real_unlinkat) real_unlinkat = (int (*)(int, const char *, int))dlsym(RTLD_NEXT, "unlinkat");
     const char *kill_at = getenv("SHIM_KILL_AT_UNLINK");
     if (kill_at && strcmp(kill_at, path) == 0) raise(SIGKILL);
+    const char *term_at = getenv("SHIM_TERM_AT_UNLINK");
+    if (term_at && strcmp(term_at, path) == 0) raise(SIGTERM);
+    const char *fail = getenv("SHIM_FAIL_UNLINK");
+    if (fail && strcmp(fail, path) == 0) {
+        errno = EIO;
+        return -1;
+    }
     return real_unlinkat(dirfd, path, flags);
 }
 

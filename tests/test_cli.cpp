@@ -677,7 +677,7 @@ void CliTest::strayTemporaryFilesListedAndRemoved()
     QVERIFY(old.open(QIODevice::ReadWrite));
     QVERIFY(old.setFileTime(QDateTime::currentDateTime().addSecs(-120), QFileDevice::FileModificationTime));
     old.close();
-    tree.write("GDB/k/.config.txt.lwtmp-Zz99Yy", "x");  // a save running right now
+    tree.write("GDB/k/.config.txt.lwtmp-Zz99Yy", "x");  // a fresh one: a save killed a moment ago
     // The user's own files, however much they look like temporaries.
     tree.write("GDB/k/.config.txt.keep", "x");
     tree.write("GDB/k/.config.txt.backup", "x");
@@ -687,9 +687,11 @@ void CliTest::strayTemporaryFilesListedAndRemoved()
     QVERIFY2(r.out.contains(tree.qpath("GDB/k/.config.txt.lwtmp-Ab12Cd").toLocal8Bit() + ":0: temporary file left by a save"),
              r.out.constData());
     QVERIFY2(!r.out.contains(".config.txt.NOTES1"), r.out.constData());
+    // A save holds the kit's lock while its temporary file stands: under
+    // that lock any temporary of any age is a killed save's, and goes.
     QCOMPARE(kits({"set", "collar=2", "--", tree.qpath("GDB/k")}).status, 0);
     QCOMPARE(tree.entries("GDB/k"), (QStringList{".config.txt.Ab12Cd", ".config.txt.NOTES1", ".config.txt.backup",
-                                                 ".config.txt.keep", ".config.txt.lwtmp-Zz99Yy", "config.txt"}));
+                                                 ".config.txt.keep", "config.txt"}));
 }
 
 void CliTest::setOnFoldersThatAreNoKits()

@@ -61,6 +61,17 @@ private slots:
 #ifndef _WIN32
     void manyKitsWithFewOpenFiles();
 #endif
+    void committedWriteIsNeverRolledBack_data();
+    void committedWriteIsNeverRolledBack();
+    void commitThatFailsRollsBackAtOnce();
+    void largeKitsKeepVersionsThatReadBack();
+    void runRecordOfAnySizeIsRead();
+    void busyKitKeepsTheJournal();
+    void writeWaitsForAnotherWriteOfItsKits();
+    void damagedJournalIsNamed_data();
+    void damagedJournalIsNamed();
+    void killedWriteWithoutHistoryRollsBack();
+    void storeOddsAndEnds();
 
 private:
     ProgramRun tool(const TempTree& t, const QStringList& args, const QMap<QString, QString>& env = {})
@@ -75,6 +86,14 @@ private:
     {
         return {{"LD_PRELOAD", QStringLiteral(ENOSPC_SHIM)}, {QString::fromLatin1(name), value}};
     }
+    // A write's folder in the store, as a killed write leaves it, holding
+    // `journal` (bytes, or made by `make`).
+    QString plantRun(const TempTree& t, const QString& id)
+    {
+        const QString dir = store(t) + "/runs/" + id;
+        QDir().mkpath(dir);
+        return dir;
+    }
 };
 
 void RunsTest::killedAtAnyStepRollsBack_data()
@@ -84,8 +103,8 @@ void RunsTest::killedAtAnyStepRollsBack_data()
     QTest::addColumn<int>("putBack");  // kits the next command puts back
     QTest::addColumn<QString>("next");  // the command that comes next
     // Rename 1 names the journal; renames 2.. replace the kits, in the
-    // order of their folders; the journal is removed once the versions
-    // are kept.
+    // order of their folders; once the versions are kept, the next rename
+    // (the commit) names the journal "committed".
     QTest::newRow("before the journal is whole") << "SHIM_KILL_AT_RENAME" << "1" << -1 << "history";
     QTest::newRow("before the first kit") << "SHIM_KILL_AT_RENAME" << "2" << 0 << "history";
     QTest::newRow("after one kit") << "SHIM_KILL_AT_RENAME" << "3" << 1 << "history";
@@ -93,7 +112,7 @@ void RunsTest::killedAtAnyStepRollsBack_data()
     QTest::newRow("after one kit, then undo") << "SHIM_KILL_AT_RENAME" << "3" << 1 << "undo";
     QTest::newRow("after one kit, then import") << "SHIM_KILL_AT_RENAME" << "3" << 1 << "import";
     QTest::newRow("before the last kit") << "SHIM_KILL_AT_RENAME" << QString::number(kKits + 1) << kKits - 1 << "history";
-    QTest::newRow("every kit written, before the commit") << "SHIM_KILL_AT_UNLINK" << "journal" << kKits << "history";
+    QTest::newRow("every kit written, before the commit") << "SHIM_KILL_AT_RENAME" << QString::number(kKits + 2) << kKits << "history";
 }
 
 void RunsTest::killedAtAnyStepRollsBack()
@@ -234,6 +253,7 @@ void RunsTest::storeMustBeTheUsersOwn_data()
     QTest::newRow("a file in its place") << "file" << QByteArray("not a folder");
     QTest::newRow("a link") << "link" << QByteArray("symbolic link");
     QTest::newRow("writable by others") << "mode" << QByteArray("others may write to it");
+    QTest::newRow("in a folder anyone may change") << "parent" << QByteArray("may be changed by anyone");
     QTest::newRow("another user's") << "owner" << QByteArray("belongs to another user");
 }
 
@@ -250,11 +270,11 @@ void RunsTest::storeMustBeTheUsersOwn()
     } else if (trouble == "link") {
         t.mkdir("elsewhere");
         QVERIFY_SYMLINK(qPrintable(t.qpath("elsewhere")), qPrintable(s));
-    } else if (trouble == "mode") {
+    } else if (trouble == "mode" || trouble == "parent") {
         POSIX_ONLY("permission bits");
         QDir().mkpath(s);
 #ifndef _WIN32
-        QVERIFY(::chmod(qPrintable(s), 0777) == 0);
+        QVERIFY(::chmod(qPrintable(trouble == "mode" ? s : QFileInfo(s).path()), 0777) == 0);
 #endif
     } else {
         POSIX_ONLY("another user");
@@ -554,6 +574,314 @@ void RunsTest::manyKitsWithFewOpenFiles()
     for (int i = 0; i < kits; i += 97) QVERIFY(t.read("GDB/" + kitName(i) + "/config.txt").contains("collar = 6"));
 }
 #endif
+
+
+void RunsTest::committedWriteIsNeverRolledBack_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("variable");
+    QTest::addColumn<int>("status");  // -1: killed
+    QTest::addColumn<QByteArray>("said");
+    QTest::newRow("import, its journal cannot be removed") << "import" << "SHIM_FAIL_UNLINK" << 0 << QByteArray("could not be removed");
+    QTest::newRow("import, killed as its journal goes") << "import" << "SHIM_KILL_AT_UNLINK" << -1 << QByteArray();
+    QTest::newRow("import, SIGTERM once it is done") << "import" << "SHIM_TERM_AT_UNLINK" << 0 << QByteArray("it stands");
+    QTest::newRow("set, its journal cannot be removed") << "set" << "SHIM_FAIL_UNLINK" << 0 << QByteArray();
+    QTest::newRow("set, killed as its journal goes") << "set" << "SHIM_KILL_AT_UNLINK" << -1 << QByteArray();
+}
+
+void RunsTest::committedWriteIsNeverRolledBack()
+{
+    POSIX_ONLY("fails and kills at a step through an LD_PRELOAD shim");
+    QFETCH(QString, command);
+    QFETCH(QString, variable);
+    QFETCH(int, status);
+    QFETCH(QByteArray, said);
+    TempTree t;
+    makeGdb(t);
+    const QMap<QString, QByteArray> before = filesBelow(t.qpath("GDB"));
+    const QString kit = t.qpath("GDB/" + kitName(0));
+    const ProgramRun done = command == "import" ? import(t, shim(qPrintable(variable), "committed"))
+                                                : tool(t, {"set", "collar=7", "--", kit}, shim(qPrintable(variable), "committed"));
+    if (status >= 0) QVERIFY2(done.status == status, done.err.constData());
+    else QVERIFY(done.status != 0);
+    QVERIFY2(done.err.contains(said), done.err.constData());
+    const QMap<QString, QByteArray> written = filesBelow(t.qpath("GDB"));
+    QVERIFY(written != before);
+
+    // Every later command finds the write committed: it stands, with its
+    // versions, and its folder in the store goes without a word.
+    for (int i = 0; i < 2; ++i) {
+        const ProgramRun next = tool(t, {"history", "--all"});
+        QCOMPARE(next.status, 0);
+        QVERIFY2(next.err.isEmpty(), next.err.constData());
+        QCOMPARE(filesBelow(t.qpath("GDB")), written);
+    }
+    QVERIFY(QDir(store(t) + "/runs").entryList(QDir::Dirs | QDir::NoDotAndDotDot).isEmpty());
+    if (command == "set") {
+        QCOMPARE(kitconfig::history::versionsOf(store(t).toStdString(), kit.toStdString()).size(), std::size_t(1));
+        QVERIFY(tool(t, {"undo", kit}).status == 0);
+    } else {
+        const auto runs = kitconfig::history::runs(store(t).toStdString());
+        QCOMPARE(runs.size(), std::size_t(1));
+        QCOMPARE(runs.front().ended, std::string("committed"));
+        QCOMPARE(int(runs.front().versions.size()), kKits);
+        QVERIFY(tool(t, {"undo", "--run", QString::fromStdString(runs.front().id)}).status == 0);
+    }
+    QCOMPARE(filesBelow(t.qpath("GDB")), before);
+}
+
+void RunsTest::commitThatFailsRollsBackAtOnce()
+{
+    POSIX_ONLY("fails a step through an LD_PRELOAD shim");
+    TempTree t;
+    makeGdb(t);
+    const QMap<QString, QByteArray> before = filesBelow(t.qpath("GDB"));
+    const ProgramRun r = import(t, shim("SHIM_FAIL_RENAME_TO", "committed"));
+    QCOMPARE(r.status, 2);
+    QVERIFY2(r.err.contains("could not be committed") && r.err.contains("nothing was changed"), r.err.constData());
+    QCOMPARE(filesBelow(t.qpath("GDB")), before);
+    QVERIFY(QDir(store(t) + "/runs").entryList(QDir::Dirs | QDir::NoDotAndDotDot).isEmpty());
+    for (int i = 0; i < kKits; ++i) QVERIFY(kitconfig::history::versionsOf(store(t).toStdString(), t.path("GDB/" + kitName(i))).empty());
+    const ProgramRun next = tool(t, {"history", "--all"});
+    QVERIFY2(next.err.isEmpty(), next.err.constData());
+}
+
+void RunsTest::largeKitsKeepVersionsThatReadBack()
+{
+    TempTree t;
+    // Over half the bound: its version holds the old and the new file.
+    const QByteArray large = "collar = 1\r\n# " + QByteArray(600000, 'x') + "\r\n";
+    t.write("GDB/big/config.txt", large);
+    const ProgramRun set = tool(t, {"set", "collar=3", "--", t.qpath("GDB/big")});
+    QVERIFY2(set.status == 0, set.err.constData());
+    const auto versions = kitconfig::history::versionsOf(store(t).toStdString(), t.path("GDB/big"));
+    QCOMPARE(versions.size(), std::size_t(1));
+    QCOMPARE(QByteArray::fromStdString(versions.front().bytes), large);
+    const ProgramRun undo = tool(t, {"undo", t.qpath("GDB/big")});
+    QVERIFY2(undo.status == 0, undo.err.constData());
+    QCOMPARE(t.read("GDB/big/config.txt"), large);
+
+    // Just within the bound: an edit that would take it over is refused,
+    // and the file stays one every command reads.
+    QByteArray edge = "# " + QByteArray(1048570 - 4, 'y') + "\r\n";
+    QCOMPARE(edge.size(), 1048570);
+    t.write("GDB/edge/config.txt", edge);
+    const ProgramRun over = tool(t, {"set", "collar=3", "--", t.qpath("GDB/edge")});
+    QCOMPARE(over.status, 2);
+    QVERIFY2(over.err.contains("more than a config.txt may hold"), over.err.constData());
+    QCOMPARE(t.read("GDB/edge/config.txt"), edge);
+    QCOMPARE(tool(t, {"show", t.qpath("GDB/edge")}).status, 0);
+}
+
+void RunsTest::runRecordOfAnySizeIsRead()
+{
+    TempTree t;
+    makeGdb(t, 3);
+    QVERIFY(import(t).status == 0);
+    const auto runs = kitconfig::history::runs(store(t).toStdString());
+    QCOMPARE(runs.size(), std::size_t(1));
+    const QString id = QString::fromStdString(runs.front().id);
+    const QString record = store(t) + "/runs/" + id + ".run";
+    // A record as large as one of tens of thousands of kits.
+    QFile f(record);
+    QVERIFY(f.open(QIODevice::Append));
+    f.write("padding 6000000\n" + QByteArray(6000000, 'p') + "\n");
+    f.close();
+    const auto gone = kitconfig::history::versionsOf(store(t).toStdString(), t.path("GDB/" + kitName(1)));
+    QVERIFY(QFile::remove(QString::fromStdString(gone.front().file)));
+    const ProgramRun listed = tool(t, {"history", "--all"});
+    QVERIFY2(listed.out.contains("(1 kit pruned)"), listed.out.constData());
+    const ProgramRun refused = tool(t, {"undo", "--run", id});
+    QCOMPARE(refused.status, 2);
+    QVERIFY2(refused.err.contains("its version was pruned"), refused.err.constData());
+
+    // A record that cannot be read: the run is never taken for whole.
+    t.write("data/Ardelle Loomwright/history/runs/" + id + ".run", "loomwright-run 1\nid 9\nshort");
+    const ProgramRun unknown = tool(t, {"history", "--all"});
+    QVERIFY2(unknown.out.contains("its record cannot be read"), unknown.out.constData());
+    const QMap<QString, QByteArray> imported = filesBelow(t.qpath("GDB"));
+    const ProgramRun whole = tool(t, {"undo", "--run", id});
+    QCOMPARE(whole.status, 2);
+    QVERIFY2(whole.err.contains("its record cannot be read") && whole.err.contains("--partial"), whole.err.constData());
+    QCOMPARE(filesBelow(t.qpath("GDB")), imported);
+    QVERIFY(tool(t, {"undo", "--run", id, "--partial"}).status == 0);
+}
+
+void RunsTest::busyKitKeepsTheJournal()
+{
+    POSIX_ONLY("kills at a step through an LD_PRELOAD shim");
+    TempTree t;
+    makeGdb(t);
+    t.write("other/kit.png", "x");
+    const QMap<QString, QByteArray> before = filesBelow(t.qpath("GDB"));
+    QVERIFY(import(t, shim("SHIM_KILL_AT_RENAME", "4")).status != 0);  // two kits written
+    QString written;
+    for (int i = 0; i < kKits && written.isEmpty(); ++i)
+        if (t.read("GDB/" + kitName(i) + "/config.txt") != before.value(kitName(i) + "/config.txt")) written = kitName(i);
+    QVERIFY(!written.isEmpty());
+    // Another program is saving that kit while the next command comes.
+    kitconfig::os::Folder held;
+    QVERIFY(held.open(t.path("GDB/" + written)));
+    QVERIFY(held.lock(0));
+    const ProgramRun next = tool(t, {"set", "--wait", "2", "collar=3", "--", t.qpath("other")});
+    QVERIFY2(next.err.contains("waiting to put back") && next.err.contains("could not be rolled back whole: 1 kit put back, 1 left"),
+             next.err.constData());
+    QVERIFY2(!next.err.contains("was rolled back"), next.err.constData());
+    QVERIFY2(next.err.contains(QDir::toNativeSeparators(t.qpath("GDB/" + written)).toUtf8() + ": busy"), next.err.constData());
+    QCOMPARE(QDir(store(t) + "/runs").entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), 1);  // the journal stays
+    // Given up, the kit is put back by the next command.
+    held.unlock();
+    const ProgramRun later = tool(t, {"history", "--all"});
+    QVERIFY2(later.err.contains("was rolled back: 1 kit put back"), later.err.constData());
+    QCOMPARE(filesBelow(t.qpath("GDB")), before);
+    QVERIFY(QDir(store(t) + "/runs").entryList(QDir::Dirs | QDir::NoDotAndDotDot).isEmpty());
+}
+
+void RunsTest::writeWaitsForAnotherWriteOfItsKits()
+{
+    TempTree t;
+    makeGdb(t, 2);
+    const QByteArray old = t.read("GDB/" + kitName(0) + "/config.txt");
+    QVERIFY(tool(t, {"history", "--all"}).status == 0);
+    // Another command's write of kit 0 is under way (or its rollback): its
+    // journal stands and its folder is locked.
+    kitconfig::history::Journal j;
+    j.id = QDateTime::currentDateTimeUtc().toString("yyyyMMdd-HHmmss").toStdString() + "-0a0b0c";
+    j.source = "import elsewhere";
+    j.time = 1765000000;
+    j.kits.push_back({QFileInfo(t.qpath("GDB/" + kitName(0))).canonicalFilePath().toStdString(), old.toStdString(),
+                      std::string("collar = 9\r\n")});
+    const QString dir = plantRun(t, QString::fromStdString(j.id));
+    {
+        QFile f(dir + "/journal");
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray::fromStdString(kitconfig::history::formatJournal(j)));
+    }
+    kitconfig::os::Folder running;
+    QVERIFY(running.open(dir.toStdString()));
+    QVERIFY(running.lock(0));
+    const ProgramRun blocked = tool(t, {"set", "--wait", "1", "collar=3", "--", t.qpath("GDB/" + kitName(0))});
+    QCOMPARE(blocked.status, 2);
+    QVERIFY2(blocked.err.contains("another write (" + QByteArray::fromStdString(j.id) + ") of this kit has not ended"),
+             blocked.err.constData());
+    QCOMPARE(t.read("GDB/" + kitName(0) + "/config.txt"), old);
+    // A kit the other write does not name is written meanwhile.
+    QVERIFY(tool(t, {"set", "--wait", "1", "collar=3", "--", t.qpath("GDB/" + kitName(1))}).status == 0);
+    // Once it has ended, the kit is written.
+    running.close();
+    QVERIFY(QFile::remove(dir + "/journal") && QDir().rmdir(dir));
+    const ProgramRun after = tool(t, {"set", "--wait", "1", "collar=3", "--", t.qpath("GDB/" + kitName(0))});
+    QVERIFY2(after.status == 0, after.err.constData());
+}
+
+void RunsTest::damagedJournalIsNamed_data()
+{
+    QTest::addColumn<QString>("damage");
+    QTest::addColumn<QByteArray>("said");
+    QTest::addColumn<bool>("namesKit");
+    QTest::newRow("cut short") << "cut" << QByteArray("damaged (cut short or changed)") << true;
+    QTest::newRow("one byte changed") << "changed" << QByteArray("damaged (cut short or changed)") << true;
+    QTest::newRow("another write's") << "foreign" << QByteArray("belongs to another write") << true;
+    QTest::newRow("a FIFO") << "fifo" << QByteArray("cannot be read") << false;
+    QTest::newRow("a folder") << "folder" << QByteArray("cannot be read") << false;
+    QTest::newRow("the run's folder a link") << "link" << QByteArray("a link where a write's folder belongs") << false;
+    QTest::newRow("larger than any write's") << "sparse" << QByteArray("more than any write of this program's makes") << false;
+}
+
+void RunsTest::damagedJournalIsNamed()
+{
+    QFETCH(QString, damage);
+    QFETCH(QByteArray, said);
+    QFETCH(bool, namesKit);
+    TempTree t;
+    makeGdb(t, 2);
+    QVERIFY(tool(t, {"history", "--all"}).status == 0);
+    kitconfig::history::Journal j;
+    j.id = "20261201-120000-d4d4d4";
+    j.source = "import kits.csv";
+    j.time = 1765000000;
+    const std::string kit = QFileInfo(t.qpath("GDB/" + kitName(0))).canonicalFilePath().toStdString();
+    j.kits.push_back({kit, std::string("collar = 1\r\n"), std::string("collar = 6\r\n")});
+    j.kits.push_back({kit + "-second", std::nullopt, std::string("collar = 6\r\n")});
+    QByteArray bytes = QByteArray::fromStdString(kitconfig::history::formatJournal(j));
+    const QString dir = store(t) + "/runs/" + QString::fromStdString(j.id);
+    QDir().mkpath(damage == "link" ? t.qpath("elsewhere") : dir);
+    QDir().mkpath(store(t) + "/runs");
+    const QString journal = dir + "/journal";
+    if (damage == "cut") t.write(journal.mid(t.root().size() + 1), bytes.left(bytes.indexOf("after")));
+    else if (damage == "changed") t.write(journal.mid(t.root().size() + 1), bytes.replace("collar = 6", "collar = 7"));
+    else if (damage == "foreign") {
+        j.id = "20261201-120000-e5e5e5";
+        t.write(journal.mid(t.root().size() + 1), QByteArray::fromStdString(kitconfig::history::formatJournal(j)));
+    } else if (damage == "fifo") {
+        QVERIFY_FIFO(qPrintable(journal));
+    } else if (damage == "folder") {
+        QVERIFY(QDir().mkpath(journal));
+    } else if (damage == "link") {
+        t.write("elsewhere/journal", bytes);
+        QVERIFY_SYMLINK(qPrintable(t.qpath("elsewhere")), qPrintable(dir));
+    } else {
+        QFile f(journal);
+        QVERIFY(f.open(QIODevice::WriteOnly) && f.resize(qint64(3) << 30));
+    }
+    const QMap<QString, QByteArray> before = filesBelow(t.qpath("GDB"));
+    // Named by every command, with what to do, until the user removes it.
+    for (int i = 0; i < 2; ++i) {
+        const ProgramRun r = tool(t, {"history", "--all"});
+        QCOMPARE(r.status, 0);
+        QVERIFY2(r.err.contains("a write's journal that cannot be used") && r.err.contains(said) &&
+                     r.err.contains(QDir::toNativeSeparators(dir).toUtf8()) && r.err.contains("remove that folder"),
+                 r.err.constData());
+        QCOMPARE(r.err.contains(QByteArray::fromStdString(kit)), namesKit);
+    }
+    QVERIFY(QFileInfo::exists(dir));
+    QCOMPARE(filesBelow(t.qpath("GDB")), before);
+    if (damage == "link") QCOMPARE(t.read("elsewhere/journal"), bytes);  // never followed
+}
+
+void RunsTest::killedWriteWithoutHistoryRollsBack()
+{
+    POSIX_ONLY("kills at a step through an LD_PRELOAD shim");
+    TempTree t;
+    makeGdb(t);
+    const QMap<QString, QByteArray> before = filesBelow(t.qpath("GDB"));
+    const ProgramRun killed = tool(t, {"import", "--quiet", "--create", "--no-history", "--into", t.qpath("GDB"), t.qpath("kits.csv")},
+                                   shim("SHIM_KILL_AT_RENAME", "4"));
+    QVERIFY(killed.status != 0);
+    QVERIFY(filesBelow(t.qpath("GDB")) != before);
+    const ProgramRun next = tool(t, {"history", "--all"});
+    QVERIFY2(next.err.contains("was rolled back: 2 kits put back"), next.err.constData());
+    // Every kit as it was, and no temporary file left anywhere.
+    QCOMPARE(filesBelow(t.qpath("GDB")), before);
+    for (int i = 0; i < kKits; ++i) QVERIFY(kitconfig::history::versionsOf(store(t).toStdString(), t.path("GDB/" + kitName(i))).empty());
+}
+
+void RunsTest::storeOddsAndEnds()
+{
+    POSIX_ONLY("a FIFO in the store");
+    TempTree t;
+    makeGdb(t, 1);
+    const QString kit = t.qpath("GDB/" + kitName(0));
+    // versions = 0 would drop each version as it is kept: said, not done.
+    t.write("data/Ardelle Loomwright/history/history.ini", "versions = 0\n");
+    const ProgramRun first = tool(t, {"set", "collar=2", "--", kit});
+    QVERIFY2(first.status == 0 && first.err.contains("'versions = 0'"), first.err.constData());
+    auto versions = kitconfig::history::versionsOf(store(t).toStdString(), kit.toStdString());
+    QCOMPARE(versions.size(), std::size_t(1));
+    // A version numbered by hand just below the numbers left out.
+    const QString kitStore = QFileInfo(QString::fromStdString(versions.front().file)).path();
+    QVERIFY(QFile::copy(QString::fromStdString(versions.front().file), kitStore + "/999998999990.version"));
+    // A FIFO where the store keeps its running total.
+    QFile::remove(store(t) + "/usage");
+    QVERIFY_FIFO(qPrintable(store(t) + "/usage"));
+    const ProgramRun second = tool(t, {"set", "collar=3", "--", kit});
+    QVERIFY2(second.status == 0, second.err.constData());
+    versions = kitconfig::history::versionsOf(store(t).toStdString(), kit.toStdString());
+    QCOMPARE(versions.size(), std::size_t(3));
+    QCOMPARE(versions.front().source, std::string("set collar=3"));
+    QVERIFY(tool(t, {"undo", kit}).status == 0);
+    QVERIFY(t.read("GDB/" + kitName(0) + "/config.txt").contains("collar = 2"));
+}
 
 QTEST_GUILESS_MAIN(RunsTest)
 #include "test_runs.moc"
