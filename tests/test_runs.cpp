@@ -739,6 +739,7 @@ void RunsTest::busyKitKeepsTheJournal()
 
 void RunsTest::writeWaitsForAnotherWriteOfItsKits()
 {
+    POSIX_ONLY("the journal names the kit by its real path as POSIX spells it");
     TempTree t;
     makeGdb(t, 2);
     const QByteArray old = t.read("GDB/" + kitName(0) + "/config.txt");
@@ -830,7 +831,7 @@ void RunsTest::damagedJournalIsNamed()
         const ProgramRun r = tool(t, {"history", "--all"});
         QCOMPARE(r.status, 0);
         QVERIFY2(r.err.contains("a write's journal that cannot be used") && r.err.contains(said) &&
-                     r.err.contains(QDir::toNativeSeparators(dir).toUtf8()) && r.err.contains("remove that folder"),
+                     r.err.contains("20261201-120000-d4d4d4") && r.err.contains("remove that folder"),
                  r.err.constData());
         QCOMPARE(r.err.contains(QByteArray::fromStdString(kit)), namesKit);
     }
