@@ -137,6 +137,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!back || back->folder != v.folder || back->source != v.source || back->bytes != v.bytes || back->time != v.time)
         std::abort();
 
+    // A write's journal: random bytes never crash its reading; one written
+    // from them reads back whole, and never once cut short.
+    history::parseJournal(bytes);
+    history::journalFolders(bytes);
+    history::Journal j;
+    j.id = "20261214-000000-abcdef";
+    j.source = v.source;
+    j.kits.push_back({parts[0], std::string(bytes), std::nullopt});
+    const std::string journal = history::formatJournal(j);
+    const auto whole = history::parseJournal(journal);
+    if (!whole || whole->kits.size() != 1 || whole->kits[0].before != j.kits[0].before || whole->kits[0].after) std::abort();
+    if (history::parseJournal(std::string_view(journal).substr(0, journal.size() - 1 - size % 64))) std::abort();
+
     // The listing's classification: a kit picture exactly when "kit.png"
     // stands in it.
     const KitFolderKind kind = classifyListing(bytes);
