@@ -590,8 +590,8 @@ std::vector<std::string> journalFolders(std::string_view bytes)
         const std::size_t space = bytes.find(' ', at), nl = bytes.find('\n', at);
         std::uint64_t len = 0;
         if (space == std::string_view::npos || nl == std::string_view::npos || space > nl ||
-            !parseNumber(bytes.substr(space + 1, nl - space - 1), len) || len > bytes.size() - nl - 1)
-            break;
+            !parseNumber(bytes.substr(space + 1, nl - space - 1), len) || len >= bytes.size() - nl - 1 || bytes[nl + 1 + len] != '\n')
+            break;  // a value cut short names no folder
         if (bytes.substr(at, space - at) == "kit") folders.emplace_back(bytes.substr(nl + 1, std::size_t(len)));
         at = nl + 1 + std::size_t(len) + 1;
     }
