@@ -252,9 +252,10 @@ std::string describeRecovered(const RecoveredWrite& r)
     switch (r.kind) {
     case RecoveredWrite::Damaged:
         return r.where + ": a write's journal that cannot be used: " + r.problem +
-               (r.stuck.empty() ? std::string("; which kits it covers is not known")
-                                : "; the " + kits(r.stuck.size()) + " it names (below) may be half written") +
-               ": look at them, then remove that folder";
+               (r.stuck.empty() ? std::string("; which kits it covers is not known: look at the kits it may have written")
+                                : "; the " + kits(r.stuck.size()) + " it names (below) may be half written: look at " +
+                                      (r.stuck.size() == 1 ? "it" : "them")) +
+               ", then remove that folder";
     case RecoveredWrite::Leftover:
         return r.where + ": a finished write's folder could not be removed (" + r.problem + "); the write stands: remove that folder";
     case RecoveredWrite::Incomplete:
