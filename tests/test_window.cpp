@@ -26,6 +26,7 @@
 #include "tests/editorfixture.h"
 #include "widgets/foldermodel.h"
 #include "kitconfig/platform.h"
+#include "kitconfig/history.h"
 #include "kitconfig/writer.h"
 
 #ifndef _WIN32
@@ -94,6 +95,8 @@ private slots:
     void openGdbSelectsNothing();
     void changedOnDiskAsksBeforeOverwriting();
     void busyKitIsNotSaved();
+    void killedWriteIsRolledBackAtStart_data();
+    void killedWriteIsRolledBackAtStart();
     void hiddenConfigIsNeverSaved();
     void restorePreviousVersionFromTheTree();
     void expandMarksFollowTheDisk_data();
@@ -885,6 +888,54 @@ void WindowTest::busyKitIsNotSaved()
     QCOMPARE(f.data.read("GDB/a/config.txt"), kKitConfig);
     other.unlock();
     QVERIFY(f.window().saveChanged());
+}
+
+void WindowTest::killedWriteIsRolledBackAtStart_data()
+{
+    QTest::addColumn<QByteArray>("onDisk");  // what the kit holds when the window starts
+    QTest::addColumn<bool>("busy");          // another program is saving it
+    QTest::addColumn<QByteArray>("endsAs");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("written by the killed write") << QByteArray("collar = 6\r\n") << false << QByteArray("collar = 1\r\n")
+                                                 << "was rolled back: 1 kit put back";
+    QTest::newRow("changed since by another program") << QByteArray("someone's\r\n") << false << QByteArray("someone's\r\n")
+                                                      << "changed since by another program";
+    QTest::newRow("busy") << QByteArray("collar = 6\r\n") << true << QByteArray("collar = 6\r\n") << "could not be rolled back whole";
+}
+
+void WindowTest::killedWriteIsRolledBackAtStart()
+{
+    // A write killed before its commit left its journal; the window rolls
+    // it back before it shows any kit, and says how it went, kit by kit.
+    QFETCH(QByteArray, onDisk);
+    QFETCH(bool, busy);
+    QFETCH(QByteArray, endsAs);
+    QFETCH(QString, said);
+    kitconfig::os::Folder other;
+    QString kit, runFolder;
+    EditorFixture f(std::nullopt, QStringLiteral("http://127.0.0.1:9"), [&](TempTree& app) {
+        app.write("GDB/a/config.txt", onDisk);
+        kit = app.qpath("GDB/a");
+        kitconfig::history::Journal j;
+        j.id = "20261201-120000-c3c3c3";
+        j.source = "import kits.csv";
+        j.time = 1765000000;
+        j.kits.push_back({QDir::toNativeSeparators(QFileInfo(kit).canonicalFilePath()).toStdString(), std::string("collar = 1\r\n"),
+                          std::string("collar = 6\r\n")});
+        runFolder = app.qpath("data/Ardelle Loomwright/history/runs/" + QString::fromStdString(j.id));
+        app.write("data/Ardelle Loomwright/history/runs/" + QString::fromStdString(j.id) + "/journal",
+                  QByteArray::fromStdString(kitconfig::history::formatJournal(j)));
+        if (busy) {
+            QVERIFY(other.open(kit.toStdString()));
+            QVERIFY(other.lock(0));
+        }
+    });
+    const QString shown = f.window().statusDetails();
+    // A kit left as it is is named.
+    QVERIFY2(shown.contains(said), qPrintable(shown));
+    QCOMPARE(shown.contains(QDir::toNativeSeparators(QFileInfo(kit).canonicalFilePath())), endsAs == onDisk);
+    QCOMPARE(f.app.read("GDB/a/config.txt"), endsAs);
+    QCOMPARE(QFileInfo::exists(runFolder), busy);  // kept for the next start only when a kit is left
 }
 
 void WindowTest::hiddenConfigIsNeverSaved()
