@@ -857,10 +857,8 @@ FoundJournal takeJournal(Session& session, const std::string& name, os::Folder& 
 }
 
 std::vector<std::string> kitsOfOtherWrites(Session& session, const std::string& ownId, const std::vector<std::string>& folders,
-                                           std::vector<std::string>* blockingIds, bool* abandoned,
-                                           const std::vector<std::string>* among)
+                                           std::vector<std::string>* blockingIds)
 {
-    if (abandoned) *abandoned = false;
     std::vector<std::string> overlap;
     os::Folder runs;
     std::vector<os::FolderEntry> entries;
@@ -868,7 +866,6 @@ std::vector<std::string> kitsOfOtherWrites(Session& session, const std::string& 
     const std::set<std::string> mine(folders.begin(), folders.end());
     for (const os::FolderEntry& e : entries) {
         if (e.kind != os::FolderEntry::Folder || e.link || e.name == ownId || !safeId(e.name)) continue;
-        if (among && std::find(among->begin(), among->end(), e.name) == among->end()) continue;
         os::Folder other;
         if (!runs.openChild(e.name, false, 0, other)) continue;
         // A write that has committed changes nothing any more.
@@ -882,14 +879,20 @@ std::vector<std::string> kitsOfOtherWrites(Session& session, const std::string& 
                 overlap.push_back(folder);
                 blocks = true;
             }
-        if (!blocks) continue;
-        if (blockingIds) blockingIds->push_back(e.name);
-        // Its lock free: no command holds it, so waiting would not help.
-        if (abandoned && other.lock(0)) *abandoned = true;
+        if (blocks && blockingIds) blockingIds->push_back(e.name);
     }
     std::sort(overlap.begin(), overlap.end());
     overlap.erase(std::unique(overlap.begin(), overlap.end()), overlap.end());
     return overlap;
+}
+
+OtherWrite otherWrite(Session& session, const std::string& id)
+{
+    os::Folder runs, other;
+    if (!openRuns(session, false, runs) || !runs.openChild(id, false, 0, other)) return OtherWrite::Ended;
+    if (other.stamp(kCommittedName).exists || !other.stamp(kJournal).exists) return OtherWrite::Ended;
+    // Its lock free: no command holds it, so waiting would not help.
+    return other.lock(0) ? OtherWrite::Abandoned : OtherWrite::Running;
 }
 
 Outcome Session::lockRuns(os::Folder& runs, int waitMs)

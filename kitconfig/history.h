@@ -177,12 +177,13 @@ struct FoundJournal {
 FoundJournal takeJournal(Session& session, const std::string& name, os::Folder& runFolder);
 // The kit folders of `folders` that another write not yet committed
 // (running, being rolled back, or killed) names in its journal; the ids of
-// those writes in `blockingIds`; `abandoned` is set when one of them is no
-// longer held by any command (killed, and not rolled back whole).
-// With `among`, only those writes are looked at.
+// those writes in `blockingIds`.
 std::vector<std::string> kitsOfOtherWrites(Session& session, const std::string& ownId, const std::vector<std::string>& folders,
-                                           std::vector<std::string>* blockingIds = nullptr, bool* abandoned = nullptr,
-                                           const std::vector<std::string>* among = nullptr);
+                                           std::vector<std::string>* blockingIds = nullptr);
+// Where the write `id` stands now: ended (gone, or committed), running (a
+// command holds it), or abandoned (killed, and not rolled back whole).
+enum class OtherWrite { Ended, Running, Abandoned };
+OtherWrite otherWrite(Session& session, const std::string& id);
 
 // Keeps `oldBytes` as a version at once (begin and commit).
 Outcome keep(const std::string& store, const std::string& folder, std::string_view oldBytes, std::string_view source);

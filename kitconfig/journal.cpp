@@ -56,7 +56,8 @@ Outcome WriteJournal::begin(history::Journal j)
     std::vector<std::string> folders;
     for (const history::JournalKit& k : journal_.kits) folders.push_back(k.folder);
     std::vector<std::string> earlier;
-    if (o) (void)history::kitsOfOtherWrites(session_, journal_.id, folders, &earlier);
+    const std::vector<std::string> overlap = o ? history::kitsOfOtherWrites(session_, journal_.id, folders, &earlier)
+                                               : std::vector<std::string>();
     runs.unlock();
     if (!o) {
         (void)session_.endJournal(runFolder_, journal_.id);  // nothing written yet: a journal left is harmless
@@ -66,19 +67,23 @@ Outcome WriteJournal::begin(history::Journal j)
     const Clock::time_point start = Clock::now(), deadline = start + std::chrono::milliseconds(note_.waitMs);
     bool told = false;
     for (;;) {
+        // Those writes' kits stay as they are: only whether each has ended
+        // is looked at again.
+        std::string abandoned;
+        std::erase_if(earlier, [&](const std::string& id) {
+            const history::OtherWrite state = history::otherWrite(session_, id);
+            if (state == history::OtherWrite::Abandoned) abandoned = id;
+            return state == history::OtherWrite::Ended;
+        });
         if (earlier.empty()) return Outcome::done();
-        std::vector<std::string> others;
-        bool abandoned = false;
-        const std::vector<std::string> overlap = history::kitsOfOtherWrites(session_, journal_.id, folders, &others, &abandoned, &earlier);
-        if (overlap.empty()) return Outcome::done();
         Outcome stop = Outcome::done();
-        if (abandoned)
-            stop = Outcome::fail(Outcome::Busy, "busy: an interrupted write (" + others.front() +
+        if (!abandoned.empty())
+            stop = Outcome::fail(Outcome::Busy, "busy: an interrupted write (" + abandoned +
                                                     ") that could not be rolled back whole still holds this kit");
         else if (const int sig = os::interruption(); sig != 0)
             stop = Outcome::fail(Outcome::Interrupted, interruptedCause(sig));
         else if (msLeft(deadline) == 0)
-            stop = Outcome::fail(Outcome::Busy, "busy: another write (" + others.front() + ") of this kit has not ended");
+            stop = Outcome::fail(Outcome::Busy, "busy: another write (" + earlier.front() + ") of this kit has not ended");
         if (!stop) {
             blocked_ = overlap.front();
             (void)session_.endJournal(runFolder_, journal_.id);  // nothing written: its journal goes
