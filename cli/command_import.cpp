@@ -11,6 +11,7 @@
 #include <set>
 
 #include "cli/common.h"
+#include "kitconfig/batch.h"
 #include "kitconfig/fieldreader.h"
 #include "cli/formats.h"
 #include "kitconfig/history.h"
@@ -608,26 +609,24 @@ public:
         std::vector<kitconfig::KitTransaction*> kits;
         for (Plan& plan : plans) kits.push_back(&plan.kit);
         // Locked in one order; a large import keeps none open until its write.
-        std::vector<std::optional<std::string>> texts;
-        const kitconfig::GroupOutcome read = kitconfig::readLockedTexts(
-            kits, lockedRead("import", a, kits, io.err, [&] { progress.step(); }, !kitconfig::holdKitsOpen(plans.size())),
-            [&](std::size_t i, const kitconfig::KitReaderState& state, kitconfig::MemoryKit&, kitconfig::KitFolderKind,
-                std::optional<std::string>& text) {
-                text = applied(plans[i], state);
-                return kitconfig::Outcome::done();
-            },
-            texts);
+        // The kits changed together are one run in the history: 'undo --run'
+        // puts them all back.
+        kitconfig::KitBatch batch(kits, {kitconfig::history::defaultStore(), "import " + where, kitconfig::history::newRunId(),
+                                         a.noHistory, a.waitMs, waitingForWrite("import", a.waitMs, io.err)});
+        batch.reading() = lockedRead("import", a, kits, io.err, {}, !kitconfig::holdKitsOpen(plans.size()));
+        batch.onProgress([&](const kitconfig::BatchProgress&) { progress.step(); });
+        const kitconfig::GroupOutcome read = batch.read([&](std::size_t i, const kitconfig::KitReaderState& state, kitconfig::MemoryKit&,
+                                                            kitconfig::KitFolderKind, std::optional<std::string>& text) {
+            text = applied(plans[i], state);
+            return kitconfig::Outcome::done();
+        });
         if (!read) {
             complainLockedRead("import", read, plans[read.failed].kit, io.err);
             complain(io.err, "import", "nothing was changed (1 of " + std::to_string(changed) + " kits to change could not be written)");
             return kFailed;
         }
-        // The kits changed together are one run in the history: 'undo --run'
-        // puts them all back.
-        const kitconfig::HistoryNote history{kitconfig::history::defaultStore(), "import " + where, kitconfig::history::newRunId(),
-                                             a.noHistory, a.waitMs, waitingForWrite("import", a.waitMs, io.err)};
-        sayWhereHistoryGoes("import", history.store, io.err);
-        const kitconfig::GroupOutcome written = kitconfig::replaceTogether(kits, texts, history, [&] { progress.step(); });
+        sayWhereHistoryGoes("import", batch.note().store, io.err);
+        const kitconfig::GroupOutcome written = batch.write();
         if (!written) {
             complainGroupFailed("import", written, [&](std::size_t i) { return plans[i].kit.configPath(); },
                                 "nothing was changed (1 of " + std::to_string(changed) + " kits to change could not be written)", io.err);

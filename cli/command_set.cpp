@@ -2,6 +2,7 @@
 // own writer.
 
 #include "cli/common.h"
+#include "kitconfig/batch.h"
 #include "kitconfig/history.h"
 #include "kitconfig/platform.h"
 #include "kitconfig/writer.h"
@@ -94,12 +95,13 @@ int runSet(const Args& a, Io& io)
     std::vector<kitconfig::KitTransaction*> unique;
     for (std::size_t i = 0; i < kits.size(); ++i)
         if (first[i] == i || !opened[i]) unique.push_back(&kits[i]);
-    // Locked in one order, each read under its lock.
-    std::vector<std::optional<std::string>> uniqueTexts;
+    // Locked in one order, each read under its lock, then written as one.
+    kitconfig::KitBatch batch(unique, history);
+    batch.reading() = lockedRead("set", a, unique, io.err, {}, !holdOpen);
+    batch.onProgress([&](const kitconfig::BatchProgress&) { progress.step(); });
     std::vector<std::string> withoutConfig;  // kit folders with no config.txt: written only with --create
     if (!a.dryRun) {
-        const kitconfig::GroupOutcome read = kitconfig::readLockedTexts(
-            unique, lockedRead("set", a, unique, io.err, [&] { progress.step(); }, !holdOpen),
+        const kitconfig::GroupOutcome read = batch.read(
             [&](std::size_t n, const kitconfig::KitReaderState& state, kitconfig::MemoryKit&, kitconfig::KitFolderKind kind,
                 std::optional<std::string>& text) {
                 const std::size_t i = std::size_t(unique[n] - kits.data());
@@ -108,8 +110,7 @@ int runSet(const Args& a, Io& io)
                 if (!state.configRead && !a.create) withoutConfig.push_back(dirs[i]);
                 else text = editedText("set", templateBytes, state, assignments, a, unique[n]->configPath(), io.err);
                 return kitconfig::Outcome::done();
-            },
-            uniqueTexts);
+            });
         if (!read) {
             complainLockedRead("set", read, *unique[read.failed], io.err);
             status = kFailed;
@@ -152,7 +153,7 @@ int runSet(const Args& a, Io& io)
         if (dirs.size() > 1) complain(io.err, "set", "nothing was changed");
         return status;
     }
-    const kitconfig::GroupOutcome written = kitconfig::replaceTogether(unique, uniqueTexts, history, [&] { progress.step(); });
+    const kitconfig::GroupOutcome written = batch.write();
     if (!written) {
         complainGroupFailed("set", written, [&](std::size_t i) { return unique[i]->configPath(); },
                             dirs.size() > 1 ? "nothing was changed" : std::string(), io.err);

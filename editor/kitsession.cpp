@@ -7,6 +7,7 @@
 
 #include <algorithm>
 
+#include "kitconfig/batch.h"
 #include "kitconfig/check.h"
 #include "kitconfig/edit.h"
 #include "kitconfig/fieldreader.h"
@@ -373,11 +374,11 @@ SessionResult KitSession::writeKits(const std::vector<kitconfig::GroupKit>& kits
     // values, but for the rows written.
     std::vector<kitconfig::KitTransaction*> pointers;
     for (const std::size_t i : chosen) pointers.push_back(&open[i]);
-    std::vector<std::optional<std::string>> texts;
-    kitconfig::LockedRead how;
-    how.park = !holdOpen;
-    const kitconfig::GroupOutcome read = kitconfig::readLockedTexts(
-        pointers, how,
+    const std::size_t count = pointers.size();
+    kitconfig::KitBatch batch(pointers, {localPath(historyFolder_), what.toStdString() + " of " + std::to_string(count) + " kits",
+                                         kitconfig::history::newRunId(), false, kitconfig::kEditorLockWaitMs});
+    batch.reading().park = !holdOpen;
+    const kitconfig::GroupOutcome read = batch.read(
         [&](std::size_t n, const kitconfig::KitReaderState& state, kitconfig::MemoryKit&, kitconfig::KitFolderKind,
             std::optional<std::string>& text) {
             const std::optional<std::string> old = state.configRead ? std::optional<std::string>(state.configBytes) : std::nullopt;
@@ -385,23 +386,19 @@ SessionResult KitSession::writeKits(const std::vector<kitconfig::GroupKit>& kits
             // created; none made where the user left the folder out.
             if (old || creates[chosen[n]]) text = kitconfig::editConfig(templateBytes, old, values).text;
             return Outcome::done();
-        },
-        texts);
+        });
     if (!read) {
         const kitconfig::GroupKit& k = kits[chosen[read.failed]];
         return refused(read.outcome, name(k) + (read.step == kitconfig::GroupOutcome::Step::Read ? QStringLiteral(": config.txt ") : QStringLiteral(": ")) +
                                          causeText(read.outcome));
     }
-    const std::size_t count = pointers.size();
-    kitconfig::HistoryNote history{localPath(historyFolder_), what.toStdString() + " of " + std::to_string(count) + " kits",
-                                   kitconfig::history::newRunId(), false, kitconfig::kEditorLockWaitMs};
-    kitconfig::GroupOutcome written = kitconfig::replaceTogether(pointers, texts, history);
+    kitconfig::GroupOutcome written = batch.write();
     // Without their old versions the kits are saved only when the user
     // says so.
     if (written.outcome.code == Outcome::NoHistory && ask_.withoutHistory &&
         ask_.withoutHistory(withoutHistoryMessage(causeText(written.outcome), int(count)))) {
-        history.withoutHistory = true;
-        written = kitconfig::replaceTogether(pointers, texts, history);
+        batch.note().withoutHistory = true;
+        written = batch.write();
     }
     if (written.outcome.code == Outcome::NoHistory) return refused(written.outcome, causeText(written.outcome));
     if (!written) {
@@ -412,7 +409,7 @@ SessionResult KitSession::writeKits(const std::vector<kitconfig::GroupKit>& kits
     }
     QString text = QStringLiteral("Saved %1").arg(counted(count, "kit", "kits"));
     if (count < kits.size()) text += QStringLiteral(" · %1 without config.txt left out").arg(counted(kits.size() - count, "folder", "folders"));
-    if (history.withoutHistory) text += QStringLiteral(" · the old versions were not kept");
+    if (batch.note().withoutHistory) text += QStringLiteral(" · the old versions were not kept");
     return done(text);
 }
 

@@ -82,6 +82,8 @@ Outcome WriteJournal::begin(history::Journal j)
                                                     ") that could not be rolled back whole still holds this kit");
         else if (const int sig = os::interruption(); sig != 0)
             stop = Outcome::fail(Outcome::Interrupted, interruptedCause(sig));
+        else if (note_.cancelled && note_.cancelled())
+            stop = Outcome::fail(Outcome::Interrupted, "cancelled");
         else if (msLeft(deadline) == 0)
             stop = Outcome::fail(Outcome::Busy, "busy: another write (" + earlier.front() + ") of this kit has not ended");
         if (!stop) {

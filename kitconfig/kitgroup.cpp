@@ -1,5 +1,7 @@
 #include "kitconfig/kitgroup.h"
 
+#include "kitconfig/batch.h"
+
 #include <algorithm>
 #include <map>
 
@@ -118,7 +120,9 @@ GroupOutcome applyRunUndo(RunUndo& undo, const HistoryNote& note)
 {
     std::vector<KitTransaction*> kits;
     for (std::size_t i = 0; i < undo.versions.size(); ++i) kits.push_back(&undo.kits[i]);
-    return replaceTogether(kits, undo.texts, note);
+    KitBatch batch(std::move(kits), note);
+    batch.setTexts(undo.texts);
+    return batch.write();
 }
 
 }  // namespace kitconfig

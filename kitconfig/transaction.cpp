@@ -256,7 +256,7 @@ struct WriteSteps {
             return result;
         }
         std::size_t written = 0;
-        writeKits(kits, texts, changing, step, result, written);
+        writeKits(kits, texts, changing, note, step, result, written);
         // The commit point: after it the write stands, whatever comes.
         if (result.outcome) {
             result.outcome = journal.commit();
@@ -286,13 +286,16 @@ struct WriteSteps {
     // Writes every changing kit: `written` of them are in place when it
     // returns; `result` says why it stopped early.
     static void writeKits(const std::vector<KitTransaction*>& kits, const std::vector<std::optional<std::string>>& texts,
-                          const std::vector<std::size_t>& changing, const std::function<void()>& step, GroupOutcome& result,
-                          std::size_t& written)
+                          const std::vector<std::size_t>& changing, const HistoryNote& note, const std::function<void()>& step,
+                          GroupOutcome& result, std::size_t& written)
     {
         auto interrupted = [&](std::size_t i) {
             const int sig = os::interruption();
-            if (sig == 0) return false;
-            result.outcome = Outcome::fail(Outcome::Interrupted, sig == 2 ? "interrupted (Ctrl-C)" : "interrupted (SIGTERM)");
+            const bool cancelled = note.cancelled && note.cancelled();
+            if (sig == 0 && !cancelled) return false;
+            result.outcome = Outcome::fail(Outcome::Interrupted, cancelled  ? "cancelled"
+                                                                 : sig == 2 ? "interrupted (Ctrl-C)"
+                                                                            : "interrupted (SIGTERM)");
             result.failed = i;
             return true;
         };
@@ -423,6 +426,7 @@ GroupOutcome readLockedTexts(const std::vector<KitTransaction*>& kits, const Loc
     };
     for (const std::size_t i : lockOrder(kits)) {
         if (how.step) how.step();
+        if (how.cancelled && how.cancelled()) return stop(i, GroupOutcome::Step::Lock, Outcome::fail(Outcome::Interrupted, "cancelled"));
         KitTransaction& t = *kits[i];
         const Outcome locked = t.lock(how.waitMs, how.waiting ? std::function<void()>([&] { how.waiting(i); }) : std::function<void()>());
         if (!locked) return stop(i, GroupOutcome::Step::Lock, locked);

@@ -48,6 +48,8 @@ struct HistoryNote {
     // what it calls (with the kit's folder) when it has waited a second.
     int waitMs = 10000;
     std::function<void(const std::string& folder)> waiting = {};
+    // True once the write is to stop: it is rolled back, as after Ctrl-C.
+    std::function<bool()> cancelled = {};
 };
 
 // How long the front ends wait for a kit another program is saving.
@@ -201,6 +203,7 @@ struct LockedRead {
     std::function<void(std::size_t kit)> waiting;
     std::function<void()> step;  // before each kit
     bool park = false;
+    std::function<bool()> cancelled;  // true: stop before the next kit (Interrupted)
 };
 using TextOf = std::function<Outcome(std::size_t kit, const KitReaderState& state, MemoryKit& window, KitFolderKind kind,
                                      std::optional<std::string>& text)>;
