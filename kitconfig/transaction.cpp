@@ -257,8 +257,10 @@ struct WriteSteps {
         }
         std::size_t written = 0;
         writeKits(kits, texts, changing, note, step, result, written);
-        // The commit point: after it the write stands, whatever comes.
-        if (result.outcome) {
+        // A stop asked for while the last kit was written still comes
+        // before the commit point: after it the write stands, whatever
+        // comes.
+        if (result.outcome && !stopAsked(note, changing.back(), result)) {
             result.outcome = journal.commit();
             if (result.outcome) {
                 result.note = journal.finish();
@@ -283,22 +285,26 @@ struct WriteSteps {
         return result;
     }
 
+    // Ctrl-C, SIGTERM or a cancel has come: `result` says so, for kit `i`.
+    static bool stopAsked(const HistoryNote& note, std::size_t i, GroupOutcome& result)
+    {
+        const int sig = os::interruption();
+        const bool cancelled = note.cancelled && note.cancelled();
+        if (sig == 0 && !cancelled) return false;
+        result.outcome = Outcome::fail(Outcome::Interrupted, cancelled  ? "cancelled"
+                                                             : sig == 2 ? "interrupted (Ctrl-C)"
+                                                                        : "interrupted (SIGTERM)");
+        result.failed = i;
+        return true;
+    }
+
     // Writes every changing kit: `written` of them are in place when it
     // returns; `result` says why it stopped early.
     static void writeKits(const std::vector<KitTransaction*>& kits, const std::vector<std::optional<std::string>>& texts,
                           const std::vector<std::size_t>& changing, const HistoryNote& note, const std::function<void()>& step,
                           GroupOutcome& result, std::size_t& written)
     {
-        auto interrupted = [&](std::size_t i) {
-            const int sig = os::interruption();
-            const bool cancelled = note.cancelled && note.cancelled();
-            if (sig == 0 && !cancelled) return false;
-            result.outcome = Outcome::fail(Outcome::Interrupted, cancelled  ? "cancelled"
-                                                                 : sig == 2 ? "interrupted (Ctrl-C)"
-                                                                            : "interrupted (SIGTERM)");
-            result.failed = i;
-            return true;
-        };
+        auto interrupted = [&](std::size_t i) { return stopAsked(note, i, result); };
         written = 0;
         if (os::kSyncFlushesBatch && changing.size() > 1) {
             // Durable in batches: every new file written, all forced to

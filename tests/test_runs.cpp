@@ -11,6 +11,7 @@
 #include <unistd.h>
 #endif
 
+#include "kitconfig/batch.h"
 #include "kitconfig/history.h"
 #include "kitconfig/transaction.h"
 #include "tests/testutil.h"
@@ -72,6 +73,8 @@ private slots:
     void damagedJournalIsNamed();
     void killedWriteWithoutHistoryRollsBack();
     void storeOddsAndEnds();
+    void batchReportsProgressAndCancelRollsBack_data();
+    void batchReportsProgressAndCancelRollsBack();
 
 private:
     ProgramRun tool(const TempTree& t, const QStringList& args, const QMap<QString, QString>& env = {})
@@ -882,6 +885,65 @@ void RunsTest::storeOddsAndEnds()
     QCOMPARE(versions.front().source, std::string("set collar=3"));
     QVERIFY(tool(t, {"undo", kit}).status == 0);
     QVERIFY(t.read("GDB/" + kitName(0) + "/config.txt").contains("collar = 2"));
+}
+
+void RunsTest::batchReportsProgressAndCancelRollsBack_data()
+{
+    QTest::addColumn<int>("cancelPhase");  // -1: never
+    QTest::addColumn<int>("cancelAt");     // the kit of that phase whose report cancels
+    QTest::newRow("whole") << -1 << 0;
+    QTest::newRow("cancelled while reading") << int(kitconfig::BatchProgress::Reading) << 2;
+    QTest::newRow("cancelled before the first write") << int(kitconfig::BatchProgress::Writing) << 0;
+    QTest::newRow("cancelled half way through the writes") << int(kitconfig::BatchProgress::Writing) << 3;
+    QTest::newRow("cancelled as the last kit is written") << int(kitconfig::BatchProgress::Writing) << kKits - 1;
+}
+
+void RunsTest::batchReportsProgressAndCancelRollsBack()
+{
+    QFETCH(int, cancelPhase);
+    QFETCH(int, cancelAt);
+    TempTree t;
+    makeGdb(t);
+    const QMap<QString, QByteArray> before = filesBelow(t.qpath("GDB"));
+    std::vector<kitconfig::KitTransaction> kits(kKits);
+    std::vector<kitconfig::KitTransaction*> pointers;
+    for (int i = 0; i < kKits; ++i) {
+        QVERIFY(kits[i].open(t.path("GDB/" + kitName(i))));
+        pointers.push_back(&kits[i]);
+    }
+    kitconfig::KitBatch batch(pointers, {store(t).toStdString(), "test", kitconfig::history::newRunId()});
+    QList<QPair<int, int>> seen;
+    batch.onProgress([&](const kitconfig::BatchProgress& p) {
+        QCOMPARE(p.total, std::size_t(kKits));
+        seen << qMakePair(int(p.phase), int(p.done));
+        if (int(p.phase) == cancelPhase && int(p.done) == cancelAt) batch.cancel();
+    });
+    const kitconfig::GroupOutcome r = batch.run([](std::size_t kit, const kitconfig::KitReaderState&, kitconfig::MemoryKit&,
+                                                   kitconfig::KitFolderKind, std::optional<std::string>& text) {
+        text = "collar = 9\r\n# kit " + std::to_string(kit) + "\r\n";
+        return kitconfig::Outcome::done();
+    });
+    // Every kit reported once in each phase it reached, in order.
+    for (int i = 0; i < seen.size(); ++i) {
+        const int phase = i < kKits ? kitconfig::BatchProgress::Reading : kitconfig::BatchProgress::Writing;
+        QCOMPARE(seen[i], qMakePair(phase, i % kKits));
+    }
+    if (cancelPhase < 0) {
+        QVERIFY2(r, r.outcome.cause.c_str());
+        QCOMPARE(seen.size(), 2 * kKits);
+        for (int i = 0; i < kKits; ++i) QVERIFY(t.read("GDB/" + kitName(i) + "/config.txt").startsWith("collar = 9"));
+        QCOMPARE(kitconfig::history::runs(store(t).toStdString()).size(), std::size_t(1));
+        return;
+    }
+    // Cancelled: nothing of the write is left, and no version of it.
+    QVERIFY(!r);
+    QCOMPARE(r.outcome.code, kitconfig::Outcome::Interrupted);
+    QCOMPARE(r.outcome.cause, std::string("cancelled"));
+    QVERIFY(r.stuck.empty());
+    QCOMPARE(seen.size(), (cancelPhase == kitconfig::BatchProgress::Writing ? kKits : 0) + cancelAt + 1);
+    QCOMPARE(filesBelow(t.qpath("GDB")), before);
+    for (int i = 0; i < kKits; ++i) QVERIFY(kitconfig::history::versionsOf(store(t).toStdString(), t.path("GDB/" + kitName(i))).empty());
+    QVERIFY(!QFileInfo::exists(store(t) + "/runs") || QDir(store(t) + "/runs").entryList(QDir::Dirs | QDir::NoDotAndDotDot).isEmpty());
 }
 
 QTEST_GUILESS_MAIN(RunsTest)
