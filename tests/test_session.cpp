@@ -74,6 +74,8 @@ private slots:
     void saveRefusesWhatItMustNotWrite_data();
     void saveRefusesWhatItMustNotWrite();
     void groupShowsWhatTheKitsShareAndSavesOnlyTheRowsChanged();
+    void groupSaveWithoutHistoryOnlyWhenAsked_data();
+    void groupSaveWithoutHistoryOnlyWhenAsked();
     void groupSaveAsksBeforeANewFile_data();
     void groupSaveAsksBeforeANewFile();
     void pasteCopiesTheGroupsChosen();
@@ -218,6 +220,36 @@ void SessionTest::groupShowsWhatTheKitsShareAndSavesOnlyTheRowsChanged()
     const SessionResult none = f.session->saveGroup({});
     QVERIFY(!none);
     QCOMPARE(none.text, QString("No row changed: nothing to save"));
+}
+
+void SessionTest::groupSaveWithoutHistoryOnlyWhenAsked_data()
+{
+    QTest::addColumn<bool>("answer");
+    QTest::newRow("declined") << false;
+    QTest::newRow("saved without the old versions") << true;
+}
+
+void SessionTest::groupSaveWithoutHistoryOnlyWhenAsked()
+{
+    // The history store cannot be made (a file stands in its place): the
+    // kits are written only when the user says so, and the strip says the
+    // old versions were not kept.
+    QFETCH(bool, answer);
+    Fixture f;
+    QDir(f.tree.qpath("history")).removeRecursively();
+    f.tree.write("history", "a file");
+    f.withoutHistory = answer;
+    (void)f.session->selectKits({f.kit("home"), f.kit("away")});
+    f.session->takeValuesAsRead();
+    f.set("shirt.model", "3");
+    const SessionResult r = f.session->saveGroup({{findKey("shirt.model"), "3"}});
+    QCOMPARE(f.asked.size(), 1);
+    QVERIFY2(f.asked.front().startsWith("without history: "), qPrintable(f.asked.front()));
+    QCOMPARE(bool(r), answer);
+    if (answer) QCOMPARE(r.text, QString("Saved 2 kits · the old versions were not kept"));
+    else QVERIFY2(r.text.contains("the old version could not be kept"), qPrintable(r.text));
+    QCOMPARE(f.tree.read("GDB/Club/home/config.txt"), answer ? QByteArray(kHome).replace("shirt.model = 1", "shirt.model = 3") : kHome);
+    QCOMPARE(f.tree.read("GDB/Club/away/config.txt"), answer ? QByteArray(kAway).replace("shirt.model = 1", "shirt.model = 3") : kAway);
 }
 
 void SessionTest::groupSaveAsksBeforeANewFile_data()
