@@ -769,6 +769,20 @@ void RunsTest::writeWaitsForAnotherWriteOfItsKits()
     QVERIFY2(blocked.err.contains("another write (" + QByteArray::fromStdString(j.id) + ") of this kit has not ended"),
              blocked.err.constData());
     QCOMPARE(t.read("GDB/" + kitName(0) + "/config.txt"), old);
+    // Cancelled while it waits, the write stops at once, nothing written.
+    {
+        kitconfig::KitTransaction k;
+        QVERIFY(k.open(t.path("GDB/" + kitName(0))));
+        kitconfig::KitBatch batch({&k}, {store(t).toStdString(), "test", {}, false, 60000});
+        batch.note().waiting = [&](const std::string&) { batch.cancel(); };
+        const kitconfig::GroupOutcome r = batch.run([](std::size_t, const kitconfig::KitReaderState&, kitconfig::MemoryKit&,
+                                                       kitconfig::KitFolderKind, std::optional<std::string>& text) {
+            text = "collar = 4\r\n";
+            return kitconfig::Outcome::done();
+        });
+        QCOMPARE(r.outcome.cause, std::string("cancelled"));
+        QCOMPARE(t.read("GDB/" + kitName(0) + "/config.txt"), old);
+    }
     // A kit the other write does not name is written meanwhile.
     QVERIFY(tool(t, {"set", "--wait", "1", "collar=3", "--", t.qpath("GDB/" + kitName(1))}).status == 0);
     // Once it has ended, the kit is written.
