@@ -1,5 +1,7 @@
 #include "kitconfig/batch.h"
 
+#include <chrono>
+
 namespace kitconfig {
 
 KitBatch::KitBatch(std::vector<KitTransaction*> kits, HistoryNote note) : kits_(std::move(kits)), note_(std::move(note))
@@ -15,6 +17,7 @@ void KitBatch::report(BatchProgress::Phase phase, std::size_t& done)
 
 GroupOutcome KitBatch::read(const TextOf& textOf)
 {
+    textOf_ = textOf;
     std::size_t done = 0;
     LockedRead how = how_;
     how.step = [&] { report(BatchProgress::Reading, done); };
@@ -23,6 +26,19 @@ GroupOutcome KitBatch::read(const TextOf& textOf)
 }
 
 GroupOutcome KitBatch::write()
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(note_.waitMs);
+    for (;;) {
+        GroupOutcome written = writeOnce();
+        if (written.outcome.code != Outcome::Changed || !written.stuck.empty() || !textOf_ || cancelled() ||
+            std::chrono::steady_clock::now() >= deadline)
+            return written;
+        // Rolled back whole: read again, as another save came between.
+        if (GroupOutcome read = this->read(textOf_); !read) return read;
+    }
+}
+
+GroupOutcome KitBatch::writeOnce()
 {
     std::size_t done = 0;
     HistoryNote note = note_;

@@ -49,18 +49,25 @@ public:
     // Texts known beforehand (a run's versions put back), in place of read().
     void setTexts(std::vector<std::optional<std::string>> texts) { texts_ = std::move(texts); }
     const std::vector<std::optional<std::string>>& texts() const { return texts_; }
-    // Writes every kit's text (nothing: no config.txt) as one write.
+    // Writes every kit's text (nothing: no config.txt) as one write. Kits
+    // not held open between their read and their write (many kits) may be
+    // saved meanwhile by another program, or by another write this one
+    // waited for: the write is then rolled back, and the kits are read and
+    // their texts made again (as read() did), within the note's wait, so
+    // that both changes are kept.
     [[nodiscard]] GroupOutcome write();
     // read(), then write() when it went.
     [[nodiscard]] GroupOutcome run(const TextOf& textOf);
 
 private:
     void report(BatchProgress::Phase phase, std::size_t& done);
+    GroupOutcome writeOnce();
 
     std::vector<KitTransaction*> kits_;
     HistoryNote note_;
     LockedRead how_;
     std::vector<std::optional<std::string>> texts_;
+    TextOf textOf_;  // read()'s, to make the texts again
     std::function<void(const BatchProgress&)> progress_;
     std::atomic<bool> cancelled_{false};
 };

@@ -21,6 +21,7 @@ struct [[nodiscard]] Outcome {
         Failed,      // the system said no
         NoHistory,   // not written: the old version could not be kept
         Interrupted, // not written: Ctrl-C or SIGTERM came, and the write was rolled back
+        Changed,     // not written: changed on disk by another program since it was read
     };
     Code code = Done;
     std::string cause;

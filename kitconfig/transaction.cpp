@@ -122,7 +122,7 @@ Outcome KitTransaction::reopenAsRead(const std::optional<std::string>& expected)
     if (!r && r.code != Outcome::Missing) return Outcome::fail(Outcome::Refused, "cannot be read: " + r.cause);
     if ((r ? std::optional<std::string>(std::move(now)) : std::nullopt) != expected) {
         park();
-        return Outcome::fail(Outcome::Refused, "changed on disk by another program since it was read");
+        return Outcome::fail(Outcome::Changed, "changed on disk by another program since it was read");
     }
     return Outcome::done();
 }

@@ -61,6 +61,7 @@ private slots:
     void undoRunKeepsLaterChanges();
 #ifndef _WIN32
     void manyKitsWithFewOpenFiles();
+    void overlappingWritesWithFewOpenFilesWait();
 #endif
     void committedWriteIsNeverRolledBack_data();
     void committedWriteIsNeverRolledBack();
@@ -75,6 +76,7 @@ private slots:
     void storeOddsAndEnds();
     void batchReportsProgressAndCancelRollsBack_data();
     void batchReportsProgressAndCancelRollsBack();
+    void batchReadsAgainWhatWasSavedMeanwhile();
 
 private:
     ProgramRun tool(const TempTree& t, const QStringList& args, const QMap<QString, QString>& env = {})
@@ -576,6 +578,45 @@ void RunsTest::manyKitsWithFewOpenFiles()
     QVERIFY2(undo.status == 0, undo.err.left(2000).constData());
     for (int i = 0; i < kits; i += 97) QVERIFY(t.read("GDB/" + kitName(i) + "/config.txt").contains("collar = 6"));
 }
+
+void RunsTest::overlappingWritesWithFewOpenFilesWait()
+{
+    // Four sets over the same 100 kits at once, each of another key, with
+    // too few open files to hold the kits from read to write: a kit saved
+    // by one while another waited is read again by the other, and every
+    // change is kept.
+    TempTree t;
+    const int kits = 100;
+    makeGdb(t, kits);
+    QByteArray paths;
+    for (int i = 0; i < kits; ++i) paths += t.qpath("GDB/" + kitName(i)).toUtf8() + '\n';
+    struct rlimit old {};
+    QVERIFY(::getrlimit(RLIMIT_NOFILE, &old) == 0);
+    struct rlimit tight = {64, 64};
+    QVERIFY(::setrlimit(RLIMIT_NOFILE, &tight) == 0);  // inherited by the tool
+    const QStringList values = {"collar=5", "name.y=9", "short.number.x=3", "back.number.y=4"};
+    std::vector<std::unique_ptr<QProcess>> running;
+    for (const QString& value : values) {
+        auto p = std::make_unique<QProcess>();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("XDG_DATA_HOME", t.qpath("data"));
+        p->setProcessEnvironment(env);
+        p->start(KITS_TOOL, {"set", "--quiet", "--create", value, "--", "-"});
+        p->write(paths);
+        p->closeWriteChannel();
+        running.push_back(std::move(p));
+    }
+    ::setrlimit(RLIMIT_NOFILE, &old);
+    for (auto& p : running) {
+        QVERIFY(p->waitForFinished(60000));
+        QVERIFY2(p->exitCode() == 0, p->readAllStandardError().left(2000).constData());
+    }
+    for (int i = 0; i < kits; ++i) {
+        const QByteArray text = t.read("GDB/" + kitName(i) + "/config.txt");
+        for (const char* line : {"collar = 5", "name.y = 9", "short.number.x = 3", "back.number.y = 4"})
+            QVERIFY2(text.contains(line), text.constData());
+    }
+}
 #endif
 
 
@@ -958,6 +999,45 @@ void RunsTest::batchReportsProgressAndCancelRollsBack()
     QCOMPARE(filesBelow(t.qpath("GDB")), before);
     for (int i = 0; i < kKits; ++i) QVERIFY(kitconfig::history::versionsOf(store(t).toStdString(), t.path("GDB/" + kitName(i))).empty());
     QVERIFY(!QFileInfo::exists(store(t) + "/runs") || QDir(store(t) + "/runs").entryList(QDir::Dirs | QDir::NoDotAndDotDot).isEmpty());
+}
+
+void RunsTest::batchReadsAgainWhatWasSavedMeanwhile()
+{
+    // Two batches over the same parked kits (as with many kits): the second
+    // writes between the first one's read and write. The first is rolled
+    // back, reads the kits again and writes them: both changes are kept.
+    TempTree t;
+    makeGdb(t, 3);
+    auto batchOver = [&](std::vector<kitconfig::KitTransaction>& kits, const std::string& line) {
+        std::vector<kitconfig::KitTransaction*> pointers;
+        for (int i = 0; i < 3; ++i) {
+            if (!kits[i].open(t.path("GDB/" + kitName(i)))) return std::unique_ptr<kitconfig::KitBatch>();
+            pointers.push_back(&kits[i]);
+        }
+        auto batch = std::make_unique<kitconfig::KitBatch>(pointers, kitconfig::HistoryNote{store(t).toStdString(), "test " + line, {}});
+        batch->reading().park = true;
+        auto textOf = [line](std::size_t, const kitconfig::KitReaderState& state, kitconfig::MemoryKit&, kitconfig::KitFolderKind,
+                             std::optional<std::string>& text) {
+            text = state.configBytes + line + "\r\n";
+            return kitconfig::Outcome::done();
+        };
+        return batch->read(textOf) ? std::move(batch) : std::unique_ptr<kitconfig::KitBatch>();
+    };
+    std::vector<kitconfig::KitTransaction> first(3), second(3);
+    const auto slow = batchOver(first, "# first");
+    const auto fast = batchOver(second, "# second");
+    QVERIFY(slow && fast);
+    const kitconfig::GroupOutcome a = fast->write();
+    QVERIFY2(a, a.outcome.cause.c_str());
+    const kitconfig::GroupOutcome b = slow->write();
+    QVERIFY2(b, b.outcome.cause.c_str());
+    for (int i = 0; i < 3; ++i) {
+        const QByteArray text = t.read("GDB/" + kitName(i) + "/config.txt");
+        QVERIFY2(text.endsWith("# second\r\n# first\r\n"), text.constData());
+    }
+    // Each write is one version of each kit, and each reads back.
+    QCOMPARE(kitconfig::history::runs(store(t).toStdString()).size(), std::size_t(0));
+    QCOMPARE(kitconfig::history::versionsOf(store(t).toStdString(), t.path("GDB/" + kitName(0))).size(), std::size_t(2));
 }
 
 QTEST_GUILESS_MAIN(RunsTest)
