@@ -544,6 +544,7 @@ std::string formatJournal(const Journal& j)
         field(out, "kit", k.folder);
         if (k.before) field(out, "before", *k.before);
         if (k.after) field(out, "after", *k.after);
+        if (!k.link.empty()) field(out, "link", k.link);
     }
     field(out, "sum", hashName(out));
     return out;
@@ -569,7 +570,10 @@ std::optional<Journal> parseJournal(std::string_view bytes)
         else if (name == "listed") j.listed = value == "1";
         else if (name == "time") parseSigned(value, j.time);
         else if (name == "kit") j.kits.push_back({std::string(value), std::nullopt, std::nullopt});
-        else if (name == "before" || name == "after") {
+        else if (name == "link") {
+            if (j.kits.empty()) bad = true;
+            else j.kits.back().link.assign(value);
+        } else if (name == "before" || name == "after") {
             if (j.kits.empty()) bad = true;
             else (name == "before" ? j.kits.back().before : j.kits.back().after) = std::string(value);
         }

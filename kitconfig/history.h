@@ -64,6 +64,7 @@ struct JournalKit {
     std::string folder;                 // the kit folder's real path
     std::optional<std::string> before;  // nothing: there was no config.txt
     std::optional<std::string> after;   // nothing: the write removes it
+    std::string link = {};              // config.txt was a symbolic link to this: a rollback makes it one again
 };
 // A write of one kit or many, written ahead: STORE/runs/<id>/journal is
 // durable before the first kit file is replaced. The write commits by

@@ -173,7 +173,7 @@ RecoveredWrite rollBackKilled(history::Session& session, os::Folder& runFolder, 
             changed.kits.push_back(k);
             continue;
         }
-        if (o) o = t.put(now, k.before);
+        if (o) o = t.put(now, k.before, k.link);
         if (o) {
             ++r.putBack;
             continue;

@@ -174,6 +174,12 @@ public:
     bool overwrite(std::string_view name, std::string_view bytes, unsigned mode);
     // Renames within the folder; with `flush`, the folder is forced to disk.
     Outcome rename(std::string_view from, std::string_view to, bool flush = true);
+    // The target of `name` when it is a symbolic link: Missing when it is
+    // none (always on Windows, where a kit's file is never kept as a link).
+    Outcome linkTarget(std::string_view name, std::string& target) const;
+    // Puts a symbolic link to `target` in the place of `name` in one step
+    // (made beside it, then renamed), forced to disk.
+    Outcome replaceByLink(std::string_view name, const std::string& target);
     // Removes the file `name`; with `flush`, the folder is forced to disk.
     Outcome remove(std::string_view name, bool flush = true);
     // Removes the empty sub-folder `name`.

@@ -542,6 +542,38 @@ bool Folder::renameImpl(std::string_view from, std::string_view to, std::string*
     return true;
 }
 
+Outcome Folder::linkTarget(std::string_view name, std::string& target) const
+{
+    target.clear();
+    char buffer[4096];
+    const ssize_t n = ::readlinkat(static_cast<int>(handle_), std::string(name).c_str(), buffer, sizeof buffer);
+    if (n < 0) return Outcome::fail(Outcome::Missing, errorText(errno));
+    if (static_cast<std::size_t>(n) >= sizeof buffer) return Outcome::fail(Outcome::TooLarge, "the link's target is too long");
+    target.assign(buffer, static_cast<std::size_t>(n));
+    return Outcome::done();
+}
+
+Outcome Folder::replaceByLink(std::string_view name, const std::string& target)
+{
+    const int dir = static_cast<int>(handle_);
+    const std::string prefix = temporaryPrefix(name);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::string tmp = prefix + randomSuffix();
+        if (::symlinkat(target.c_str(), dir, tmp.c_str()) != 0) {
+            if (errno == EEXIST) continue;
+            return Outcome::fail(Outcome::Failed, errorText(errno));
+        }
+        if (::renameat(dir, tmp.c_str(), dir, std::string(name).c_str()) != 0) {
+            const int e = errno;
+            ::unlinkat(dir, tmp.c_str(), 0);
+            return Outcome::fail(Outcome::Failed, errorText(e));
+        }
+        ::fsync(dir);
+        return Outcome::done();
+    }
+    return Outcome::fail(Outcome::Failed, "no free temporary name");
+}
+
 bool Folder::overwrite(std::string_view name, std::string_view bytes, unsigned mode)
 {
     // Without blocking, and only a regular file: a FIFO put in its place

@@ -652,6 +652,19 @@ bool Folder::createImpl(std::string_view name, std::string_view bytes, unsigned,
     return true;
 }
 
+Outcome Folder::linkTarget(std::string_view, std::string& target) const
+{
+    // A reparse point in a kit folder is never read nor written through:
+    // none is kept to be put back.
+    target.clear();
+    return Outcome::fail(Outcome::Missing, "not a link");
+}
+
+Outcome Folder::replaceByLink(std::string_view, const std::string&)
+{
+    return Outcome::fail(Outcome::Refused, "links are not made on Windows");
+}
+
 bool Folder::renameImpl(std::string_view from, std::string_view to, std::string* error, bool flush)
 {
     if (!::MoveFileExW(systemPath(joined(realPath(), from)).c_str(), systemPath(joined(realPath(), to)).c_str(),

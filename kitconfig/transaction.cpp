@@ -73,6 +73,7 @@ Outcome KitTransaction::read(KitReaderState& state, KitFields& fields, KitFolder
     if (kind) *kind = k;
     read_ = true;
     oldBytes_ = state.configBytes;
+    if (!hadConfig_ || !folder_.linkTarget(kConfig, oldLink_)) oldLink_.clear();
     if (!state.configReading) return Outcome::fail(Outcome::Refused, "cannot be read: " + state.configReading.cause);
     // A folder named config.txt: no file of the kit's, and none can be
     // written in its place.
@@ -86,6 +87,7 @@ Outcome KitTransaction::readConfig()
     const Outcome r = folder_.read(kConfig, os::kTextFileLimit, oldBytes_, &oldMode_);
     read_ = true;
     hadConfig_ = static_cast<bool>(r);
+    if (!hadConfig_ || !folder_.linkTarget(kConfig, oldLink_)) oldLink_.clear();
     if (!r && r.code != Outcome::Missing) return Outcome::fail(Outcome::Refused, "cannot be read: " + r.cause);
     // Not the kit's file (it is not listed): never written over unseen.
     if (r && os::markedHidden(configPath())) return Outcome::fail(Outcome::Refused, std::string("cannot be read: ") + os::kHiddenConfig);
@@ -94,7 +96,7 @@ Outcome KitTransaction::readConfig()
 
 std::string KitTransaction::configPath() const { return joinPath(shown_.empty() ? folder_.path() : shown_, kConfig); }
 
-Outcome KitTransaction::put(const std::optional<std::string>& expected, const std::optional<std::string>& text)
+Outcome KitTransaction::put(const std::optional<std::string>& expected, const std::optional<std::string>& text, const std::string& link)
 {
     const bool wasParked = parked_;
     if (wasParked)
@@ -105,7 +107,8 @@ Outcome KitTransaction::put(const std::optional<std::string>& expected, const st
     Outcome o = Outcome::done();
     // A config.txt that was a link to a private file does not become a
     // public one: the new file takes the mode of the file that was read.
-    if (text) o = folder_.replace(kConfig, *text, oldMode_);
+    if (text && !link.empty()) o = folder_.replaceByLink(kConfig, link);
+    else if (text) o = folder_.replace(kConfig, *text, oldMode_);
     else if (folder_.stamp(kConfig).exists || expected) o = folder_.remove(kConfig);
     if (o.code == Outcome::Missing && !text) o = Outcome::done();
     if (wasParked) park();
@@ -243,7 +246,7 @@ struct WriteSteps {
         j.source = note.source;
         j.listed = !note.run.empty();
         j.time = static_cast<std::int64_t>(std::time(nullptr));
-        for (std::size_t i : changing) j.kits.push_back({kits[i]->historyKey(), before(*kits[i]), texts[i]});
+        for (std::size_t i : changing) j.kits.push_back({kits[i]->historyKey(), before(*kits[i]), texts[i], kits[i]->oldLink()});
 
         // From here on Ctrl-C rolls the write back instead of ending it.
         const os::WriteInProgress writing;
@@ -275,7 +278,7 @@ struct WriteSteps {
         stuck.kits.clear();
         for (std::size_t n = written; n-- > 0;) {
             const std::size_t i = changing[n];
-            if (Outcome o = kits[i]->put(texts[i], before(*kits[i])); !o) {
+            if (Outcome o = kits[i]->put(texts[i], before(*kits[i]), kits[i]->oldLink()); !o) {
                 result.stuck.push_back(i);
                 result.stuckCauses.push_back(o.cause);
                 stuck.kits.push_back({kits[i]->historyKey(), before(*kits[i]), texts[i]});

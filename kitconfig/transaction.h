@@ -100,6 +100,8 @@ public:
     Outcome readConfig();
 
     bool hadConfig() const { return hadConfig_; }
+    // The target of config.txt as read, when it was a symbolic link.
+    const std::string& oldLink() const { return oldLink_; }
     const std::string& oldBytes() const { return oldBytes_; }
     os::FileStamp stamp() const { return folder_.stamp("config.txt"); }
     const os::Folder& folder() const { return folder_; }
@@ -123,8 +125,10 @@ public:
     // The bare file write of a write's step, no history of its own: `text`
     // (nothing: removes config.txt) in place of what was read, opening a
     // parked kit again and checking config.txt is still `expected`; parks
-    // it again after. Only the write's steps and the rollback use it.
-    Outcome put(const std::optional<std::string>& expected, const std::optional<std::string>& text);
+    // it again after. With `link`, config.txt becomes a symbolic link to it
+    // again (a rollback of a kit whose file was a link). Only the write's
+    // steps and the rollback use it.
+    Outcome put(const std::optional<std::string>& expected, const std::optional<std::string>& text, const std::string& link = {});
     // The two halves of put for a batch made durable together (POSIX):
     // stage writes the new file beside config.txt, not yet in its place;
     // place renames it in (or removes config.txt); dropTemporary removes a
@@ -150,6 +154,7 @@ private:
     bool hadConfig_ = false;
     unsigned oldMode_ = 0;
     std::string oldBytes_;
+    std::string oldLink_;
 };
 
 // The new text of a kit read into `window` (a fresh window, through

@@ -77,6 +77,8 @@ private slots:
     void batchReportsProgressAndCancelRollsBack_data();
     void batchReportsProgressAndCancelRollsBack();
     void batchReadsAgainWhatWasSavedMeanwhile();
+    void rollbackPutsALinkBack_data();
+    void rollbackPutsALinkBack();
 
 private:
     ProgramRun tool(const TempTree& t, const QStringList& args, const QMap<QString, QString>& env = {})
@@ -1038,6 +1040,44 @@ void RunsTest::batchReadsAgainWhatWasSavedMeanwhile()
     // Each write is one version of each kit, and each reads back.
     QCOMPARE(kitconfig::history::runs(store(t).toStdString()).size(), std::size_t(0));
     QCOMPARE(kitconfig::history::versionsOf(store(t).toStdString(), t.path("GDB/" + kitName(0))).size(), std::size_t(2));
+}
+
+void RunsTest::rollbackPutsALinkBack_data()
+{
+    QTest::addColumn<QString>("variable");
+    QTest::addColumn<int>("status");  // -1: killed
+    // Every kit written, then killed before the commit: the next command
+    // rolls back. SIGTERM as the last kit is written: the tool itself does.
+    QTest::newRow("killed, rolled back by the next command") << "SHIM_KILL_AT_RENAME" << -1;
+    QTest::newRow("SIGTERM, rolled back at once") << "SHIM_TERM_AT_RENAME" << 143;
+}
+
+void RunsTest::rollbackPutsALinkBack()
+{
+    POSIX_ONLY("symbolic links and a shim");
+    QFETCH(QString, variable);
+    QFETCH(int, status);
+    TempTree t;
+    makeGdb(t);
+    // One kit's config.txt is a link to a file the modder keeps elsewhere.
+    t.write("shared/kit0.txt", "# shared\r\ncollar = 1\r\n");
+    QVERIFY(QFile::remove(t.qpath("GDB/" + kitName(0) + "/config.txt")));
+    QVERIFY_SYMLINK("../../../shared/kit0.txt", qPrintable(t.qpath("GDB/" + kitName(0) + "/config.txt")));
+    const QMap<QString, QByteArray> before = filesBelow(t.qpath("GDB"));
+    const ProgramRun r = import(t, shim(qPrintable(variable), QString::number(variable.contains("KILL") ? kKits + 2 : kKits + 1)));
+    if (status < 0) {
+        QVERIFY(r.status != 0);
+        QVERIFY(!QFileInfo(t.qpath("GDB/" + kitName(0) + "/config.txt")).isSymLink());  // the write had replaced it
+        const ProgramRun next = tool(t, {"history", "--all"});
+        QVERIFY2(next.err.contains("was rolled back: " + QByteArray::number(kKits) + " kits put back"), next.err.constData());
+    } else {
+        QVERIFY2(r.status == status, r.err.constData());
+    }
+    const QFileInfo link(t.qpath("GDB/" + kitName(0) + "/config.txt"));
+    QVERIFY(link.isSymLink());
+    QCOMPARE(QFile::symLinkTarget(link.filePath()), t.qpath("shared/kit0.txt"));
+    QCOMPARE(filesBelow(t.qpath("GDB")), before);
+    QCOMPARE(t.read("shared/kit0.txt"), QByteArray("# shared\r\ncollar = 1\r\n"));
 }
 
 QTEST_GUILESS_MAIN(RunsTest)
