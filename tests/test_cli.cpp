@@ -175,6 +175,8 @@ private slots:
     void writesFromTheTemplateOnlyWhereSaid();
     void setReadOnlyFolderChangesNone();
     void progressOnlyOnATerminal();
+    void writersShowProgressOnATerminal_data();
+    void writersShowProgressOnATerminal();
     void exportToATerminalIsEscaped();
 };
 
@@ -1628,6 +1630,33 @@ void CliTest::progressOnlyOnATerminal()
     const Run r = kits({"check", tree.qpath("GDB")});
     QVERIFY2(r.err.startsWith("check: 3 kits") && r.err.count('\n') == 1, r.err.constData());
     QVERIFY(!r.out.contains("kits/s"));
+}
+
+void CliTest::writersShowProgressOnATerminal_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QByteArray>("line");  // each kit is counted as it is read and as it is written
+    QTest::newRow("set") << "set --create collar=6 -- '%1/a' '%1/b' '%1/c'" << QByteArray("set: 1 / 6 kits");
+    QTest::newRow("import") << "import --into '%1' '%1/../kits.csv'" << QByteArray("import: 1 / 6 kits");
+}
+
+void CliTest::writersShowProgressOnATerminal()
+{
+    POSIX_ONLY("gives the tool a terminal with script(1)");
+    QFETCH(QString, command);
+    QFETCH(QByteArray, line);
+    TempTree tree;
+    for (const char* k : {"GDB/a", "GDB/b", "GDB/c"}) tree.write(QString(k) + "/config.txt", "collar = 5\r\n");
+    tree.write("kits.csv", "path,collar\r\na,6\r\nb,6\r\nc,6\r\n");
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("XDG_DATA_HOME", tree.qpath("data"));
+    p.setProcessEnvironment(env);
+    p.start("script", {"-qefc", QStringLiteral("'%1' ").arg(KITS_TOOL) + command.arg(tree.qpath("GDB")), "/dev/null"});
+    QVERIFY(p.waitForFinished(30000));
+    const QByteArray terminal = p.readAllStandardOutput();
+    QVERIFY2(terminal.contains(line) && terminal.contains("\r\x1b[K"), terminal.constData());
+    QVERIFY(tree.read("GDB/c/config.txt").contains("collar = 6"));
 }
 
 void CliTest::exportToATerminalIsEscaped()
