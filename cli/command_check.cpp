@@ -33,25 +33,27 @@ void checkFile(const std::string& file, Tally& t, Io& io)
     writeResult(io.out, text);
 }
 
-void checkKit(const kitconfig::KitFolder& k, Tally& t, Io& io)
+void checkKit(const kitconfig::KitFolder& k, Tally& t, Io& io, std::string& bytes)
 {
     ++t.kits;
+    const kitconfig::KitCheck c = kitconfig::checkKit(k.path, bytes);
+    const std::string file = kitconfig::joinPath(k.path, "config.txt");
     std::string text;
-    for (const std::string& stray : kitconfig::os::strayTemporaries(k.path, "config.txt")) {
+    for (const std::string& stray : c.strays) {
         ++t.findings;
         text.append(printable(kitconfig::joinPath(k.path, stray)))
             .append(":0: temporary file left by a save that was cut short; the next save removes it\n");
     }
-    writeResult(io.out, text);
-    const std::string file = kitconfig::joinPath(k.path, "config.txt");
-    if (!kitconfig::os::entryExists(file)) return;            // only a longer name holds it
-    if (kitconfig::os::checkFolder(file)) return;  // a folder called config.txt
-    if (kitconfig::os::markedHidden(file)) {  // not the kit's file, as every other command says
-        complain(io.err, "check", file + ": cannot be read: " + kitconfig::os::kHiddenConfig);
+    if (!c.reading) {
+        complain(io.err, "check", file + ": cannot be read: " + c.reading.cause);
         t.accessError = true;
-        return;
     }
-    checkFile(file, t, io);
+    if (c.hasFile) ++t.files;
+    for (const kitconfig::Finding& f : c.findings) {
+        ++t.findings;
+        text.append(printable(file)).append(":").append(std::to_string(f.line)).append(": ").append(printable(f.message)).push_back('\n');
+    }
+    writeResult(io.out, text);
 }
 
 }  // namespace
@@ -61,6 +63,10 @@ int runCheck(const Args& a, Io& io)
     const std::vector<std::string> paths = pathOperands("check", a, io);
     if (paths.empty()) return kFailed;
     Tally t;
+    std::string bytes;  // each kit's file, its room reused
+    auto checkKits = [&](const std::vector<std::string>& roots) {
+        return forEachKit("check", roots, a.quiet, [&](const kitconfig::KitFolder& k) { checkKit(k, t, io, bytes); }, io.err);
+    };
     std::vector<std::string> folders;
     for (const std::string& p : paths) {
         const kitconfig::Outcome folder = kitconfig::os::checkFolder(p);
@@ -69,7 +75,7 @@ int runCheck(const Args& a, Io& io)
         } else if (folder.code == kitconfig::Outcome::NotRegular) {
             // A file given by name: checked as a config.txt, whatever its name.
             if (!folders.empty()) {
-                t.accessError = !forEachKit("check", folders, a.quiet, [&](const kitconfig::KitFolder& k) { checkKit(k, t, io); }, io.err) || t.accessError;
+                t.accessError = !checkKits(folders) || t.accessError;
                 folders.clear();
             }
             checkFile(p, t, io);
@@ -77,8 +83,7 @@ int runCheck(const Args& a, Io& io)
             folders.push_back(p);  // reported by the walk
         }
     }
-    if (!folders.empty())
-        t.accessError = !forEachKit("check", folders, a.quiet, [&](const kitconfig::KitFolder& k) { checkKit(k, t, io); }, io.err) || t.accessError;
+    if (!folders.empty()) t.accessError = !checkKits(folders) || t.accessError;
 
     // The summary is no data: standard error, as every command's.
     io.err << "check: " << t.kits << (t.kits == 1 ? " kit, " : " kits, ") << t.files << (t.files == 1 ? " file, " : " files, ")

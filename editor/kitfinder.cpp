@@ -21,32 +21,17 @@ std::string localPath(const QString& path) { return QFile::encodeName(path).toSt
 QString shownPath(const std::string& path) { return QFile::decodeName(QByteArray::fromStdString(path)); }
 
 
-// The key a finding is about: the first key of the table it names in quotes.
-QString keyNamed(const std::string& message)
-{
-    for (std::size_t open = message.find('\''); open != std::string::npos; open = message.find('\'', open + 1)) {
-        const std::size_t close = message.find('\'', open + 1);
-        if (close == std::string::npos) break;
-        if (const kitconfig::KeyInfo* key = kitconfig::findKey(std::string_view(message).substr(open + 1, close - open - 1)))
-            return QString::fromLatin1(key->key.data(), qsizetype(key->key.size()));
-        open = close;
-    }
-    return {};
-}
-
-// The findings of one kit, as `loomwright-kits check` reports them.
+// The findings of one kit, as `loomwright-kits check` reports them, each
+// with the key it is about (none for a file left or one that cannot be
+// read).
 template <typename Each>
 void checkKit(const std::string& path, std::string& bytes, Each each)
 {
-    for (const std::string& stray : kitconfig::os::strayTemporaries(path, "config.txt"))
-        each(0, kitconfig::printable(stray) + ": temporary file left by a save that was cut short; the next save removes it", std::string());
-    const std::string file = kitconfig::joinPath(path, "config.txt");
-    if (!kitconfig::os::entryExists(file) || kitconfig::os::checkFolder(file)) return;
-    if (const kitconfig::Outcome r = kitconfig::readWholeFile(file, bytes); !r) {
-        each(0, "cannot be read: " + kitconfig::printable(r.cause), std::string());
-        return;
-    }
-    for (const kitconfig::Finding& f : kitconfig::checkConfig(bytes)) each(int(f.line), kitconfig::printable(f.message), f.message);
+    const kitconfig::KitCheck c = kitconfig::checkKit(path, bytes);
+    for (const std::string& stray : c.strays)
+        each(0, kitconfig::printable(stray) + ": temporary file left by a save that was cut short; the next save removes it", nullptr);
+    if (!c.reading) each(0, "cannot be read: " + kitconfig::printable(c.reading.cause), nullptr);
+    for (const kitconfig::Finding& f : c.findings) each(int(f.line), kitconfig::printable(f.message), f.key);
 }
 
 }  // namespace
@@ -55,8 +40,9 @@ QList<KitProblem> problemsOf(const QString& folder, const QString& place)
 {
     QList<KitProblem> problems;
     std::string bytes;
-    checkKit(localPath(folder), bytes, [&](int line, const std::string& message, const std::string& raw) {
-        problems.push_back({folder, place, line, QString::fromLocal8Bit(message.c_str()), keyNamed(raw)});
+    checkKit(localPath(folder), bytes, [&](int line, const std::string& message, const kitconfig::KeyInfo* key) {
+        problems.push_back({folder, place, line, QString::fromLocal8Bit(message.c_str()),
+                            key ? QString::fromLatin1(key->key.data(), qsizetype(key->key.size())) : QString()});
     });
     return problems;
 }
@@ -199,7 +185,7 @@ void KitFinder::runSearch(const QString& text, const kitconfig::FindQuery& query
             progress->done.store(int(i));
             const Kit& k = (*kits)[i];
             if (!kitconfig::matchesWords(query, k.folded)) continue;
-            const kitconfig::Outcome o = kitconfig::os::readFile(kitconfig::joinPath(k.path, "config.txt"), kitconfig::os::kTextFileLimit, bytes);
+            const kitconfig::Outcome o = kitconfig::readKitConfig(k.path, bytes);
             if (!o && o.code != kitconfig::Outcome::Missing) continue;  // unreadable: no value read
             if (!o) bytes.clear();
             if (kitconfig::matchesFile(query, bytes)) hits.push_back(i);
@@ -228,7 +214,7 @@ void KitFinder::checkAll()
                 progress->done.store(int(i));
                 const Kit& k = (*kits)[i];
                 KitProblems p{k.folder, k.place, 0, {}};
-                checkKit(k.path, bytes, [&](int line, const std::string& message, const std::string&) {
+                checkKit(k.path, bytes, [&](int line, const std::string& message, const kitconfig::KeyInfo*) {
                     if (p.count++ == 0) p.first = QStringLiteral("config.txt:%1: %2").arg(line).arg(QString::fromLocal8Bit(message.c_str()));
                 });
                 if (p.count > 0) found.push_back(std::move(p));

@@ -4,6 +4,9 @@
 #include <cctype>
 
 #include "kitconfig/fieldreader.h"
+#include "kitconfig/keytable.h"
+#include "kitconfig/kitfolder.h"
+#include "kitconfig/platform.h"
 #include "kitconfig/reader.h"
 
 namespace kitconfig {
@@ -209,19 +212,19 @@ std::vector<Finding> checkConfig(std::string_view bytes)
             std::string value;
             if (settingValue(bytes, key.key, &value) && value != "0" && value != "1")
                 findings.push_back({lineAt(lines, settings.empty() ? 0 : settings.front().first->fileOffset),
-                                    "switch " + quoted(value) + " of " + k + " is not 0 or 1"});
+                                    "switch " + quoted(value) + " of " + k + " is not 0 or 1", &key});
             continue;
         }
         const std::size_t first = view.buffer.find(key.key);
         if (first == std::string::npos) {
-            findings.push_back({0, k + " is missing: the editor keeps the previous kit's value"});
+            findings.push_back({0, k + " is missing: the editor keeps the previous kit's value", &key});
             continue;
         }
         const std::string shown = window.valueText(key);
         const bool tightInTightness = key.key == "tight" && view.buffer.compare(first, 9, "tightness") == 0;
         if (settings.empty()) {
             if (tightInTightness) {
-                findings.push_back({fileLine(first), "'tight' is missing: the editor keeps the previous kit's value"});
+                findings.push_back({fileLine(first), "'tight' is missing: the editor keeps the previous kit's value", &key});
                 continue;
             }
             // A bare key (with at most '=' after it) sets nothing.
@@ -230,10 +233,10 @@ std::vector<Finding> checkConfig(std::string_view bytes)
                 f ? trimmed(std::string_view(view.buffer).substr(first + key.key.size(), f->bufferOffset + f->text.size() - first - key.key.size()))
                   : std::string_view("x");
             if (rest.empty() || rest == "=") {
-                findings.push_back({fileLine(first), k + " has no value here: the editor reads " + readText(shown)});
+                findings.push_back({fileLine(first), k + " has no value here: the editor reads " + readText(shown), &key});
             } else {
                 findings.push_back({fileLine(first), k + " stands only inside other text here, and the editor reads " +
-                                                         readText(shown) + " from there"});
+                                                         readText(shown) + " from there", &key});
             }
             continue;
         }
@@ -241,15 +244,15 @@ std::vector<Finding> checkConfig(std::string_view bytes)
         const std::size_t settingLine = lineAt(lines, setting.fileOffset);
         for (std::size_t i = 1; i < settings.size(); ++i)
             findings.push_back({lineAt(lines, settings[i].first->fileOffset),
-                                k + " is set again: only the first occurrence, line " + std::to_string(settingLine) + ", counts"});
+                                k + " is set again: only the first occurrence, line " + std::to_string(settingLine) + ", counts", &key});
 
         const std::size_t keyPos = setting.bufferOffset + settings.front().second;
         if (first != keyPos) {
             if (tightInTightness) {
-                findings.push_back({fileLine(first), "'tightness' stands before 'tight': the editor does not read tight"});
+                findings.push_back({fileLine(first), "'tightness' stands before 'tight': the editor does not read tight", &key});
             } else {
                 findings.push_back({fileLine(first), k + " occurs first inside other text here: the editor reads " +
-                                                         readText(shown) + " from there, not line " + std::to_string(settingLine)});
+                                                         readText(shown) + " from there, not line " + std::to_string(settingLine), &key});
             }
             continue;
         }
@@ -261,23 +264,23 @@ std::vector<Finding> checkConfig(std::string_view bytes)
         // An empty list value leaves the list as it was; an empty colour
         // clears its field, which is what the line says.
         if (value.empty() && key.kind == ValueKind::List) {
-            findings.push_back({settingLine, k + " has no value here: the editor reads " + readText(shown)});
+            findings.push_back({settingLine, k + " has no value here: the editor reads " + readText(shown), &key});
             continue;
         }
         if (shown != value) {
             if (!spaced) {
                 findings.push_back({settingLine, k + " needs exactly ' = ' between key and value: the editor reads " +
-                                                     readText(shown)});
+                                                     readText(shown), &key});
             } else if (key.kind == ValueKind::List && shown.empty()) {
                 findings.push_back({settingLine, "value " + quoted(value) + " of " + k + " cannot be held (" + rangeText(key) +
-                                                     "): the editor keeps the previous kit's value"});
+                                                     "): the editor keeps the previous kit's value", &key});
             } else {
-                findings.push_back({settingLine, "value " + quoted(value) + " of " + k + " is read as " + readText(shown)});
+                findings.push_back({settingLine, "value " + quoted(value) + " of " + k + " is read as " + readText(shown), &key});
             }
             continue;
         }
         if (key.kind == ValueKind::Colour && !value.empty() && !isSixHex(value))
-            findings.push_back({settingLine, "colour " + quoted(value) + " of " + k + " is not six hexadecimal digits"});
+            findings.push_back({settingLine, "colour " + quoted(value) + " of " + k + " is not six hexadecimal digits", &key});
     }
 
     // Keys written with capital letters are no keys.
@@ -289,12 +292,38 @@ std::vector<Finding> checkConfig(std::string_view bytes)
         const std::string_view word = text.substr(k, end - k);
         std::string lower(word);
         std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-        if (lower != word && kitconfig::findKey(lower))
-            findings.push_back({i + 1, quoted(word) + " has capital letters: keys are lower case, so the editor does not read it"});
+        if (const KeyInfo* key = lower != word ? kitconfig::findKey(lower) : nullptr)
+            findings.push_back({i + 1, quoted(word) + " has capital letters: keys are lower case, so the editor does not read it", key});
     }
 
     std::stable_sort(findings.begin(), findings.end(), [](const Finding& a, const Finding& b) { return a.line < b.line; });
     return findings;
+}
+
+Outcome readKitConfig(const std::string& kitFolder, std::string& bytes)
+{
+    const std::string file = joinPath(kitFolder, "config.txt");
+    const Outcome read = os::readFile(file, os::kTextFileLimit, bytes);
+    if (read && os::markedHidden(file)) {
+        bytes.clear();
+        return Outcome::fail(Outcome::Refused, os::kHiddenConfig);
+    }
+    return read;
+}
+
+KitCheck checkKit(const std::string& kitFolder, std::string& bytes)
+{
+    KitCheck c;
+    c.strays = os::strayTemporaries(kitFolder, "config.txt");
+    const std::string file = joinPath(kitFolder, "config.txt");
+    // Only a longer name holds it, or a folder is called config.txt: no
+    // file of the kit's.
+    if (!os::entryExists(file) || os::checkFolder(file)) return c;
+    c.reading = readKitConfig(kitFolder, bytes);
+    if (!c.reading) return c;
+    c.hasFile = true;
+    c.findings = checkConfig(bytes);
+    return c;
 }
 
 }  // namespace kitconfig

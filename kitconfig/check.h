@@ -6,15 +6,36 @@
 #include <string_view>
 #include <vector>
 
+#include "kitconfig/outcome.h"
+
 namespace kitconfig {
+
+struct KeyInfo;
 
 struct Finding {
     std::size_t line;  // 1-based; 0 for a key that is missing
     std::string message;
+    const KeyInfo* key = nullptr;  // the key it is about
 };
 
 // The findings for the bytes of one config.txt, ordered by line.
 std::vector<Finding> checkConfig(std::string_view bytes);
+
+// Reads the config.txt of the kit folder `kitFolder` as every command and
+// the window take it: Missing when none stands there; Refused for a file
+// marked hidden or system (Windows), which is not the kit's file.
+Outcome readKitConfig(const std::string& kitFolder, std::string& bytes);
+
+// Everything there is to say of one kit folder, for loomwright-kits check
+// and the window's Problems list alike.
+struct KitCheck {
+    std::vector<std::string> strays;  // temporary files killed saves left (names in the folder)
+    bool hasFile = false;             // its config.txt was read and checked
+    Outcome reading;                  // why a config.txt that stands there cannot be read
+    std::vector<Finding> findings;
+};
+// `bytes` receives the file (kept between calls, so its room is reused).
+KitCheck checkKit(const std::string& kitFolder, std::string& bytes);
 
 // The value of `key` as the file holds it on its first setting line
 // ("key = value"), or nothing.

@@ -100,7 +100,7 @@ std::string whyNotInPlace(std::string_view oldBytes, const KeyInfo& key, const s
 {
     const std::string quotedKey = "'" + std::string(key.key) + "'";
     for (const Finding& f : checkConfig(oldBytes))
-        if (f.line > 0 && f.message.find(quotedKey) != std::string::npos) return "line " + std::to_string(f.line) + ": " + f.message;
+        if (f.line > 0 && f.key == &key) return "line " + std::to_string(f.line) + ": " + f.message;
     return "an edit of its line would be read as " + (wouldRead.empty() ? std::string("no value") : "'" + wouldRead + "'") +
            " for " + quotedKey;
 }

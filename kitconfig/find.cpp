@@ -151,10 +151,9 @@ void findKits(const std::string& root, const FindQuery& query, const std::functi
         if (stopped || (stop && (stopped = stop()))) return;
         if (!matchesWords(query, foldForFind(k.relative))) return;
         if (query.readsFiles()) {
-            const std::string config = joinPath(k.path, "config.txt");
-            const Outcome o = os::readFile(config, os::kTextFileLimit, bytes);
+            const Outcome o = readKitConfig(k.path, bytes);
             if (!o && o.code != Outcome::Missing) {
-                if (unreadable) unreadable(config, o.cause);
+                if (unreadable) unreadable(joinPath(k.path, "config.txt"), o.cause);
                 return;
             }
             if (!o) bytes.clear();  // no config.txt: every key missing, no value read
