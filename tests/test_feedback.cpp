@@ -13,6 +13,7 @@
 #include <QTreeWidget>
 
 #include "editor/kitfinder.h"
+#include "kitconfig/find.h"
 #include "editor/problems.h"
 
 #include "tests/editorfixture.h"
@@ -39,6 +40,7 @@ struct TwoKits {
 class FeedbackTest : public QObject {
     Q_OBJECT
 private slots:
+    void problemsFindAndCheckAgree();
     void unsavedEditsAreAskedAbout_data();
     void unsavedEditsAreAskedAbout();
     void invalidColourIsMarkedAndNeverSaved();
@@ -59,6 +61,105 @@ private slots:
     void anOlderSearchNeverShowsOverANewerOne();
     void aSearchWaitingForTheKitsSurvivesTheTreeChanging();
 };
+
+void FeedbackTest::problemsFindAndCheckAgree()
+{
+    // One table of kits, each as odd as a GDB gets; the window's Problems
+    // list and find field, and the tool's check and find, say the same of
+    // every one.
+    TempTree t;
+    QFile tmpl(QStringLiteral(LOOMWRIGHT_SOURCE_DIR "/Temp/config.txt"));
+    QVERIFY(tmpl.open(QIODevice::ReadOnly));
+    const QByteArray whole = tmpl.readAll();
+    t.write("GDB/a/config.txt", "collar = 5\r\nshirt.color1 = 12\r\n");              // findings
+    t.write("GDB/b/config.txt", whole);                                              // none
+    t.mkdir("GDB/c/config.txt");                                                     // a folder in its place
+    t.write("GDB/c/kit.png", "png");
+    t.write("GDB/d/config.txt", whole);                                              // a save's leftover
+    t.write("GDB/d/.config.txt.lwtmp-Ab12Cd", "x");
+    {
+        QFile left(t.qpath("GDB/d/.config.txt.lwtmp-Ab12Cd"));
+        QVERIFY(left.open(QIODevice::ReadWrite));
+        QVERIFY(left.setFileTime(QDateTime::currentDateTime().addSecs(-120), QFileDevice::FileModificationTime));
+    }
+    t.write("GDB/f/kit.png", "png");                                                 // no config.txt
+    t.write("GDB/g/config.txt", "name.y = 3\r\n");                                   // no collar
+#ifndef _WIN32
+    t.mkdir("GDB/e");
+    QVERIFY_FIFO(qPrintable(t.qpath("GDB/e/config.txt")));                          // cannot be read
+#else
+    t.write("GDB/h/config.txt", "collar = 5\r\n");                                 // marked hidden: not the kit's
+    QCOMPARE(QProcess::execute("attrib", {"+h", QDir::toNativeSeparators(t.qpath("GDB/h/config.txt"))}), 0);
+#endif
+    const QStringList kits = QDir(t.qpath("GDB")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+
+    // check: per kit, what the tool says on either stream; the window's
+    // list of that kit; and the kits the whole-GDB check counts.
+    const ProgramRun check = runWithDataHome(KITS_TOOL, {"check", t.qpath("GDB")}, t.qpath("data"));
+    QMap<QString, int> said;
+    for (const QByteArray& line : (check.out + check.err).split('\n'))
+        for (const QString& k : kits)
+            if (line.contains(QDir::toNativeSeparators(t.qpath("GDB/" + k)).toUtf8() + QDir::separator().toLatin1())) ++said[k];
+    editor::KitFinder finder;
+    finder.setRoot(t.qpath("GDB"));
+    QList<editor::KitProblems> listed;
+    bool checked = false;
+    connect(&finder, &editor::KitFinder::problemsFound, [&](const QList<editor::KitProblems>& found, int) {
+        listed = found;
+        checked = true;
+    });
+    finder.checkAll();
+    QTRY_VERIFY_WITH_TIMEOUT(checked, 10000);
+    QMap<QString, int> counted;
+    for (const editor::KitProblems& k : listed) counted[QFileInfo(k.folder).fileName()] = k.count;
+    for (const QString& k : kits) {
+        const QList<editor::KitProblem> problems = editor::problemsOf(t.qpath("GDB/" + k), k);
+        QCOMPARE(problems.size(), said.value(k));
+        QCOMPARE(counted.value(k), said.value(k));
+    }
+    // The leftover is one more; a folder in config.txt's place and a kit
+    // without one are nothing to say.
+    QVERIFY(said.value("a") > 0 && said.value("d") == said.value("b") + 1 && said.value("c") == 0 && said.value("f") == 0);
+#ifndef _WIN32
+    QCOMPARE(said.value("e"), 1);
+#else
+    QCOMPARE(said.value("h"), 1);
+#endif
+    // Each finding names the key it is about.
+    for (const editor::KitProblem& p : editor::problemsOf(t.qpath("GDB/a"), "a"))
+        if (p.message.contains("'shirt.color1'")) QCOMPARE(p.key, QString("shirt.color1"));
+
+    // find: the same kits for a missing key and for a value, in the core,
+    // the tool and the window's find field.
+    for (const QString& terms : {QStringLiteral("missing:collar"), QStringLiteral("collar=5")}) {
+        QStringList byTool, byCore, byWindow;
+        const ProgramRun r = runWithDataHome(KITS_TOOL, {"find", t.qpath("GDB"), terms}, t.qpath("data"));
+        for (const QByteArray& line : r.out.split('\n'))
+            if (!line.isEmpty()) byTool << QFileInfo(QString::fromUtf8(line)).fileName();
+        kitconfig::FindQuery q;
+        QVERIFY(kitconfig::parseFindQuery({terms.toStdString()}, q, nullptr));
+        kitconfig::findKits(t.path("GDB"), q, [&](const kitconfig::FoundKit& k) { byCore << QFileInfo(QString::fromStdString(k.path)).fileName(); },
+                            {});
+        bool answered = false;
+        const auto connection = connect(&finder, &editor::KitFinder::found, [&](const QStringList& folders, const QStringList&, const QString&) {
+            for (const QString& folder : folders) byWindow << QFileInfo(folder).fileName();
+            answered = true;
+        });
+        finder.search(terms);
+        QTRY_VERIFY_WITH_TIMEOUT(answered, 10000);
+        disconnect(connection);
+        byTool.sort();
+        byCore.sort();
+        byWindow.sort();
+        // The template's kits (b, d) hold no collar value; a folder in config.txt's
+        // place and a file that cannot be read are never taken for a kit
+        // without the key.
+        const QStringList expected = terms == "collar=5" ? QStringList{"a"} : QStringList{"b", "d", "f", "g"};
+        QCOMPARE(byCore, expected);
+        QCOMPARE(byTool, byCore);
+        QCOMPARE(byWindow, byCore);
+    }
+}
 
 void FeedbackTest::unsavedEditsAreAskedAbout_data()
 {
