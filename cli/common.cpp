@@ -382,7 +382,7 @@ bool forEachKit(const char* command, const std::vector<std::string>& paths, bool
 bool openKit(const char* command, const std::string& folder, kitconfig::KitReaderState& state, kitconfig::MemoryKit& window,
              std::ostream& err, kitconfig::KitFolderKind* kind)
 {
-    const kitconfig::KitFolderKind k = kitconfig::SelectKitFolder(folder, state, window);
+    const kitconfig::KitFolderKind k = kitconfig::selectKitFolder(folder, state, window);
     if (kind) *kind = k;
     if (state.configReading) return true;
     complain(err, command, kitconfig::joinPath(folder, "config.txt") + ": cannot be read: " + state.configReading.cause);

@@ -2,7 +2,7 @@
 
 namespace editor {
 
-QString ColorToHex(qint32 colour)
+QString colourToHex(qint32 colour)
 {
     // The hexadecimal text of the 32-bit value, padded to at least six
     // digits; its last six digits read blue, green, red.

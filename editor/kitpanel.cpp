@@ -126,7 +126,7 @@ void KitPanel::makeRows()
             // A picked colour overwrites the row's text; nothing runs the
             // other way.
             connect(picker, &widgets::ColourPicker::colourPicked, field,
-                    [field, picker] { field->setText(ColorToHex(picker->colour())); });
+                    [field, picker] { field->setText(colourToHex(picker->colour())); });
             // The field shows the colour it names, and the chooser starts
             // there, or at the last colour it named while it names none.
             widgets::addColourSwatch(field);

@@ -162,7 +162,7 @@ bool KitSession::valuesChanged() { return snapshot() != readValues_; }
 kitconfig::KitFolderKind KitSession::select(const QString& folder)
 {
     leaveGroup();
-    const kitconfig::KitFolderKind kind = kitconfig::SelectKitFolder(localPath(folder), reader_, fields_);
+    const kitconfig::KitFolderKind kind = kitconfig::selectKitFolder(localPath(folder), reader_, fields_);
     // The switches say what the file says, as the tool reads them, so a
     // save with no edit writes back what the file held. A folder without a
     // config.txt leaves them as they were.

@@ -197,7 +197,7 @@ std::vector<Finding> checkConfig(std::string_view bytes)
     // reader the editor runs.
     kitconfig::MemoryKit window;
     std::string buffer;
-    if (kitconfig::LoadConfigBytes(bytes, buffer)) kitconfig::ApplyConfigText(buffer, window);
+    if (kitconfig::loadConfigBytes(bytes, buffer)) kitconfig::applyConfigText(buffer, window);
 
     for (const KeyInfo& key : kitconfig::keyTable()) {
         const std::string k = quoted(key.key);

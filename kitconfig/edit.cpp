@@ -111,7 +111,7 @@ Reading readingOf(std::string_view configBytes)
 {
     MemoryKit window;
     std::string buffer;
-    if (LoadConfigBytes(configBytes, buffer)) ApplyConfigText(buffer, window);
+    if (loadConfigBytes(configBytes, buffer)) applyConfigText(buffer, window);
     applyFileSwitches(configBytes, window);
     Reading r;
     for (const KeyInfo& key : keyTable()) r[keyIndex(key)] = window.valueText(key);
@@ -128,7 +128,7 @@ EditedConfig editConfig(std::string_view templateBytes, const std::optional<std:
     auto wholeForm = [&](std::string why) {
         MemoryKit window;
         std::string buffer;
-        if (LoadConfigBytes(old, buffer)) ApplyConfigText(buffer, window);
+        if (loadConfigBytes(old, buffer)) applyConfigText(buffer, window);
         EditedConfig e;
         e.text = composeWithValues(templateBytes, old, window, values);
         e.form = EditForm::FromTemplate;

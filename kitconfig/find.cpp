@@ -130,7 +130,7 @@ bool matchesFile(const FindQuery& query, std::string_view configBytes)
     MemoryKit fields;
     clearKitFields(fields);
     std::string buffer;
-    if (LoadConfigBytes(configBytes, buffer)) ApplyConfigText(buffer, fields);
+    if (loadConfigBytes(configBytes, buffer)) applyConfigText(buffer, fields);
     for (const KeyValue& v : query.values) {
         if (!settingValue(configBytes, v.key->key, nullptr)) return false;
         std::string read = v.key->kind == ValueKind::Switch ? std::to_string(fileSwitchValue(configBytes, *v.key)) : fields.valueText(*v.key);

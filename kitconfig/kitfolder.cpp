@@ -18,7 +18,7 @@ std::string joinPath(const std::string& folder, std::string_view name)
     return path;
 }
 
-std::string ListKitFolder(const std::vector<os::FolderEntry>& entries)
+std::string listKitFolder(const std::vector<os::FolderEntry>& entries)
 {
     std::string listing;
     for (const os::FolderEntry& e : entries) {
@@ -28,12 +28,12 @@ std::string ListKitFolder(const std::vector<os::FolderEntry>& entries)
     return listing;
 }
 
-std::string ListKitFolder(const std::string& folder)
+std::string listKitFolder(const std::string& folder)
 {
     // A folder that cannot be listed lists nothing.
     std::vector<os::FolderEntry> entries;
     if (!os::listFolder(folder, entries)) entries.clear();
-    return ListKitFolder(entries);
+    return listKitFolder(entries);
 }
 
 KitFolderKind classifyListing(std::string_view listing)
@@ -60,7 +60,7 @@ bool hiddenConfig(const std::vector<os::FolderEntry>& entries)
 KitFolderKind selectFrom(const std::vector<os::FolderEntry>& entries, const Outcome& read, bool folderNamedConfig,
                          KitReaderState& state, KitFields& fields)
 {
-    state.listing = ListKitFolder(entries);
+    state.listing = listKitFolder(entries);
     state.configReading = Outcome::done();
     state.configRead = static_cast<bool>(read);
     // A config.txt marked hidden or system (Windows) is not listed, so its
@@ -70,7 +70,7 @@ KitFolderKind selectFrom(const std::vector<os::FolderEntry>& entries, const Outc
         state.configReading = Outcome::fail(Outcome::Refused, os::kHiddenConfig);
         state.configBytes.clear();
         state.configRead = false;
-        ApplyConfigText(state.configBuffer, fields);
+        applyConfigText(state.configBuffer, fields);
         const KitFolderKind kind = classifyListing(state.listing);
         if (kind == KitFolderKind::NoKit) clearKitFields(fields);
         return kind;
@@ -80,12 +80,12 @@ KitFolderKind selectFrom(const std::vector<os::FolderEntry>& entries, const Outc
     // is no regular file is never listed, but is still noted as unreadable;
     // a sub-folder that happens to be called config.txt is no config file.
     if (read) {
-        if (state.listing.find("config.txt") != std::string::npos) LoadConfigBytes(state.configBytes, state.configBuffer);
+        if (state.listing.find("config.txt") != std::string::npos) loadConfigBytes(state.configBytes, state.configBuffer);
     } else {
         state.configBytes.clear();
         if (read.code != Outcome::Missing && !folderNamedConfig) state.configReading = read;
     }
-    ApplyConfigText(state.configBuffer, fields);
+    applyConfigText(state.configBuffer, fields);
     const KitFolderKind kind = classifyListing(state.listing);
     if (kind == KitFolderKind::NoKit) clearKitFields(fields);
     return kind;
@@ -100,7 +100,7 @@ bool namedConfigFolder(const std::vector<os::FolderEntry>& entries)
 
 }  // namespace
 
-KitFolderKind SelectKitFolder(const os::Folder& folder, KitReaderState& state, KitFields& fields, bool* configRead,
+KitFolderKind selectKitFolder(const os::Folder& folder, KitReaderState& state, KitFields& fields, bool* configRead,
                               unsigned* configMode)
 {
     std::vector<os::FolderEntry> entries;
@@ -111,10 +111,10 @@ KitFolderKind SelectKitFolder(const os::Folder& folder, KitReaderState& state, K
     return selectFrom(entries, read, namedConfigFolder(entries), state, fields);
 }
 
-KitFolderKind SelectKitFolder(const std::string& folder, KitReaderState& state, KitFields& fields)
+KitFolderKind selectKitFolder(const std::string& folder, KitReaderState& state, KitFields& fields)
 {
     os::Folder f;
-    if (f.open(folder)) return SelectKitFolder(f, state, fields);
+    if (f.open(folder)) return selectKitFolder(f, state, fields);
     // A folder that cannot be opened lists nothing; its config.txt may
     // still be reachable by name.
     std::vector<os::FolderEntry> entries;

@@ -21,8 +21,8 @@ enum class KitFolderKind {
 // Sub-folders, hidden files and anything that is not a regular file (after
 // following links) are left out; a folder that cannot be listed gives the
 // empty text.
-std::string ListKitFolder(const std::string& folder);
-std::string ListKitFolder(const std::vector<os::FolderEntry>& entries);
+std::string listKitFolder(const std::string& folder);
+std::string listKitFolder(const std::vector<os::FolderEntry>& entries);
 
 KitFolderKind classifyListing(std::string_view listing);
 
@@ -47,10 +47,10 @@ struct KitReaderState {
 
 // Runs one folder selection against the fields and returns its outcome.
 // In the no-kit case the lists and colour fields end up empty.
-KitFolderKind SelectKitFolder(const std::string& folder, KitReaderState& state, KitFields& fields);
+KitFolderKind selectKitFolder(const std::string& folder, KitReaderState& state, KitFields& fields);
 // The same through a folder already open; `configRead` receives whether a
 // config.txt was read, and `configMode` its permission bits.
-KitFolderKind SelectKitFolder(const os::Folder& folder, KitReaderState& state, KitFields& fields,
+KitFolderKind selectKitFolder(const os::Folder& folder, KitReaderState& state, KitFields& fields,
                               bool* configRead = nullptr, unsigned* configMode = nullptr);
 
 }  // namespace kitconfig

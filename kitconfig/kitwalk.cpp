@@ -21,7 +21,7 @@ void walk(const std::string& dir, const std::string& relative, const std::functi
         if (unreadable) unreadable(dir, listed.cause);
         return;
     }
-    std::string listing = ListKitFolder(entries);
+    std::string listing = listKitFolder(entries);
     bool oddConfig = false;  // a config.txt that is no regular file
     std::vector<std::string> folders;
     for (const FolderEntry& e : entries) {

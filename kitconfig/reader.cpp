@@ -4,7 +4,7 @@
 
 namespace kitconfig {
 
-bool LoadConfigBytes(std::string_view bytes, std::string& buffer)
+bool loadConfigBytes(std::string_view bytes, std::string& buffer)
 {
     // Built once and handed over whole: the growing text is not copied per
     // field, so reading stays linear in the size of the file.
@@ -31,7 +31,7 @@ std::string_view colourValueAt(std::string_view buffer, std::size_t start)
     return end == std::string_view::npos ? v : v.substr(0, end);
 }
 
-void ApplyConfigText(std::string_view buffer, KitFields& fields)
+void applyConfigText(std::string_view buffer, KitFields& fields)
 {
     for (const KeyInfo& key : keyTable()) {
         if (key.kind == ValueKind::Switch) continue;  // switches are never read

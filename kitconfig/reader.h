@@ -17,11 +17,11 @@ namespace kitconfig {
 
 // Builds the reader's buffer from file bytes already in memory. Returns false
 // (and leaves `buffer` alone) when the bytes give no field.
-bool LoadConfigBytes(std::string_view bytes, std::string& buffer);
+bool loadConfigBytes(std::string_view bytes, std::string& buffer);
 
 // Looks every key up in `buffer` and assigns what follows it to the key's
 // field, in key-table order.
-void ApplyConfigText(std::string_view buffer, KitFields& fields);
+void applyConfigText(std::string_view buffer, KitFields& fields);
 
 // Where the value of `key` starts in `buffer` (its first occurrence plus the
 // key's length and three), or npos when the key does not occur.

@@ -69,7 +69,7 @@ Outcome KitTransaction::lock(int waitMs, const std::function<void()>& waiting)
 Outcome KitTransaction::read(KitReaderState& state, KitFields& fields, KitFolderKind* kind)
 {
     oldMode_ = 0;
-    const KitFolderKind k = SelectKitFolder(folder_, state, fields, &hadConfig_, &oldMode_);
+    const KitFolderKind k = selectKitFolder(folder_, state, fields, &hadConfig_, &oldMode_);
     if (kind) *kind = k;
     read_ = true;
     oldBytes_ = state.configBytes;

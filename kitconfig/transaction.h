@@ -91,7 +91,7 @@ public:
     // followed, refused when it is no longer the same folder.
     Outcome resume();
 
-    // Reads the kit as a fresh window would (SelectKitFolder through the
+    // Reads the kit as a fresh window would (selectKitFolder through the
     // handle) and remembers config.txt's bytes as they are now. Refused
     // when a config.txt stands there but cannot be read.
     Outcome read(KitReaderState& state, KitFields& fields, KitFolderKind* kind = nullptr);

@@ -247,7 +247,7 @@ void EditTest::editInPlace()
         QVERIFY2(e.why.rfind("line 1: ", 0) == 0, e.why.c_str());
         MemoryKit window;
         std::string buffer;
-        if (LoadConfigBytes(old.toStdString(), buffer)) ApplyConfigText(buffer, window);
+        if (loadConfigBytes(old.toStdString(), buffer)) applyConfigText(buffer, window);
         QCOMPARE(e.text, composeWithValues(tmpl, old.toStdString(), window, valuesOf(values)));
         return;
     }
@@ -266,8 +266,8 @@ void EditTest::rewriteIsTheTemplatesWholeForm()
     QVERIFY(e.why.empty());
     MemoryKit window;
     std::string buffer;
-    QVERIFY(LoadConfigBytes(old, buffer));
-    ApplyConfigText(buffer, window);
+    QVERIFY(loadConfigBytes(old, buffer));
+    applyConfigText(buffer, window);
     QCOMPARE(e.text, composeWithValues(tmpl, old, window, valuesOf("collar=5")));
     QVERIFY(e.text.find("\r\nname.enable = 0\r\n") != std::string::npos);
     QVERIFY(e.text.find("# mine") == std::string::npos);

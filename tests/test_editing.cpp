@@ -15,7 +15,7 @@
 
 #include "tests/editorfixture.h"
 
-using editor::ColorToHex;
+using editor::colourToHex;
 
 class EditingTest : public QObject {
     Q_OBJECT
@@ -290,7 +290,7 @@ void EditingTest::colorToHex()
 {
     QFETCH(qint64, colour);
     QFETCH(QString, hex);
-    QCOMPARE(ColorToHex(static_cast<qint32>(static_cast<quint32>(colour))), hex);
+    QCOMPARE(colourToHex(static_cast<qint32>(static_cast<quint32>(colour))), hex);
 }
 
 void EditingTest::pickedColourGoesToItsFieldOnly()

@@ -159,8 +159,8 @@ void ReaderTest::singleKey()
     if (k->kind == ValueKind::List) fields.list(*k).setText(before.toStdString());
     else fields.colour(*k).setText(before.toStdString());
     std::string buffer;
-    QVERIFY(LoadConfigBytes(toView(file), buffer));
-    ApplyConfigText(buffer, fields);
+    QVERIFY(loadConfigBytes(toView(file), buffer));
+    applyConfigText(buffer, fields);
     QCOMPARE(QString::fromStdString(fields.valueText(*k)), after);
 }
 
@@ -168,15 +168,15 @@ void ReaderTest::tightBeforeAndAfterTightness()
 {
     MemoryKit fields;
     std::string buffer;
-    LoadConfigBytes("tight = 1\r\ntightness = 3\r\n", buffer);
-    ApplyConfigText(buffer, fields);
+    loadConfigBytes("tight = 1\r\ntightness = 3\r\n", buffer);
+    applyConfigText(buffer, fields);
     QCOMPARE(fields.valueText(*findKey("tight")), std::string("1"));
     QCOMPARE(fields.valueText(*findKey("tightness")), std::string("3"));
 
     MemoryKit other;
     other.list(*findKey("tight")).setText("0");
-    LoadConfigBytes("tightness = 3\r\ntight = 1\r\n", buffer);
-    ApplyConfigText(buffer, other);
+    loadConfigBytes("tightness = 3\r\ntight = 1\r\n", buffer);
+    applyConfigText(buffer, other);
     QCOMPARE(other.valueText(*findKey("tight")), std::string("0"));
     QCOMPARE(other.valueText(*findKey("tightness")), std::string("3"));
 }
@@ -185,8 +185,8 @@ void ReaderTest::firstOccurrenceCounts()
 {
     MemoryKit fields;
     std::string buffer;
-    LoadConfigBytes("# was: shirt.model = 3\r\nshirt.model = 7\r\ncollar = 1\r\ncollar = 2\r\n", buffer);
-    ApplyConfigText(buffer, fields);
+    loadConfigBytes("# was: shirt.model = 3\r\nshirt.model = 7\r\ncollar = 1\r\ncollar = 2\r\n", buffer);
+    applyConfigText(buffer, fields);
     QCOMPARE(fields.valueText(*findKey("shirt.model")), std::string("3"));
     QCOMPARE(fields.valueText(*findKey("collar")), std::string("1"));
 }
@@ -210,15 +210,15 @@ void ReaderTest::colourShorterThanSix()
     MemoryKit fields;
     fields.colour(*findKey("shirt.color1")).setText("OLD");
     std::string buffer;
-    LoadConfigBytes(toView(file), buffer);
-    ApplyConfigText(buffer, fields);
+    loadConfigBytes(toView(file), buffer);
+    applyConfigText(buffer, fields);
     QCOMPARE(QByteArray::fromStdString(fields.valueText(*findKey("shirt.color1"))), colour);
 }
 
 void ReaderTest::bufferKeepsHeaderAndLines()
 {
     std::string buffer;
-    QVERIFY(LoadConfigBytes("a,b\nc", buffer));
+    QVERIFY(loadConfigBytes("a,b\nc", buffer));
     QCOMPARE(buffer, std::string(kReaderHeader) + "\r\na\r\nb\r\nc");
 }
 
@@ -229,9 +229,9 @@ void ReaderTest::emptyFileKeepsOlderBuffer()
     tree.write("kitB/config.txt", "");
     MemoryKit fields;
     KitReaderState state;
-    SelectKitFolder(tree.path("kitA"), state, fields);
+    selectKitFolder(tree.path("kitA"), state, fields);
     fields.list(*findKey("collar")).setText("3");  // an edit, then another kit
-    QCOMPARE(SelectKitFolder(tree.path("kitB"), state, fields), KitFolderKind::OtherKitFile);
+    QCOMPARE(selectKitFolder(tree.path("kitB"), state, fields), KitFolderKind::OtherKitFile);
     QCOMPARE(fields.valueText(*findKey("collar")), std::string("12"));
     QVERIFY(state.configBuffer.find("collar = 12") != std::string::npos);
 }
@@ -246,18 +246,18 @@ void ReaderTest::carryOverBetweenKits()
     tree.write("c/readme.txt", "x");
     MemoryKit fields;
     KitReaderState state;
-    SelectKitFolder(tree.path("a"), state, fields);
-    SelectKitFolder(tree.path("b"), state, fields);
+    selectKitFolder(tree.path("a"), state, fields);
+    selectKitFolder(tree.path("b"), state, fields);
     QCOMPARE(fields.valueText(*findKey("collar")), std::string("12"));
     QCOMPARE(fields.valueText(*findKey("name.y")), std::string("7"));
     QCOMPARE(fields.valueText(*findKey("shirt.color1")), std::string("112233"));
 
     // A folder with no kit empties the fields; selecting a kit after it reads
     // its own file again.
-    QCOMPARE(SelectKitFolder(tree.path("c"), state, fields), KitFolderKind::NoKit);
+    QCOMPARE(selectKitFolder(tree.path("c"), state, fields), KitFolderKind::NoKit);
     for (const KeyInfo& k : keyTable())
         if (k.kind != ValueKind::Switch) QVERIFY(fields.valueText(k).empty());
-    SelectKitFolder(tree.path("b"), state, fields);
+    selectKitFolder(tree.path("b"), state, fields);
     QCOMPARE(fields.valueText(*findKey("name.y")), std::string("7"));
     QCOMPARE(fields.valueText(*findKey("collar")), std::string(""));
 }
@@ -301,7 +301,7 @@ void ReaderTest::folderOutcomes()
     }
     MemoryKit fields;
     KitReaderState state;
-    QVERIFY(finishesWithin(10, [&] { QCOMPARE(int(SelectKitFolder(tree.path("k"), state, fields)), kind); }));
+    QVERIFY(finishesWithin(10, [&] { QCOMPARE(int(selectKitFolder(tree.path("k"), state, fields)), kind); }));
 }
 
 void ReaderTest::listingSkipsFoldersAndHiddenFiles()
@@ -310,8 +310,8 @@ void ReaderTest::listingSkipsFoldersAndHiddenFiles()
     tree.write("k/a.txt", "");
     tree.write("k/.hidden", "");
     tree.mkdir("k/sub");
-    QCOMPARE(ListKitFolder(tree.path("k")), std::string("a.txt"));
-    QCOMPARE(ListKitFolder(tree.path("missing")), std::string());
+    QCOMPARE(listKitFolder(tree.path("k")), std::string("a.txt"));
+    QCOMPARE(listKitFolder(tree.path("missing")), std::string());
 
     // Names are joined with no separator, so two names can form a kit name.
     tree.write("j/myconfig", "");
@@ -319,7 +319,7 @@ void ReaderTest::listingSkipsFoldersAndHiddenFiles()
     tree.write("j/config", "");
     tree.write("j/.txt", "");
     tree.write("j/zz.txt.png", "");
-    const std::string listing = ListKitFolder(tree.path("j"));
+    const std::string listing = listKitFolder(tree.path("j"));
     QCOMPARE(listing.size(), std::string("myconfigconfigzz.txt.png").size());
 }
 
@@ -332,10 +332,10 @@ void ReaderTest::unreadableConfigCountsAsMissing()
     tree.write("c/kit.dds", "");
     MemoryKit fields;
     KitReaderState state;
-    SelectKitFolder(tree.path("a"), state, fields);
-    QCOMPARE(SelectKitFolder(tree.path("b"), state, fields), KitFolderKind::OtherKitFile);
+    selectKitFolder(tree.path("a"), state, fields);
+    QCOMPARE(selectKitFolder(tree.path("b"), state, fields), KitFolderKind::OtherKitFile);
     QCOMPARE(fields.valueText(*findKey("collar")), std::string("12"));
-    QCOMPARE(SelectKitFolder(tree.path("c"), state, fields), KitFolderKind::OtherKitFile);
+    QCOMPARE(selectKitFolder(tree.path("c"), state, fields), KitFolderKind::OtherKitFile);
     QCOMPARE(fields.valueText(*findKey("collar")), std::string("12"));
 }
 
@@ -379,9 +379,9 @@ void ReaderTest::specialConfigFilesNeverBlock()
     }
     MemoryKit fields;
     KitReaderState state;
-    SelectKitFolder(tree.path("a"), state, fields);
+    selectKitFolder(tree.path("a"), state, fields);
     const std::string before = state.configBuffer;
-    QVERIFY(finishesWithin(10, [&] { SelectKitFolder(tree.path("b"), state, fields); }));
+    QVERIFY(finishesWithin(10, [&] { selectKitFolder(tree.path("b"), state, fields); }));
     QCOMPARE(state.configReading.cause, problem.toStdString());
     QCOMPARE(state.configBuffer, before);
     QCOMPARE(fields.valueText(*findKey("collar")), std::string("12"));
@@ -396,7 +396,7 @@ void ReaderTest::textFilesUpToTheBoundAreRead()
     tree.write("k/config.txt", bytes);
     MemoryKit fields;
     KitReaderState state;
-    SelectKitFolder(tree.path("k"), state, fields);
+    selectKitFolder(tree.path("k"), state, fields);
     QVERIFY(state.configReading);
     QCOMPARE(fields.valueText(*findKey("collar")), std::string("7"));
 }
@@ -417,8 +417,8 @@ void ReaderTest::longInputReadsInOnePass()
     std::string buffer;
     QElapsedTimer timer;
     timer.start();
-    QVERIFY(LoadConfigBytes(big, buffer));
-    ApplyConfigText(buffer, fields);
+    QVERIFY(loadConfigBytes(big, buffer));
+    applyConfigText(buffer, fields);
     qInfo("50 MB read in memory in %lld ms", timer.elapsed());
     QCOMPARE(fields.valueText(*findKey("collar")), std::string("42"));
 }

@@ -255,8 +255,8 @@ void WriterTest::saveThenRead()
 
     MemoryKit back;
     std::string buffer;
-    QVERIFY(LoadConfigBytes(toView(file), buffer));
-    ApplyConfigText(buffer, back);
+    QVERIFY(loadConfigBytes(toView(file), buffer));
+    applyConfigText(buffer, back);
     for (const KeyInfo& k : keyTable()) {
         if (k.kind != ValueKind::Switch) QCOMPARE(back.valueText(k), fields.valueText(k));
     }

@@ -35,12 +35,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
 
     std::string buffer = "previous";
-    const bool read = LoadConfigBytes(bytes, buffer);
+    const bool read = loadConfigBytes(bytes, buffer);
     if (read != (fields > 0)) std::abort();
     if (read && buffer.compare(0, kReaderHeader.size(), kReaderHeader) != 0) std::abort();
 
     MemoryKit kit;
-    ApplyConfigText(buffer, kit);
+    applyConfigText(buffer, kit);
     for (const KeyInfo& k : keyTable()) {
         const std::string v = kit.valueText(k);
         if (k.kind == ValueKind::List && !v.empty() && !k.isEntry(v)) std::abort();
