@@ -1,5 +1,7 @@
 #include "editor/kitpanel.h"
 
+#include "editor/keylayout.h"
+
 #include <QApplication>
 #include <QLineEdit>
 #include <QLabel>
@@ -80,10 +82,10 @@ void KitPanel::makeRows()
     auto chain = [&](QWidget* w, int row) {
         w->setProperty("windowRow", row);
     };
-    for (const KeyInfo* key : kitconfig::rowsInWindowOrder()) {
-        const double top = 360 + 480 * (key->windowRow - 1);
-        auto* label = new QLabel(QString::fromLatin1(key->label.data(), qsizetype(key->label.size())), rows_);
-        label->setObjectName(QString::fromStdString(key->labelName()));
+    for (const KeyInfo* key : rowsInWindowOrder()) {
+        const double top = 360 + 480 * (layoutOf(*key).windowRow - 1);
+        auto* label = new QLabel(QString::fromLatin1(layoutOf(*key).label.data(), qsizetype(layoutOf(*key).label.size())), rows_);
+        label->setObjectName(QString::fromStdString(labelName(*key)));
         widgets::placeTwips(label, 240, top, 2295, 375);
 
         const std::size_t i = kitconfig::keyIndex(*key);
@@ -91,28 +93,28 @@ void KitPanel::makeRows()
         label->setProperty("caption", label->text());
         if (key->kind == ValueKind::List) {
             auto* list = new widgets::DropDownList(rows_);
-            list->setObjectName(QString::fromStdString(key->fieldName()));
+            list->setObjectName(QString::fromStdString(fieldName(*key)));
             widgets::placeTwips(list, 2760, top, 2295, 375);
             auto* box = new widgets::SwitchBox(rows_);
-            box->setObjectName(QStringLiteral("CheckBox%1").arg(key->fieldNumber));
+            box->setObjectName(QStringLiteral("CheckBox%1").arg(layoutOf(*key).fieldNumber));
             box->setChecked(true);  // every box starts checked, like its list is enabled
             widgets::placeTwips(box, 5280, top, 255, 375);
-            listsByNumber_[static_cast<std::size_t>(key->fieldNumber)] = list;
-            boxesByNumber_[static_cast<std::size_t>(key->fieldNumber)] = box;
+            listsByNumber_[static_cast<std::size_t>(layoutOf(*key).fieldNumber)] = list;
+            boxesByNumber_[static_cast<std::size_t>(layoutOf(*key).fieldNumber)] = box;
             listAdapters_[i] = std::make_unique<ListAdapter>(list);
             // Named for assistive technology by the row's label; the box
             // says what it turns on.
             label->setBuddy(list);
             list->setAccessibleName(label->text());
             box->setAccessibleName(QStringLiteral("%1 on").arg(label->text()));
-            chain(list, key->windowRow);
-            chain(box, key->windowRow);
+            chain(list, layoutOf(*key).windowRow);
+            chain(box, layoutOf(*key).windowRow);
         } else {
             auto* field = new QLineEdit(rows_);
-            field->setObjectName(QString::fromStdString(key->fieldName()));
+            field->setObjectName(QString::fromStdString(fieldName(*key)));
             widgets::placeTwips(field, 2760, top, 1815, 375);
             auto* picker = new widgets::ColourPicker(chooser_, rows_);
-            picker->setObjectName(QStringLiteral("ColorPicker%1").arg(key->fieldNumber));
+            picker->setObjectName(QStringLiteral("ColorPicker%1").arg(layoutOf(*key).fieldNumber));
             widgets::placeTwips(picker, 4740, top, 975, 375);
             textAdapters_[i] = std::make_unique<TextAdapter>(field);
             colourFields_[i] = field;
@@ -121,8 +123,8 @@ void KitPanel::makeRows()
             field->setAccessibleDescription(QStringLiteral("six hexadecimal digits, such as C01C28"));
             picker->setAccessibleName(QStringLiteral("Choose %1").arg(label->text()));
             picker->setFocusPolicy(Qt::StrongFocus);
-            chain(field, key->windowRow);
-            chain(picker, key->windowRow);
+            chain(field, layoutOf(*key).windowRow);
+            chain(picker, layoutOf(*key).windowRow);
             // A picked colour overwrites the row's text; nothing runs the
             // other way.
             connect(picker, &widgets::ColourPicker::colourPicked, field,
@@ -142,7 +144,7 @@ void KitPanel::makeRows()
     // The switches are read through the first box of each group.
     for (const KeyInfo& key : kitconfig::keyTable()) {
         if (key.kind == ValueKind::Switch)
-            switchAdapters_[kitconfig::keyIndex(key)] = std::make_unique<SwitchAdapter>(box(key.fieldNumber));
+            switchAdapters_[kitconfig::keyIndex(key)] = std::make_unique<SwitchAdapter>(box(layoutOf(key).fieldNumber));
     }
     // Focus moved to a row out of sight scrolls the panel until it shows.
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
@@ -182,7 +184,7 @@ void KitPanel::markColour(QLineEdit* field, const QString& text)
 widgets::DropDownList* KitPanel::listOf(const KeyInfo& key) const
 {
     ensureRows();
-    return key.kind == ValueKind::List ? listsByNumber_[static_cast<std::size_t>(key.fieldNumber)] : nullptr;
+    return key.kind == ValueKind::List ? listsByNumber_[static_cast<std::size_t>(layoutOf(key).fieldNumber)] : nullptr;
 }
 
 
@@ -246,7 +248,7 @@ void KitPanel::setDiffering(const KeyInfo& key, const QString& values)
         f->setProperty("groupTip", tip);
         f->setToolTip(tip);
     } else {
-        box(key.fieldNumber)->setToolTip(tip);
+        box(layoutOf(key).fieldNumber)->setToolTip(tip);
     }
 }
 
@@ -255,7 +257,7 @@ QLabel* KitPanel::rowLabel(const KeyInfo& key) const
     // A switch has no label of its own: its row is the list with its number.
     if (key.kind == ValueKind::Switch)
         for (const KeyInfo& k : kitconfig::keyTable())
-            if (k.kind == ValueKind::List && k.fieldNumber == key.fieldNumber) return labels_[kitconfig::keyIndex(k)];
+            if (k.kind == ValueKind::List && layoutOf(k).fieldNumber == layoutOf(key).fieldNumber) return labels_[kitconfig::keyIndex(k)];
     return labels_[kitconfig::keyIndex(key)];
 }
 
@@ -289,7 +291,7 @@ void KitPanel::clearGroupMarks()
             f->setPlaceholderText(QString());
             f->setProperty("groupTip", QVariant());
             if (!f->property("invalid").toBool()) f->setToolTip(QString());
-        } else if (widgets::SwitchBox* b = box(key.fieldNumber)) {
+        } else if (widgets::SwitchBox* b = box(layoutOf(key).fieldNumber)) {
             b->setToolTip(QString());
         }
     }
@@ -300,7 +302,7 @@ void KitPanel::showRow(const KeyInfo& key)
     ensureRows();
     QWidget* field = key.kind == ValueKind::List     ? static_cast<QWidget*>(listOf(key))
                      : key.kind == ValueKind::Colour ? static_cast<QWidget*>(colourFields_[kitconfig::keyIndex(key)])
-                                                     : static_cast<QWidget*>(box(key.fieldNumber));
+                                                     : static_cast<QWidget*>(box(layoutOf(key).fieldNumber));
     if (!field) return;
     scrollToRow(field->property("windowRow").toInt());
     field->setFocus(Qt::OtherFocusReason);

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 
+#include "editor/keylayout.h"
 #include "kitconfig/batch.h"
 #include "kitconfig/check.h"
 #include "kitconfig/edit.h"
@@ -48,7 +49,7 @@ QString colourProblem(const kitconfig::KeyInfo& key, const std::string& value, b
         kitconfig::normaliseValue(key, value, normalised, nullptr))
         return {};
     return QStringLiteral("%1 is '%2', not a colour: six hexadecimal digits, such as C01C28")
-        .arg(QString::fromLatin1(key.label.data(), qsizetype(key.label.size())), QString::fromLatin1(kitconfig::printable(value).c_str()));
+        .arg(QString::fromLatin1(layoutOf(key).label.data(), qsizetype(layoutOf(key).label.size())), QString::fromLatin1(kitconfig::printable(value).c_str()));
 }
 
 QString overwriteMessage(const QString& folder, const std::string& before, const std::string& now)

@@ -1,5 +1,7 @@
 #include "editor/mainwindow.h"
 
+#include "editor/keylayout.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -575,7 +577,7 @@ void MainWindow::valuesEdited()
         // rows are written.
         bool any = false;
         for (const kitconfig::KeyInfo& key : kitconfig::keyTable()) {
-            const bool undecided = key.kind == kitconfig::ValueKind::Switch && panel_->box(key.fieldNumber)->isPartial();
+            const bool undecided = key.kind == kitconfig::ValueKind::Switch && panel_->box(layoutOf(key).fieldNumber)->isPartial();
             const bool changed = session_->rowChanged(key, undecided);
             panel_->setRowChanged(key, editable_ && changed);
             any = any || changed;
@@ -863,7 +865,7 @@ void MainWindow::kitsSelected(const QStringList& folders)
     for (const kitconfig::KeyInfo& key : kitconfig::keyTable()) {
         const QStringList& lines = read.differing[kitconfig::keyIndex(key)];
         if (lines.isEmpty()) continue;
-        if (key.kind == kitconfig::ValueKind::Switch) switches_->setGroupPartial(key.fieldNumber);
+        if (key.kind == kitconfig::ValueKind::Switch) switches_->setGroupPartial(layoutOf(key).fieldNumber);
         panel_->setDiffering(key, lines.join(u'\n'));
     }
     // The picture is the kit clicked last, else the first.

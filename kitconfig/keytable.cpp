@@ -10,46 +10,46 @@ using V = ValueKind;
 using G = SettingsGroup;
 
 constexpr std::array<KeyInfo, kKeyCount> kTable{{
-    {"shirt.model", "shirt.model", V::List, 1, "Shirt Model", 3, 1, 255, 3, G::Models},
-    {"short.model", "short.model", V::List, 2, "Short Model", 4, 2, 10, 2, G::Models},
-    {"collar", "collar", V::List, 8, "Collar", 10, 8, 75, 2, G::Models},
-    {"short.number.x", "short.number.x", V::List, 9, "Short Number X", 11, 9, 15, 2, G::ShortNumber},
-    {"short.number.y", "short.number.y", V::List, 10, "Short Number Y", 12, 10, 15, 2, G::ShortNumber},
-    {"short.number.size", "short.number.size", V::List, 11, "Short Number Size", 13, 11, 15, 2, G::ShortNumber},
-    {"back.number.y", "back.number.y", V::List, 12, "Back Number Y", 14, 12, 15, 2, G::BackNumber},
-    {"back.number.size", "back.number.size", V::List, 13, "Back Number Size", 15, 13, 15, 2, G::BackNumber},
-    {"back.number.style", "back.number.style", V::List, 14, "Back Number Style", 16, 14, 15, 2, G::BackNumber},
-    {"front.number.x", "front.number.x", V::List, 15, "Front Number X", 17, 15, 15, 2, G::FrontNumber},
-    {"front.number.y", "front.number.y", V::List, 16, "Front Number Y", 18, 16, 15, 2, G::FrontNumber},
+    {"shirt.model", "shirt.model", V::List, 255, 3, G::Models},
+    {"short.model", "short.model", V::List, 10, 2, G::Models},
+    {"collar", "collar", V::List, 75, 2, G::Models},
+    {"short.number.x", "short.number.x", V::List, 15, 2, G::ShortNumber},
+    {"short.number.y", "short.number.y", V::List, 15, 2, G::ShortNumber},
+    {"short.number.size", "short.number.size", V::List, 15, 2, G::ShortNumber},
+    {"back.number.y", "back.number.y", V::List, 15, 2, G::BackNumber},
+    {"back.number.size", "back.number.size", V::List, 15, 2, G::BackNumber},
+    {"back.number.style", "back.number.style", V::List, 15, 2, G::BackNumber},
+    {"front.number.x", "front.number.x", V::List, 15, 2, G::FrontNumber},
+    {"front.number.y", "front.number.y", V::List, 15, 2, G::FrontNumber},
     // "tight" is part of "tightness", so the template marks it as "tight1".
     // Its list holds one-character entries, yet two candidates are tried.
-    {"tight", "tight1", V::List, 17, "Tight", 19, 17, 1, 2, G::TightnessIcon},
-    {"tightness", "tightness", V::List, 18, "Tightness", 20, 18, 15, 2, G::TightnessIcon},
-    {"name.y", "name.y", V::List, 19, "Name Y", 21, 19, 15, 2, G::Name},
-    {"name.size", "name.size", V::List, 23, "Name Size", 25, 20, 15, 2, G::Name},
-    {"name.style", "name.style", V::List, 24, "Name Style", 26, 21, 15, 2, G::Name},
-    {"name.layout", "name.layout", V::List, 25, "Name Layout", 27, 22, 15, 2, G::Name},
-    {"icon.type", "icon.type", V::List, 21, "Icon Type", 23, 25, 15, 2, G::TightnessIcon},
-    {"sleeve.right.short.x", "sleeve.right.short.x", V::List, 26, "Sleeve Right Short X", 28, 26, 15, 2, G::Sleeves},
-    {"sleeve.right.short.y", "sleeve.right.short.y", V::List, 27, "Sleeve Right Short Y", 29, 27, 15, 2, G::Sleeves},
-    {"sleeve.left.short.x", "sleeve.left.short.x", V::List, 28, "Sleeve Left Short X", 30, 28, 15, 2, G::Sleeves},
-    {"sleeve.left.short.y", "sleeve.left.short.y", V::List, 29, "Sleeve Left Short Y", 31, 29, 15, 2, G::Sleeves},
-    {"sleeve.right.long.x", "sleeve.right.long.x", V::List, 30, "Sleeve Right Long X", 32, 30, 15, 2, G::Sleeves},
-    {"sleeve.right.long.y", "sleeve.right.long.y", V::List, 31, "Sleeve Right Long Y", 33, 31, 15, 2, G::Sleeves},
-    {"sleeve.left.long.x", "sleeve.left.long.x", V::List, 32, "Sleeve Left Long X", 34, 32, 15, 2, G::Sleeves},
-    {"sleeve.left.long.y", "sleeve.left.long.y", V::List, 33, "Sleeve Left Long Y", 35, 33, 15, 2, G::Sleeves},
-    {"shirt.color1", "shirt.color1", V::Colour, 1, "Shirt Color1", 5, 3, 0, 6, G::Colours},
-    {"shirt.color2", "shirt.color2", V::Colour, 2, "Shirt Color2", 6, 4, 0, 6, G::Colours},
-    {"shirt.color3", "shirt.color3", V::Colour, 3, "Shirt Color3", 7, 5, 0, 6, G::Colours},
-    {"short.color", "short.color", V::Colour, 4, "Short Color", 8, 6, 0, 6, G::Colours},
-    {"socks.color", "socks.color", V::Colour, 5, "Socks Color", 9, 7, 0, 6, G::Colours},
-    {"team.color1", "team.color1", V::Colour, 6, "Team Color1", 22, 23, 0, 6, G::Colours},
-    {"team.color2", "team.color2", V::Colour, 7, "Team Color2", 24, 24, 0, 6, G::Colours},
+    {"tight", "tight1", V::List, 1, 2, G::TightnessIcon},
+    {"tightness", "tightness", V::List, 15, 2, G::TightnessIcon},
+    {"name.y", "name.y", V::List, 15, 2, G::Name},
+    {"name.size", "name.size", V::List, 15, 2, G::Name},
+    {"name.style", "name.style", V::List, 15, 2, G::Name},
+    {"name.layout", "name.layout", V::List, 15, 2, G::Name},
+    {"icon.type", "icon.type", V::List, 15, 2, G::TightnessIcon},
+    {"sleeve.right.short.x", "sleeve.right.short.x", V::List, 15, 2, G::Sleeves},
+    {"sleeve.right.short.y", "sleeve.right.short.y", V::List, 15, 2, G::Sleeves},
+    {"sleeve.left.short.x", "sleeve.left.short.x", V::List, 15, 2, G::Sleeves},
+    {"sleeve.left.short.y", "sleeve.left.short.y", V::List, 15, 2, G::Sleeves},
+    {"sleeve.right.long.x", "sleeve.right.long.x", V::List, 15, 2, G::Sleeves},
+    {"sleeve.right.long.y", "sleeve.right.long.y", V::List, 15, 2, G::Sleeves},
+    {"sleeve.left.long.x", "sleeve.left.long.x", V::List, 15, 2, G::Sleeves},
+    {"sleeve.left.long.y", "sleeve.left.long.y", V::List, 15, 2, G::Sleeves},
+    {"shirt.color1", "shirt.color1", V::Colour, 0, 6, G::Colours},
+    {"shirt.color2", "shirt.color2", V::Colour, 0, 6, G::Colours},
+    {"shirt.color3", "shirt.color3", V::Colour, 0, 6, G::Colours},
+    {"short.color", "short.color", V::Colour, 0, 6, G::Colours},
+    {"socks.color", "socks.color", V::Colour, 0, 6, G::Colours},
+    {"team.color1", "team.color1", V::Colour, 0, 6, G::Colours},
+    {"team.color2", "team.color2", V::Colour, 0, 6, G::Colours},
     // The switches are the first box of each group of boxes in the window.
-    {"name.enable", "name.enable", V::Switch, 19, "", 0, 0, 1, 1, G::Switches},
-    {"front.number.enable", "front.number.enable", V::Switch, 15, "", 0, 0, 1, 1, G::Switches},
-    {"short.number.enable", "short.number.enable", V::Switch, 9, "", 0, 0, 1, 1, G::Switches},
-    {"back.number.enable", "back.number.enable", V::Switch, 12, "", 0, 0, 1, 1, G::Switches},
+    {"name.enable", "name.enable", V::Switch, 1, 1, G::Switches},
+    {"front.number.enable", "front.number.enable", V::Switch, 1, 1, G::Switches},
+    {"short.number.enable", "short.number.enable", V::Switch, 1, 1, G::Switches},
+    {"back.number.enable", "back.number.enable", V::Switch, 1, 1, G::Switches},
 }};
 
 }  // namespace
@@ -74,34 +74,11 @@ std::string_view settingsGroupName(SettingsGroup group)
     return "";
 }
 
-std::vector<const KeyInfo*> rowsInWindowOrder()
-{
-    std::vector<const KeyInfo*> rows;
-    for (const KeyInfo& k : kTable)
-        if (k.windowRow > 0) rows.push_back(&k);
-    std::sort(rows.begin(), rows.end(),
-              [](const KeyInfo* a, const KeyInfo* b) { return a->windowRow < b->windowRow; });
-    return rows;
-}
-
 const KeyInfo* findKey(std::string_view key)
 {
     for (const KeyInfo& k : kTable)
         if (k.key == key) return &k;
     return nullptr;
-}
-
-std::string KeyInfo::fieldName() const
-{
-    const char* prefix = kind == ValueKind::List ? "ComboBox"
-                         : kind == ValueKind::Colour ? "FlatEdit"
-                                                     : "CheckBox";
-    return prefix + std::to_string(fieldNumber);
-}
-
-std::string KeyInfo::labelName() const
-{
-    return labelNumber > 0 ? "Label" + std::to_string(labelNumber) : std::string();
 }
 
 std::vector<std::string> KeyInfo::entries() const

@@ -24,17 +24,10 @@ struct KeyInfo {
     std::string_view key;          // text in config.txt, lower case
     std::string_view placeholder;  // marker of the value line in the template
     ValueKind kind;
-    int fieldNumber;               // ComboBoxN / FlatEditN / CheckBoxN
-    std::string_view label;        // caption of the row's label (empty for switches)
-    int labelNumber;               // LabelN of the row (0 for switches)
-    int windowRow;                 // 1..33 top to bottom in the panel (0 for switches)
     int listMax;                   // lists: entries "0".."listMax"
     int longestCandidate;          // lists: longest entry length; colours: 6
     SettingsGroup group;           // what "Paste settings" copies it with
 
-    // Object name of the field widget: "ComboBox12", "FlatEdit3", "CheckBox19".
-    std::string fieldName() const;
-    std::string labelName() const;
     // List entries in the order they are offered.
     std::vector<std::string> entries() const;
     bool isEntry(std::string_view text) const;
@@ -45,9 +38,6 @@ inline constexpr std::size_t kValueKeyCount = 33;  // rows 1..33; 34..37 are swi
 
 // Rows in the order the reader looks keys up and the writer fills them in.
 const std::array<KeyInfo, kKeyCount>& keyTable();
-
-// The 33 value rows as they stand in the window, top to bottom.
-std::vector<const KeyInfo*> rowsInWindowOrder();
 
 // Finds a row by its key text; nullptr when the text is no key.
 const KeyInfo* findKey(std::string_view key);

@@ -96,7 +96,7 @@ void ReaderTest::keyTableShape()
     // The reader's lookup table: each key's value starts L + 3 after it, and
     // no key but "tight" lies inside another key or placeholder.
     QCOMPARE(keyTable().size(), size_t(37));
-    QCOMPARE(rowsInWindowOrder().size(), size_t(33));
+    QCOMPARE(kValueKeyCount, size_t(33));
     for (const KeyInfo& a : keyTable()) {
         for (const KeyInfo& b : keyTable()) {
             if (&a == &b) continue;

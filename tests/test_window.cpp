@@ -26,6 +26,7 @@
 #include "tests/editorfixture.h"
 #include "widgets/foldermodel.h"
 #include "kitconfig/platform.h"
+#include "editor/keylayout.h"
 #include "kitconfig/history.h"
 #include "kitconfig/writer.h"
 
@@ -136,9 +137,9 @@ void WindowTest::startState()
     const QList<int> enabled{9, 10, 11, 12, 13, 14, 15, 16, 19, 23, 24, 25};
     for (const kitconfig::KeyInfo& k : kitconfig::keyTable()) {
         if (k.kind != kitconfig::ValueKind::List) continue;
-        QVERIFY(f.list(k.fieldNumber)->isEnabledTo(w.panel()));
-        QCOMPARE(f.box(k.fieldNumber)->value(), 1);
-        QCOMPARE(f.box(k.fieldNumber)->isEnabledTo(w.panel()), enabled.contains(k.fieldNumber));
+        QVERIFY(f.list(editor::layoutOf(k).fieldNumber)->isEnabledTo(w.panel()));
+        QCOMPARE(f.box(editor::layoutOf(k).fieldNumber)->value(), 1);
+        QCOMPARE(f.box(editor::layoutOf(k).fieldNumber)->isEnabledTo(w.panel()), enabled.contains(editor::layoutOf(k).fieldNumber));
     }
 
     // Menus with their captions and shortcuts.
@@ -188,9 +189,9 @@ void WindowTest::everyControlIsNamedForAssistiveTechnology()
     for (const char* expected : {"Kit folders", "Save Changed", "Shirt Model", "Shirt Model on", "Shirt Color1", "Choose Shirt Color1"})
         QVERIFY2(names.contains(expected), qPrintable(QStringLiteral("%1 not among: %2").arg(expected, names.join(", "))));
     // The labels lead to their fields.
-    auto* label = f.window().findChild<QLabel*>(QString::fromStdString(kitconfig::findKey("collar")->labelName()));
+    auto* label = f.window().findChild<QLabel*>(QString::fromStdString(editor::labelName(*kitconfig::findKey("collar"))));
     QVERIFY(label);
-    QCOMPARE(label->buddy(), static_cast<QWidget*>(f.list(kitconfig::findKey("collar")->fieldNumber)));
+    QCOMPARE(label->buddy(), static_cast<QWidget*>(f.list(editor::layoutOf(*kitconfig::findKey("collar")).fieldNumber)));
 }
 
 void WindowTest::listsHoldTheirEntries_data()
@@ -281,6 +282,10 @@ void WindowTest::windowFitsTheScreen()
 
 void WindowTest::layoutInTwips()
 {
+    // The window's layout names the core's keys in the core's order, and
+    // lays out its 33 value rows.
+    QVERIFY(editor::layoutMatchesKeys());
+    QCOMPARE(editor::rowsInWindowOrder().size(), std::size_t(33));
     EditorFixture f;
     editor::MainWindow& w = f.window();
     QCOMPARE(f.child<QWidget>("ClientArea")->size(), QSize(713, 649));
