@@ -97,9 +97,11 @@ void FeedbackTest::problemsFindAndCheckAgree()
     // list of that kit; and the kits the whole-GDB check counts.
     const ProgramRun check = runWithDataHome(KITS_TOOL, {"check", t.qpath("GDB")}, t.qpath("data"));
     QMap<QString, int> said;
-    for (const QByteArray& line : (check.out + check.err).split('\n'))
+    for (QByteArray line : (check.out + check.err).split('\n')) {
+        line.replace('\\', '/');  // either separator, as the system prints it
         for (const QString& k : kits)
-            if (line.contains(QDir::toNativeSeparators(t.qpath("GDB/" + k)).toUtf8() + QDir::separator().toLatin1())) ++said[k];
+            if (line.contains("/GDB/" + k.toUtf8() + "/")) ++said[k];
+    }
     editor::KitFinder finder;
     finder.setRoot(t.qpath("GDB"));
     QList<editor::KitProblems> listed;
