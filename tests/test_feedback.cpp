@@ -89,6 +89,7 @@ void FeedbackTest::problemsFindAndCheckAgree()
     QVERIFY_FIFO(qPrintable(t.qpath("GDB/e/config.txt")));                          // cannot be read
 #else
     t.write("GDB/h/config.txt", "collar = 5\r\n");                                 // marked hidden: not the kit's
+    t.write("GDB/h/kit.png", "png");
     QCOMPARE(QProcess::execute("attrib", {"+h", QDir::toNativeSeparators(t.qpath("GDB/h/config.txt"))}), 0);
 #endif
     const QStringList kits = QDir(t.qpath("GDB")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
