@@ -21,6 +21,7 @@
 #include "cli/commandtable.h"
 #include "cli/common.h"
 #include "tests/testutil.h"
+#include "kitconfig/check.h"
 #include "kitconfig/text.h"
 #include "kitconfig/writer.h"
 
@@ -1386,6 +1387,17 @@ void CliTest::checkFindings()
         found = found || (absent ? l.contains(finding.mid(1)) : l.startsWith(prefix + finding));
     }
     QVERIFY2(found != absent, r.out.constData());
+    // The finding names the key it is about, which its words quote.
+    if (absent) return;
+    bool keyed = false;
+    for (const kitconfig::Finding& f : kitconfig::checkConfig(file.toStdString())) {
+        if (!(QByteArray::number(qulonglong(f.line)) + ": " + QByteArray::fromStdString(f.message)).startsWith(finding)) continue;
+        QVERIFY(f.key);
+        QVERIFY2(QByteArray::fromStdString(f.message).toLower().contains("'" + QByteArray::fromStdString(std::string(f.key->key)) + "'"),
+                 f.message.c_str());
+        keyed = true;
+    }
+    QVERIFY(keyed);
 }
 
 void CliTest::checkQuietOnWrittenFile()
