@@ -477,13 +477,14 @@ QString MainWindow::selectedFolder() const
     return tree_->selectedFolderPath();
 }
 
-void MainWindow::reportEvent(const QString& text)
+void MainWindow::reportEvent(const QString& text, EventKind kind)
 {
     event_ = text;
+    eventKind_ = kind;
     refreshStatus();
 }
 
-void MainWindow::reportUpdateCheck(const QString& text)
+void MainWindow::reportUpdateCheck(const QString& text, bool running)
 {
     updateText_ = text;
     // In the credit's place, whole words only; the whole message in its tip.
@@ -494,7 +495,6 @@ void MainWindow::reportUpdateCheck(const QString& text)
     updateStatus_->setVisible(!text.isEmpty());
     credit_->setVisible(text.isEmpty());
     // The answer stays a while; a check still running stays until answered.
-    const bool running = text.startsWith(QStringLiteral("Checking")) || text.startsWith(QStringLiteral("Still checking"));
     if (!updateTimer_) {
         updateTimer_ = new QTimer(this);
         updateTimer_->setSingleShot(true);
@@ -509,7 +509,8 @@ void MainWindow::refreshStatus()
     // The state first, then the folder, then what its file holds.
     QString state = event_;
     // Unsaved edits say so first, unless what just failed says more.
-    if (modified_ && !event_.startsWith(QStringLiteral("Not "))) state = QStringLiteral("Modified");
+    const bool failed = eventKind_ == EventKind::Failure && !event_.isEmpty();
+    if (modified_ && !failed) state = QStringLiteral("Modified");
     QStringList counts;
     if (!missing_.isEmpty())
         counts << (missing_.size() == 1 ? QStringLiteral("1 key missing, kept from the kit before")
@@ -543,7 +544,7 @@ void MainWindow::refreshStatus()
         // cut from its start at whole folder names, its own name kept. The
         // state takes the rest, in whole words.
         const int stateWidth = state.isEmpty() ? 0 : fm.horizontalAdvance(state + sep);
-        const int stateRoom = state.startsWith(QStringLiteral("Not ")) ? width * 3 / 5 : width / 3;
+        const int stateRoom = failed ? width * 3 / 5 : width / 3;
         const QString place = place_.isEmpty() ? QString() : fitPath(fm, place_, width - std::min(stateWidth, stateRoom));
         QStringList cut;
         if (!state.isEmpty()) {
@@ -726,7 +727,7 @@ bool MainWindow::showResult(const SessionResult& result)
 {
     if (result) problemsAgain_->start();  // a write may have mended or made problems
     if (result.saveRefused) return refuseSave(result.text);
-    if (!result.text.isEmpty() || result) reportEvent(result.text);
+    if (!result.text.isEmpty() || result) reportEvent(result.text, result ? EventKind::Note : EventKind::Failure);
     return static_cast<bool>(result);
 }
 
@@ -804,7 +805,7 @@ bool MainWindow::restorePreviousVersion(const QString& folder)
 
 bool MainWindow::refuseSave(const QString& reason)
 {
-    reportEvent(QStringLiteral("Not saved: %1").arg(reason));
+    reportEvent(QStringLiteral("Not saved: %1").arg(reason), EventKind::Failure);
     const QString message = QStringLiteral("config.txt was not saved: %1.\nThe file on disk is unchanged.").arg(reason);
     auto* box = new QMessageBox(QMessageBox::Warning, QString::fromLatin1(kCaption), message, QMessageBox::Ok, this);
     box->setObjectName("SaveFailedBox");

@@ -132,10 +132,14 @@ public:
     QMenu* folderMenu(const QString& folder);
 
     // Says in the status strip what just happened to the kit shown.
-    void reportEvent(const QString& text);
+    // What the status strip reports: a note, or a failure, which stays
+    // ahead of "Modified" and takes more of the strip.
+    enum class EventKind { Note, Failure };
+    void reportEvent(const QString& text, EventKind kind = EventKind::Note);
     // Says how the update check goes: a message while it runs stays until
     // the answer; the answer stays for ten seconds.
-    void reportUpdateCheck(const QString& text);
+    // The update check's words; `running` keeps them until it answers.
+    void reportUpdateCheck(const QString& text, bool running = false);
     // True while a value differs from what was read or saved for the folder.
     bool isModified() const { return modified_; }
     // Before the window shows something else or closes (`what`: "opening
@@ -238,6 +242,7 @@ private:
     QTimer* problemsAgain_ = nullptr;  // checks again a moment after files change  // the kit shown, with edits, changed on disk since it was read
     std::unique_ptr<KitSession> session_;
     QString event_;            // what happened last, shown first in the status strip
+    EventKind eventKind_ = EventKind::Note;
     QString place_;            // the folder shown, relative to the GDB folder
     QStringList findings_;     // shown in the strip's tip: lines read differently, or kits that cannot be read
     QStringList missing_;      // keys the kit's config.txt does not set

@@ -179,11 +179,11 @@ void HelpMenu::checkForUpdate()
 {
     // One check at a time; the window goes on while it runs, and says so.
     if (checking_) {
-        emit statusMessage(QStringLiteral("Still checking for updates…"));
+        emit statusMessage(QStringLiteral("Still checking for updates…"), true);
         return;
     }
     checking_ = true;
-    emit statusMessage(QStringLiteral("Checking for updates…"));
+    emit statusMessage(QStringLiteral("Checking for updates…"), true);
     if (!network_) {
         // Made on the first check: the window starts without it.
         network_ = new QNetworkAccessManager(this);
@@ -194,7 +194,8 @@ void HelpMenu::checkForUpdate()
         fetch->deleteLater();
         checking_ = false;
         emit statusMessage(body.isEmpty() ? QStringLiteral("Update check: no answer from the update server")
-                                          : QStringLiteral("Update check done"));
+                                          : QStringLiteral("Update check done"),
+                           false);
         showVersion(body);
     });
 }

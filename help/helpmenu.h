@@ -83,8 +83,9 @@ public:
 signals:
     // The update dialog shows the text of a finished check.
     void updateShown();
-    // What the update check is doing, for the status strip.
-    void statusMessage(const QString& text);
+    // What the update check is doing, for the status strip; `running`
+    // while it waits for its answer.
+    void statusMessage(const QString& text, bool running);
 
 private:
     void showVersion(const QByteArray& body);

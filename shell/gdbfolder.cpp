@@ -46,8 +46,8 @@ void GdbFolder::openGdb()
     if (path.isEmpty()) return;  // cancelled
     if (!isGdbFolderName(local)) {
         // A choice that is not taken says why; the GDB shown stays.
-        window_->reportEvent(QStringLiteral("Not opened: %1 is no GDB folder (its name must end in GDB or gdb)")
-                                 .arg(QDir(path).dirName()));
+        window_->reportEvent(QStringLiteral("Not opened: %1 is no GDB folder (its name must end in GDB or gdb)").arg(QDir(path).dirName()),
+                             editor::MainWindow::EventKind::Failure);
         return;
     }
     if (!window_->mayLeaveEdits(QStringLiteral("opening %1").arg(QDir::toNativeSeparators(path)))) return;

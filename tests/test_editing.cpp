@@ -774,7 +774,7 @@ void EditingTest::statusStripKeepsWhatMatters()
     if (action == "edit" || action == "save" || action == "fail") EditorFixture::pick(f.list(8), "12");
     if (action == "fail") QFile::remove(f.app.qpath("prog/Temp/config.txt"));
     if (action == "save" || action == "fail") f.window().saveChanged();
-    if (action == "update") f.window().reportUpdateCheck("Checking for updates…");
+    if (action == "update") f.window().reportUpdateCheck("Checking for updates…", true);
     QLabel* label = f.child<QLabel>("StatusLabel");
     const QString shown = label->text();
     QVERIFY2(label->fontMetrics().horizontalAdvance(shown) <= label->width(), qPrintable(shown));

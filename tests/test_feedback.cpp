@@ -348,24 +348,26 @@ void FeedbackTest::statusStripNeverCutsMidWord_data()
 {
     QTest::addColumn<QString>("folder");
     QTest::addColumn<QString>("event");
-    QTest::newRow("short") << "GDB/uni/Club/p1" << "Saved 10:12";
+    QTest::addColumn<bool>("failure");
+    QTest::newRow("short") << "GDB/uni/Club/p1" << "Saved 10:12" << false;
     QTest::newRow("long cause") << "GDB/uni/Riverside FC/p1"
-                                << "Not saved: 'Aaa Linked' is a symbolic link: a link inside the GDB folder is never written through";
+                                << "Not saved: 'Aaa Linked' is a symbolic link: a link inside the GDB folder is never written through" << true;
     QTest::newRow("deep folder") << "GDB/uni/Riverside Football Club Reserves And Youth/season 2026 twenty-six/kits/p1"
-                                 << "Not saved: config.txt changed on disk";
+                                 << "Not saved: config.txt changed on disk" << true;
 }
 
 void FeedbackTest::statusStripNeverCutsMidWord()
 {
     QFETCH(QString, folder);
     QFETCH(QString, event);
+    QFETCH(bool, failure);
     EditorFixture f;
     // Keys missing and a line read differently, to crowd the strip.
     f.data.write(folder + "/config.txt", "collar = 99\r\n");
     f.window().tree()->setRootFolderPath(f.data.qpath("GDB"));
     f.window().show();
     QVERIFY(f.select(f.data.qpath(folder)));
-    f.window().reportEvent(event);
+    f.window().reportEvent(event, failure ? editor::MainWindow::EventKind::Failure : editor::MainWindow::EventKind::Note);
     QLabel* label = f.window().statusLabel();
     const QString shown = label->text(), whole = f.window().statusText();
     QVERIFY(whole.contains(event));
