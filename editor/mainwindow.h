@@ -98,6 +98,9 @@ public:
     // The update check's own place in the strip, apart from the kit's.
     QLabel* updateLabel() const { return updateStatus_; }
     const QString& updateText() const { return updateText_; }
+    // Whether the update check's words stay until it answers (it runs),
+    // rather than going after a while.
+    bool updateTextKept() const { return !updateText_.isEmpty() && !(updateTimer_ && updateTimer_->isActive()); }
     const ProgramFolders& folders() const { return folders_; }
 
     // The find field above the tree, the kits it finds (shown over the

@@ -394,6 +394,11 @@ void FeedbackTest::statusStripNeverCutsMidWord()
     // at least its first words.
     if (label->fontMetrics().horizontalAdvance(event + " · " + place) < label->width() - 80) QVERIFY2(shown.startsWith(event + " · "), qPrintable(shown));
     else QVERIFY2(shown.startsWith(event.section(u' ', 0, 1)), qPrintable(shown));
+    // A failure takes the larger part of the strip: more of its words show.
+    if (failure) {
+        const int stateShown = label->fontMetrics().horizontalAdvance(shown.section(QStringLiteral(" · "), 0, 0));
+        QVERIFY2(stateShown >= std::min(label->fontMetrics().horizontalAdvance(event), label->width() / 2), qPrintable(shown));
+    }
     // Whatever is left out is behind Details, whole.
     QVERIFY(f.window().detailsButton()->isVisible());  // the keys missing are always there
     QVERIFY(f.window().statusDetails().startsWith(whole));

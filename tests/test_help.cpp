@@ -327,6 +327,7 @@ void HelpTest::windowGoesOnWhileChecking()
     f.window().updateAction()->trigger();
     QVERIFY(f.editor->help.checking());
     QCOMPARE(f.window().updateText(), QString("Checking for updates…"));
+    QVERIFY(f.window().updateTextKept());  // until the answer comes
     // The window answers at once, and a second check starts nothing new,
     // visibly.
     f.window().panel()->setEnabled(true);
@@ -339,6 +340,8 @@ void HelpTest::windowGoesOnWhileChecking()
     QCOMPARE(done.count(), 1);
     QCOMPARE(server.connections, 1);
     QVERIFY(!f.editor->help.checking());
+    // The answer stays a while, then goes.
+    QVERIFY(!f.window().updateText().isEmpty() && !f.window().updateTextKept());
 }
 
 void HelpTest::twoChecksOneDialog()
