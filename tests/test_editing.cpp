@@ -754,6 +754,7 @@ void EditingTest::statusStripKeepsWhatMatters_data()
     QTest::newRow("edited") << "edit" << "Modified · …" << "p1";
     QTest::newRow("saved") << "save" << "Saved " << "p1";
     QTest::newRow("save failed") << "fail" << "Not saved: cannot read" << "p1";
+    QTest::newRow("edited, then a copy refused") << "copy" << "Not copied: " << "p1";
     QTest::newRow("update check running") << "update" << "…" << "p1";
 }
 
@@ -771,7 +772,9 @@ void EditingTest::statusStripKeepsWhatMatters()
     f.window().tree()->setRootFolderPath(f.data.qpath("GDB"));
     f.window().show();
     QVERIFY(f.select(f.data.qpath(deep)));
-    if (action == "edit" || action == "save" || action == "fail") EditorFixture::pick(f.list(8), "12");
+    if (action == "edit" || action == "save" || action == "fail" || action == "copy") EditorFixture::pick(f.list(8), "12");
+    // A failure stays ahead of "Modified".
+    if (action == "copy") QVERIFY(!f.window().copySettings(f.data.qpath("GDB")));
     if (action == "fail") QFile::remove(f.app.qpath("prog/Temp/config.txt"));
     if (action == "save" || action == "fail") f.window().saveChanged();
     if (action == "update") f.window().reportUpdateCheck("Checking for updates…", true);
