@@ -13,6 +13,7 @@
 #include "kitconfig/edit.h"
 #include "kitconfig/fieldreader.h"
 #include "kitconfig/history.h"
+#include "kitconfig/kitwalk.h"
 #include "kitconfig/text.h"
 #include "kitconfig/writer.h"
 
@@ -97,6 +98,40 @@ KitSession::KitSession(kitconfig::KitFields& fields, QString historyFolder, QStr
     : fields_(fields), historyFolder_(std::move(historyFolder)), templatePath_(std::move(templatePath)),
       gdbRoot_(std::move(gdbRoot)), ask_(std::move(questions))
 {
+}
+
+QStringList KitSession::recoverInterrupted() const
+{
+    // The window waits only a moment for kits another program is saving;
+    // what is left is tried again at the next start or command.
+    QStringList said;
+    for (const kitconfig::RecoveredWrite& r :
+         kitconfig::recoverWrites(localPath(historyFolder_), kitconfig::RecoveryWaits{kitconfig::kEditorLockWaitMs, {}})) {
+        said << QString::fromLocal8Bit(kitconfig::printable(kitconfig::describeRecovered(r)).c_str());
+        for (const std::string& stuck : r.stuck) said << QString::fromLocal8Bit(kitconfig::printable(stuck).c_str());
+        for (const std::string& changed : r.changed) said << QString::fromLocal8Bit(kitconfig::printable(changed).c_str());
+    }
+    return said;
+}
+
+std::vector<kitconfig::history::Version> KitSession::versionsOf(const QString& folder) const
+{
+    if (!keepsHistory()) return {};
+    return kitconfig::history::versionsOf(localPath(historyFolder_), localPath(folder));
+}
+
+std::size_t KitSession::kitsOfRun(const std::string& id) const
+{
+    return keepsHistory() ? kitconfig::history::versionsOfRun(localPath(historyFolder_), id).size() : 0;
+}
+
+QStringList KitSession::kitsBelow(const QString& folder) const
+{
+    QStringList kits;
+    kitconfig::walkKitFolders(localPath(folder), [&](const kitconfig::KitFolder& k) {
+        if (kitconfig::classifyListing(k.listing) != kitconfig::KitFolderKind::NoKit) kits << QFile::decodeName(QByteArray::fromStdString(k.path));
+    }, {});
+    return kits;
 }
 
 QString KitSession::placeOf(const QString& folder) const

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "kitconfig/fields.h"
+#include "kitconfig/history.h"
 #include "kitconfig/kitfolder.h"
 #include "kitconfig/kitgroup.h"
 #include "kitconfig/outcome.h"
@@ -143,6 +144,18 @@ public:
 
     // The folder as messages name it: relative to the GDB folder.
     QString placeOf(const QString& folder) const;
+
+    // Writes that were killed, rolled back (or named when they cannot be),
+    // as the strip says it: a line for each, then one for each kit left.
+    QStringList recoverInterrupted() const;
+    // Whether versions can be kept at all (there is a folder for them).
+    bool keepsHistory() const { return !historyFolder_.isEmpty(); }
+    // The versions kept of a kit folder, newest first.
+    std::vector<kitconfig::history::Version> versionsOf(const QString& folder) const;
+    // How many kits a save of several kits (a run) changed and still has.
+    std::size_t kitsOfRun(const std::string& id) const;
+    // The kit folders at and below `folder`, in the tree's order.
+    QStringList kitsBelow(const QString& folder) const;
 
 private:
     kitconfig::Outcome openBelowGdb(const QString& folder, kitconfig::KitTransaction& t) const;

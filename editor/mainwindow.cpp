@@ -37,8 +37,6 @@
 #include "editor/kitpanel.h"
 #include "editor/switches.h"
 #include "widgets/foldermodel.h"
-#include "kitconfig/history.h"
-#include "kitconfig/kitwalk.h"
 #include "kitconfig/platform.h"
 #include "kitconfig/text.h"
 #include "kitconfig/transaction.h"
@@ -459,16 +457,7 @@ void MainWindow::load()
     save_->setEnabled(false);
     // A write that was killed (kill -9, a power cut) is rolled back once,
     // before any kit is shown, and said.
-    // The window waits only a moment for kits another program is saving;
-    // what is left is tried again at the next start or command.
-    const std::vector<kitconfig::RecoveredWrite> recovered =
-        kitconfig::recoverWrites(widgets::localPath(folders_.historyFolder), kitconfig::RecoveryWaits{kitconfig::kEditorLockWaitMs, {}});
-    QStringList said;
-    for (const kitconfig::RecoveredWrite& r : recovered) {
-        said << QString::fromLocal8Bit(kitconfig::printable(kitconfig::describeRecovered(r)).c_str());
-        for (const std::string& stuck : r.stuck) said << QString::fromLocal8Bit(kitconfig::printable(stuck).c_str());
-        for (const std::string& changed : r.changed) said << QString::fromLocal8Bit(kitconfig::printable(changed).c_str());
-    }
+    const QStringList said = session_->recoverInterrupted();
     if (!said.isEmpty()) reportEvent(said.join(QStringLiteral("; ")));
 }
 
@@ -750,14 +739,12 @@ QMenu* MainWindow::folderMenu(const QString& folder)
     menu->setObjectName("FolderMenu");
     QAction* restore = menu->addAction(QStringLiteral("Restore previous version…"));
     restore->setObjectName("RestorePreviousVersion");
-    const auto versions = folders_.historyFolder.isEmpty()
-                              ? std::vector<kitconfig::history::Version>()
-                              : kitconfig::history::versionsOf(widgets::localPath(folders_.historyFolder), widgets::localPath(folder));
+    const auto versions = session_->versionsOf(folder);
     const bool kept = !versions.empty();
     restore->setEnabled(kept);
     // A choice that cannot be made says why.
     if (!kept)
-        restore->setText(folders_.historyFolder.isEmpty() ? QStringLiteral("Restore previous version… (no history: no home folder)")
+        restore->setText(!session_->keepsHistory() ? QStringLiteral("Restore previous version… (no history: no home folder)")
                                                           : QStringLiteral("Restore previous version… (none kept for this folder)"));
     connect(restore, &QAction::triggered, this, [this, folder] { restorePreviousVersion(folder); });
     // A save of several kits this one took part in puts them all back (the
@@ -766,7 +753,7 @@ QMenu* MainWindow::folderMenu(const QString& folder)
     for (const auto& v : versions) {
         if (v.run.empty() || std::find(runs.begin(), runs.end(), v.run) != runs.end()) continue;
         runs.push_back(v.run);
-        const std::size_t count = kitconfig::history::versionsOfRun(widgets::localPath(folders_.historyFolder), v.run).size();
+        const std::size_t count = session_->kitsOfRun(v.run);
         QAction* run = menu->addAction(QStringLiteral("Restore all %1 kits of the save of %2 (%3)…")
                                            .arg(count)
                                            .arg(QDateTime::fromSecsSinceEpoch(v.time).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
@@ -913,10 +900,7 @@ bool MainWindow::saveGroup()
 
 bool MainWindow::selectKitsBelow(const QString& folder)
 {
-    QStringList kits;
-    kitconfig::walkKitFolders(widgets::localPath(folder), [&](const kitconfig::KitFolder& k) {
-        if (kitconfig::classifyListing(k.listing) != kitconfig::KitFolderKind::NoKit) kits << QFile::decodeName(QByteArray::fromStdString(k.path));
-    }, {});
+    const QStringList kits = session_->kitsBelow(folder);
     if (kits.isEmpty()) {
         reportEvent(QStringLiteral("No kit folders below %1").arg(placeOf(folder)));
         return false;
