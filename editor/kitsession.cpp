@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "editor/keylayout.h"
+#include "editor/work.h"
 #include "kitconfig/batch.h"
 #include "kitconfig/check.h"
 #include "kitconfig/edit.h"
@@ -40,6 +41,22 @@ SessionResult refused(const Outcome& o, const QString& reason)
     return r;
 }
 SessionResult refused(const QString& reason) { return refused(Outcome::fail(Outcome::Failed, reason.toStdString()), reason); }
+// Work stopped by the user's Cancel: nothing was changed.
+SessionResult stopped(const QString& text) { return notDone(Outcome::fail(Outcome::Interrupted, "cancelled"), text); }
+bool cancelled(const WorkControl* work) { return work && work->cancelled(); }
+void step(WorkControl* work, WorkControl::Phase phase, std::size_t done, std::size_t total)
+{
+    if (work) work->step(phase, done, total);
+}
+// A batch's progress and cancel, passed on to the work's.
+void follow(kitconfig::KitBatch& batch, WorkControl* work)
+{
+    if (!work) return;
+    batch.onProgress([work](const kitconfig::BatchProgress& p) {
+        work->step(p.phase == kitconfig::BatchProgress::Writing ? WorkControl::Phase::Writing : WorkControl::Phase::Reading, p.done, p.total);
+    });
+    batch.note().cancelled = [work] { return work->cancelled(); };
+}
 
 // A colour that is not six hexadecimal digits, as Save refuses it: named by
 // its row. Empty when the value is a colour (or, with `emptyAllowed`, empty).
@@ -125,11 +142,13 @@ std::size_t KitSession::kitsOfRun(const std::string& id) const
     return keepsHistory() ? kitconfig::history::versionsOfRun(localPath(historyFolder_), id).size() : 0;
 }
 
-QStringList KitSession::kitsBelow(const QString& folder) const
+QStringList KitSession::kitsBelow(const QString& folder, WorkControl* work) const
 {
     QStringList kits;
     kitconfig::walkKitFolders(localPath(folder), [&](const kitconfig::KitFolder& k) {
-        if (kitconfig::classifyListing(k.listing) != kitconfig::KitFolderKind::NoKit) kits << QFile::decodeName(QByteArray::fromStdString(k.path));
+        if (kitconfig::classifyListing(k.listing) == kitconfig::KitFolderKind::NoKit) return;
+        kits << QFile::decodeName(QByteArray::fromStdString(k.path));
+        step(work, WorkControl::Phase::Checking, std::size_t(kits.size()), 0);
     }, {});
     return kits;
 }
@@ -298,19 +317,33 @@ const std::vector<kitconfig::GroupKit>& KitSession::groupKits() const
     return group_ ? *group_ : none;
 }
 
-GroupRead KitSession::selectKits(const QStringList& folders)
+KitsRead KitSession::readKits(const QStringList& folders, WorkControl* work) const
+{
+    KitsRead read;
+    read.folders = std::size_t(folders.size());
+    for (qsizetype i = 0; i < folders.size(); ++i) {
+        if (cancelled(work)) {
+            read.cancelled = true;
+            break;
+        }
+        step(work, WorkControl::Phase::Reading, std::size_t(i), std::size_t(folders.size()));
+        kitconfig::GroupKit k = kitconfig::readGroupKit(localPath(folders[i]));
+        if (!k.reading) read.unreadable << placeOf(folders[i]) + QStringLiteral(": ") + causeText(k.reading);
+        else if (!k.isKit()) ++read.notKits;
+        if (k.isKit() || !k.reading) read.kits.push_back(std::move(k));
+    }
+    return read;
+}
+
+GroupRead KitSession::showKits(KitsRead kits)
 {
     GroupRead read;
-    read.folders = std::size_t(folders.size());
-    group_.emplace();
+    read.folders = kits.folders;
+    read.notKits = kits.notKits;
+    read.unreadable = std::move(kits.unreadable);
+    group_.emplace(std::move(kits.kits));
     findings_.clear();
     missing_.clear();
-    for (const QString& folder : folders) {
-        kitconfig::GroupKit k = kitconfig::readGroupKit(localPath(folder));
-        if (!k.reading) read.unreadable << placeOf(folder) + QStringLiteral(": ") + causeText(k.reading);
-        else if (!k.isKit()) ++read.notKits;
-        if (k.isKit() || !k.reading) group_->push_back(std::move(k));
-    }
     if (group_->empty()) return read;
     // Each row: the value every kit holds, or what each holds where they differ.
     for (const kitconfig::KeyInfo& key : kitconfig::keyTable()) {
@@ -339,7 +372,7 @@ bool KitSession::rowChanged(const kitconfig::KeyInfo& key, bool undecided)
     return !fields_.valueText(key).empty();
 }
 
-SessionResult KitSession::saveGroup(const std::vector<kitconfig::KeyValue>& values)
+SessionResult KitSession::saveGroup(const std::vector<kitconfig::KeyValue>& values, WorkControl* work)
 {
     if (values.empty()) return notDone(Outcome::fail(Outcome::Refused, {}), QStringLiteral("No row changed: nothing to save"));
     // A row changed to no colour at all would blank it in every kit.
@@ -349,11 +382,11 @@ SessionResult KitSession::saveGroup(const std::vector<kitconfig::KeyValue>& valu
     std::string templateBytes;
     if (const QString problem = readTemplate(templateBytes); !problem.isEmpty()) return refused(problem);
     const std::vector<kitconfig::GroupKit> kits = groupKits();
-    return writeKits(kits, values, QStringLiteral("editor save"), templateBytes);
+    return writeKits(kits, values, QStringLiteral("editor save"), templateBytes, work);
 }
 
 SessionResult KitSession::writeKits(const std::vector<kitconfig::GroupKit>& kits, const std::vector<kitconfig::KeyValue>& values,
-                                    const QString& what, const std::string& templateBytes)
+                                    const QString& what, const std::string& templateBytes, WorkControl* work)
 {
     auto name = [&](const kitconfig::GroupKit& k) { return placeOf(folderOf(k.folder)); };
     // Every kit reached below the GDB folder (no link on the way) and read
@@ -365,7 +398,10 @@ SessionResult KitSession::writeKits(const std::vector<kitconfig::GroupKit>& kits
     QStringList changedOnDisk;
     GroupWriteOffer offer;
     std::vector<bool> creates(kits.size());
+    const QString notSaved = what == QStringLiteral("editor save") ? QStringLiteral("Not saved: cancelled") : QStringLiteral("Not pasted: cancelled");
     for (std::size_t i = 0; i < kits.size(); ++i) {
+        if (cancelled(work)) return stopped(notSaved);
+        step(work, WorkControl::Phase::Checking, i, kits.size());
         const kitconfig::GroupKit& k = kits[i];
         if (!k.reading) return refused(name(k) + QStringLiteral(": config.txt cannot be read: ") + causeText(k.reading));
         if (const Outcome o = openBelowGdb(folderOf(k.folder), open[i]); !o) return refused(o, name(k) + QStringLiteral(": ") + causeText(o));
@@ -414,6 +450,7 @@ SessionResult KitSession::writeKits(const std::vector<kitconfig::GroupKit>& kits
     kitconfig::KitBatch batch(pointers, {localPath(historyFolder_), what.toStdString() + " of " + std::to_string(count) + " kits",
                                          kitconfig::history::newRunId(), false, kitconfig::kEditorLockWaitMs});
     batch.reading().park = !holdOpen;
+    follow(batch, work);
     const kitconfig::GroupOutcome read = batch.read(
         [&](std::size_t n, const kitconfig::KitReaderState& state, kitconfig::MemoryKit&, kitconfig::KitFolderKind,
             std::optional<std::string>& text) {
@@ -423,6 +460,7 @@ SessionResult KitSession::writeKits(const std::vector<kitconfig::GroupKit>& kits
             if (old || creates[chosen[n]]) text = kitconfig::editConfig(templateBytes, old, values).text;
             return Outcome::done();
         });
+    if (!read && batch.cancelled()) return stopped(notSaved + QStringLiteral(": no kit was changed"));
     if (!read) {
         const kitconfig::GroupKit& k = kits[chosen[read.failed]];
         return refused(read.outcome, name(k) + (read.step == kitconfig::GroupOutcome::Step::Read ? QStringLiteral(": config.txt ") : QStringLiteral(": ")) +
@@ -437,6 +475,7 @@ SessionResult KitSession::writeKits(const std::vector<kitconfig::GroupKit>& kits
         written = batch.write();
     }
     if (written.outcome.code == Outcome::NoHistory) return refused(written.outcome, causeText(written.outcome));
+    if (!written && batch.cancelled() && written.stuck.empty()) return stopped(notSaved + QStringLiteral(": no kit was changed"));
     if (!written) {
         QString reason = name(kits[chosen[written.failed]]) + QStringLiteral(": ") + causeText(written.outcome);
         reason += written.stuck.empty() ? QStringLiteral("; no kit was changed")
@@ -460,12 +499,14 @@ SessionResult KitSession::copy(const QString& folder)
     return done(QStringLiteral("Copied the settings of %1").arg(placeOf(folder)));
 }
 
-SessionResult KitSession::paste(const QStringList& folders)
+SessionResult KitSession::paste(const QStringList& folders, WorkControl* work)
 {
     const Outcome no = Outcome::fail(Outcome::Refused, "not pasted");
     if (!copied_) return notDone(no, QString());
     std::vector<kitconfig::GroupKit> targets;
     for (const QString& folder : folders) {
+        if (cancelled(work)) return stopped(QStringLiteral("Not pasted: cancelled"));
+        step(work, WorkControl::Phase::Checking, std::size_t(targets.size()), std::size_t(folders.size()));
         kitconfig::GroupKit k = kitconfig::readGroupKit(localPath(folder));
         if (!k.reading)
             return notDone(no, QStringLiteral("Not pasted: %1: config.txt cannot be read: %2").arg(placeOf(folder), causeText(k.reading)));
@@ -505,10 +546,10 @@ SessionResult KitSession::paste(const QStringList& folders)
     if (groups->empty()) return notDone(no, QStringLiteral("Not pasted: no group of settings was ticked"));
     const std::vector<kitconfig::KeyValue> values = kitconfig::valuesOfGroups(source, *groups);
     if (values.empty()) return notDone(no, QStringLiteral("Not pasted: %1 sets none of the keys of those groups").arg(offer.source));
-    return writeKits(targets, values, QStringLiteral("paste of settings"), templateBytes);
+    return writeKits(targets, values, QStringLiteral("paste of settings"), templateBytes, work);
 }
 
-SessionResult KitSession::restoreRun(const std::string& id, QStringList* folders)
+SessionResult KitSession::restoreRun(const std::string& id, QStringList* folders, WorkControl* work)
 {
     const std::string store = localPath(historyFolder_);
     const std::vector<kitconfig::history::Version> versions = kitconfig::history::versionsOfRun(store, id);
@@ -525,9 +566,13 @@ SessionResult KitSession::restoreRun(const std::string& id, QStringList* folders
     if (const Outcome o = kitconfig::prepareRunUndo(store, id, kitconfig::kEditorLockWaitMs, true, undo); !o)
         return notDone(o, undo.failedFolder.empty() ? QStringLiteral("Not restored: %1").arg(causeText(o))
                                                     : QStringLiteral("Not restored: %1: %2").arg(placeOf(folderOf(undo.failedFolder)), causeText(o)));
-    const kitconfig::HistoryNote history{store, "restore of a save of " + std::to_string(versions.size()) + " kits", kitconfig::history::newRunId(),
-                                         false, kitconfig::kEditorLockWaitMs};
-    const kitconfig::GroupOutcome written = kitconfig::applyRunUndo(undo, history);
+    kitconfig::HistoryNote history{store, "restore of a save of " + std::to_string(versions.size()) + " kits", kitconfig::history::newRunId(),
+                                   false, kitconfig::kEditorLockWaitMs};
+    if (work) history.cancelled = [work] { return work->cancelled(); };
+    const kitconfig::GroupOutcome written = kitconfig::applyRunUndo(undo, history, [work](const kitconfig::BatchProgress& p) {
+        step(work, p.phase == kitconfig::BatchProgress::Writing ? WorkControl::Phase::Writing : WorkControl::Phase::Reading, p.done, p.total);
+    });
+    if (!written && cancelled(work) && written.stuck.empty()) return stopped(QStringLiteral("Not restored: cancelled: no kit was changed"));
     if (!written)
         return notDone(written.outcome, QStringLiteral("Not restored: %1: %2; %3")
                                             .arg(placeOf(folderOf(undo.versions[written.failed].folder)),

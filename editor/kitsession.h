@@ -25,6 +25,8 @@
 
 namespace editor {
 
+class WorkControl;
+
 // One kept version, as the restore question lists it.
 struct VersionChoice {
     quint64 number;
@@ -91,6 +93,15 @@ struct GroupRead {
     const kitconfig::GroupKit* shown = nullptr;  // the kit whose picture shows
 };
 
+// Kits read together, before they are shown (on any thread).
+struct KitsRead {
+    std::vector<kitconfig::GroupKit> kits;  // the kits, and folders whose config.txt cannot be read
+    std::size_t folders = 0;                 // folders selected
+    std::size_t notKits = 0;                 // folders with no kit, left out
+    QStringList unreadable;                  // "place: cause"
+    bool cancelled = false;                  // stopped before every folder was read
+};
+
 class KitSession {
 public:
     // `fields` is where the kit read is shown and what a Save writes.
@@ -126,7 +137,12 @@ public:
     // ---- Several kits
     // Reads the kits among `folders` together; the fields show what they
     // share (the rows where they differ are left for the caller to mark).
-    GroupRead selectKits(const QStringList& folders);
+    GroupRead selectKits(const QStringList& folders) { return showKits(readKits(folders)); }
+    // The same in two steps: reading the kits, which touches no field and
+    // may run on any thread (`work`: its progress and cancel), then showing
+    // them, on the fields' own thread.
+    KitsRead readKits(const QStringList& folders, WorkControl* work = nullptr) const;
+    GroupRead showKits(KitsRead read);
     void leaveGroup();
     bool isGroup() const { return group_.has_value(); }
     const std::vector<kitconfig::GroupKit>& groupKits() const;
@@ -134,13 +150,17 @@ public:
     // `undecided`: a row where the kits differ that was not set since.
     bool rowChanged(const kitconfig::KeyInfo& key, bool undecided);
     // Writes `values` (the rows changed) into every kit read together.
-    SessionResult saveGroup(const std::vector<kitconfig::KeyValue>& values);
+    // Like paste() and restoreRun(), it touches no field, so it may run on
+    // a thread of its own, reporting to `work` and stopping (rolled back
+    // whole) when `work` is cancelled; the questions are then asked from
+    // that thread.
+    SessionResult saveGroup(const std::vector<kitconfig::KeyValue>& values, WorkControl* work = nullptr);
     // "Copy settings" of a kit, and "Paste settings…" into kits.
     SessionResult copy(const QString& folder);
     bool hasCopied() const { return copied_.has_value(); }
-    SessionResult paste(const QStringList& folders);
+    SessionResult paste(const QStringList& folders, WorkControl* work = nullptr);
     // Puts back every kit a save of several kits changed (its run).
-    SessionResult restoreRun(const std::string& id, QStringList* folders = nullptr);
+    SessionResult restoreRun(const std::string& id, QStringList* folders = nullptr, WorkControl* work = nullptr);
 
     // The folder as messages name it: relative to the GDB folder.
     QString placeOf(const QString& folder) const;
@@ -154,8 +174,9 @@ public:
     std::vector<kitconfig::history::Version> versionsOf(const QString& folder) const;
     // How many kits a save of several kits (a run) changed and still has.
     std::size_t kitsOfRun(const std::string& id) const;
-    // The kit folders at and below `folder`, in the tree's order.
-    QStringList kitsBelow(const QString& folder) const;
+    // The kit folders at and below `folder`, in the tree's order (`work`:
+    // how many found so far).
+    QStringList kitsBelow(const QString& folder, WorkControl* work = nullptr) const;
 
 private:
     kitconfig::Outcome openBelowGdb(const QString& folder, kitconfig::KitTransaction& t) const;
@@ -165,7 +186,7 @@ private:
     void noteFindings(const std::string& configBytes);
     std::string snapshot();
     SessionResult writeKits(const std::vector<kitconfig::GroupKit>& kits, const std::vector<kitconfig::KeyValue>& values,
-                            const QString& what, const std::string& templateBytes);
+                            const QString& what, const std::string& templateBytes, WorkControl* work);
 
     kitconfig::KitFields& fields_;
     QString historyFolder_;

@@ -31,7 +31,10 @@
 #include <QStyle>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include "editor/findpane.h"
+#include "editor/foldermenu.h"
 #include "editor/glyph.h"
+#include "editor/kitwatch.h"
 #include "editor/kitfinder.h"
 #include "editor/problems.h"
 #include "editor/kitpanel.h"
@@ -75,40 +78,6 @@ void addLine(QWidget* parent, const char* name, int x1, int y1, int x2, int y2, 
     line->setGeometry(left, top, x1 == x2 ? 1 : w, y1 == y2 ? 1 : h);
 }
 
-// The status strip's middle segment, and its Details button at its right
-// end, in twips.
-constexpr int kStatusWidthTw = 6000;
-constexpr int kDetailsWidthTw = 960;
-
-// As many whole words of `text` as fit `width`, with "…" when cut; a text
-// whose first word is too long is cut within it.
-QString fitWords(const QFontMetrics& fm, const QString& text, int width)
-{
-    if (fm.horizontalAdvance(text) <= width) return text;
-    const QString more = QStringLiteral("…");
-    for (qsizetype end = text.lastIndexOf(u' '); end > 0; end = text.lastIndexOf(u' ', end - 1)) {
-        QString cut = text.left(end);
-        while (!cut.isEmpty() && QStringLiteral(" :,;·(").contains(cut.back())) cut.chop(1);
-        if (!cut.isEmpty() && fm.horizontalAdvance(cut + more) <= width) return cut + more;
-    }
-    return fm.elidedText(text, Qt::ElideRight, width);
-}
-
-// A folder's path cut from its start at whole folder names ("…/Club/p1")
-// when it does not fit `width`.
-QString fitPath(const QFontMetrics& fm, const QString& path, int width)
-{
-    if (fm.horizontalAdvance(path) <= width) return path;
-    const QString sep = QDir::separator();
-    QString cut;
-    for (qsizetype at = path.indexOf(sep); at >= 0; at = path.indexOf(sep, at + 1)) {
-        cut = QStringLiteral("…") + path.mid(at);
-        if (fm.horizontalAdvance(cut) <= width) return cut;
-    }
-    // The folder's own name stays, whatever room it takes.
-    return cut.isEmpty() ? path : cut;
-}
-
 }  // namespace
 
 MainWindow::MainWindow(ProgramFolders folders, WindowServices services, QWidget* parent)
@@ -117,26 +86,17 @@ MainWindow::MainWindow(ProgramFolders folders, WindowServices services, QWidget*
     setObjectName("Form1");
     setWindowTitle(QString::fromLatin1(kCaption));
     confirmLeave_ = services.confirmLeave;
+    work_ = new WorkRunner(this);
     buildMenus();
     buildClientArea(services);
     measureWhole();
     resize(whole_);
-    // The session asks its questions through the window's dialogs.
-    SessionQuestions ask;
-    if (services.confirmOverwrite) ask.overwrite = [this, f = services.confirmOverwrite](const QString& m) { return f(this, m); };
-    if (services.confirmWithoutHistory) ask.withoutHistory = [this, f = services.confirmWithoutHistory](const QString& m) { return f(this, m); };
-    if (services.confirmRun) ask.restoreRun = [this, f = services.confirmRun](const QString& m) { return f(this, m); };
-    if (services.chooseVersion)
-        ask.version = [this, f = services.chooseVersion](const QString& folder, const QList<VersionChoice>& v) { return f(this, folder, v); };
-    if (services.choosePaste) ask.paste = [this, f = services.choosePaste](const PasteOffer& offer) { return f(this, offer); };
-    if (services.confirmGroupWrite) ask.groupWrite = [this, f = services.confirmGroupWrite](const GroupWriteOffer& offer) { return f(this, offer); };
+    // The GDB shown is read by work in the background too; it cannot
+    // change while work runs (opening another GDB waits for it).
     session_ = std::make_unique<KitSession>(*panel_, folders_.historyFolder, folders_.tempFolder + QStringLiteral("config.txt"),
-                                            [this] { return tree_->rootFolderPath(); }, std::move(ask));
-
-    diskCheck_ = new QTimer(this);
-    diskCheck_->setSingleShot(true);
-    diskCheck_->setInterval(150);
-    connect(diskCheck_, &QTimer::timeout, this, &MainWindow::shownChangedOnDisk);
+                                            [this] { return tree_->rootFolderPath(); }, questions(services));
+    watch_ = new ShownKitWatch(this);
+    connect(watch_, &ShownKitWatch::changed, this, &MainWindow::shownChangedOnDisk);
 
     timer_ = new QTimer(this);
     timer_->setObjectName("Timer1");
@@ -144,6 +104,30 @@ MainWindow::MainWindow(ProgramFolders folders, WindowServices services, QWidget*
     timer_->setSingleShot(true);
     // The captions' font is in place before anything lays out their text.
     registerCaptionFont();
+}
+
+SessionQuestions MainWindow::questions(const WindowServices& services)
+{
+    // The session asks its questions through the window's dialogs, on the
+    // window's thread when it works in the background.
+    SessionQuestions ask;
+    auto here = [this]<typename R>(const std::function<R()>& f) { return work_->onWindowThread<R>(f); };
+    if (auto f = services.confirmOverwrite)
+        ask.overwrite = [=, this](const QString& m) { return here(std::function<bool()>([&] { return f(this, m); })); };
+    if (auto f = services.confirmWithoutHistory)
+        ask.withoutHistory = [=, this](const QString& m) { return here(std::function<bool()>([&] { return f(this, m); })); };
+    if (auto f = services.confirmRun) ask.restoreRun = [=, this](const QString& m) { return here(std::function<bool()>([&] { return f(this, m); })); };
+    if (auto f = services.chooseVersion)
+        ask.version = [=, this](const QString& folder, const QList<VersionChoice>& v) {
+            return here(std::function<std::optional<quint64>()>([&] { return f(this, folder, v); }));
+        };
+    if (auto f = services.choosePaste)
+        ask.paste = [=, this](const PasteOffer& offer) {
+            return here(std::function<std::optional<std::vector<kitconfig::SettingsGroup>>()>([&] { return f(this, offer); }));
+        };
+    if (auto f = services.confirmGroupWrite)
+        ask.groupWrite = [=, this](const GroupWriteOffer& offer) { return here(std::function<GroupWriteAnswer()>([&] { return f(this, offer); })); };
+    return ask;
 }
 
 void MainWindow::startLogo()
@@ -246,105 +230,7 @@ void MainWindow::buildClientArea(const WindowServices& services)
     scroll->setWidget(client_);
     setCentralWidget(scroll);
 
-    tree_ = new widgets::FolderTree(client_);
-    tree_->setObjectName("FolderTreeview1");
-    tree_->setAccessibleName(QStringLiteral("Kit folders"));
-    widgets::placeTwips(tree_, 0, 405, 3975, 8965);
-    tree_->hide();
-    connect(tree_, &widgets::FolderTree::folderSelected, this, &MainWindow::folderSelected);
-    connect(tree_, &widgets::FolderTree::selectionSetChanged, this, &MainWindow::selectionSetChanged);
-    // A move away from unsaved edits is asked about before the tree moves:
-    // on Cancel, nothing moves.
-    tree_->setMoveGate([this](const QStringList& folders) {
-        if (!modified_) return true;
-        return mayLeaveEdits(folders.size() > 1   ? QStringLiteral("reading the %1 folders selected").arg(folders.size())
-                             : folders.isEmpty() ? QStringLiteral("changing the selection")
-                                                 : QStringLiteral("reading %1").arg(placeOf(folders.front())));
-    });
-    // The context menu (right button, or the menu key on the current row).
-    tree_->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(tree_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
-        QModelIndex index = tree_->indexAt(at);
-        if (!index.isValid()) index = tree_->currentIndex();
-        if (!index.isValid()) return;
-        QMenu* menu = folderMenu(tree_->folderModel()->filePath(index));
-        menu->setAttribute(Qt::WA_DeleteOnClose);
-        menu->popup(tree_->viewport()->mapToGlobal(tree_->visualRect(index).center()));
-    });
-    connect(tree_, &widgets::FolderTree::rootChanged, this, [this] {
-        const QString root = tree_->rootFolderPath().trimmed();
-        finder_->setRoot(root);
-        findField_->clear();
-        if (problems_ && problems_->isVisible()) problems_->refresh();
-        lockEditing(root.isEmpty() ? QString() : QStringLiteral("Showing"));
-        // The GDB folder's path, cut at its start when long.
-        place_ = root.isEmpty() ? QString() : QDir::toNativeSeparators(QDir::cleanPath(root));
-        refreshStatus();
-    });
-    connect(tree_, &widgets::FolderTree::selectedFolderGone, this, [this](const QString& path) {
-        lockEditing(QStringLiteral("%1 was removed or renamed on disk: nothing is selected").arg(placeOf(path)));
-    });
-
-    // Finding kits: the field above the tree; while it holds text, the kits
-    // it finds are listed over the tree. Esc goes back to the tree.
-    finder_ = new KitFinder(this);
-    findField_ = new QLineEdit(client_);
-    findField_->setObjectName("FindField");
-    findField_->setAccessibleName(QStringLiteral("Find"));
-    findField_->setAccessibleDescription(QStringLiteral("words of a kit's folder, KEY=VALUE or missing:KEY"));
-    findField_->setPlaceholderText(QStringLiteral("Find: name, collar=5, missing:sleeve"));
-    findField_->setClearButtonEnabled(true);
-    // Its clear button is a control of its own: named, like every other.
-    for (QToolButton* clear : findField_->findChildren<QToolButton*>()) clear->setAccessibleName(QStringLiteral("Clear the find field"));
-    widgets::placeTwips(findField_, 15, 15, 3945, 360);
-    findResults_ = new QListView(client_);
-    findResults_->setObjectName("FindResults");
-    findResults_->setAccessibleName(QStringLiteral("Kits found"));
-    findResults_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    findResults_->setUniformItemSizes(true);
-    findModel_ = new QStringListModel(this);
-    findResults_->setModel(findModel_);
-    widgets::placeTwips(findResults_, 0, 405, 3975, 8580);
-    findResults_->hide();
-    findStatus_ = new QLabel(client_);
-    findStatus_->setObjectName("FindStatus");
-    findStatus_->setTextFormat(Qt::PlainText);
-    widgets::placeTwips(findStatus_, 60, 9000, 3870, 345);
-    findStatus_->hide();
-    auto* findKey = new QShortcut(QKeySequence::Find, this);
-    findKey->setObjectName("FindShortcut");
-    connect(findKey, &QShortcut::activated, this, [this] {
-        findField_->setFocus(Qt::ShortcutFocusReason);
-        findField_->selectAll();
-    });
-    connect(findField_, &QLineEdit::textChanged, this, &MainWindow::runFind);
-    connect(finder_, &KitFinder::found, this, &MainWindow::showFound);
-    connect(finder_, &KitFinder::refused, this, [this](const QString& why) {
-        foundFolders_.clear();
-        findModel_->setStringList({});
-        findStatus_->setText(QStringLiteral("Not a term: %1").arg(why));
-        findStatus_->setToolTip(findStatus_->text());
-    });
-    connect(finder_, &KitFinder::progress, this, [this](int done, int total) {
-        if (finder_->searching()) findStatus_->setText(QStringLiteral("Searching… %1 of %2 kits").arg(done).arg(total));
-    });
-    connect(findResults_, &QListView::activated, this, [this](const QModelIndex& i) { openFound(i.row()); });
-    connect(findResults_, &QListView::clicked, this, [this](const QModelIndex& i) { openFound(i.row()); });
-    findField_->installEventFilter(this);
-    findResults_->installEventFilter(this);
-    // Kit folders made or removed: listed again at the next search, and
-    // the problems list checks again.
-    problemsAgain_ = new QTimer(this);
-    problemsAgain_->setSingleShot(true);
-    problemsAgain_->setInterval(300);
-    connect(problemsAgain_, &QTimer::timeout, this, [this] {
-        if (problems_ && problems_->isVisible()) problems_->refresh();
-    });
-    for (auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
-        connect(tree_->folderModel(), signal, this, [this] {
-            finder_->forgetKits();
-            problemsAgain_->start();
-        });
+    buildTree();
 
     preview_ = new widgets::AlphaImage(client_);
     preview_->setObjectName("Oriel_AlphaImage1");
@@ -386,43 +272,7 @@ void MainWindow::buildClientArea(const WindowServices& services)
     version->setObjectName("Label1");
     version->setAlignment(Qt::AlignCenter);
     widgets::placeTwips(version, -120, 9360, 975, 375);
-    auto* credit = new QLabel(QStringLiteral("Kits by modders, for modders"), client_);
-    credit->setObjectName("Label2");
-    credit->setAlignment(Qt::AlignCenter);
-    widgets::placeTwips(credit, 6960, 9360, 3735, 375);
-
-    // The status strip's middle segment, between the two dividers.
-    status_ = new QLabel(client_);
-    status_->setObjectName("StatusLabel");
-    status_->setTextFormat(Qt::PlainText);
-    status_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    widgets::placeTwips(status_, 900, 9360, kStatusWidthTw, 375);
-    // The whole of what the strip says, when it says more than it shows.
-    details_ = new QPushButton(QStringLiteral("Details…"), client_);
-    details_->setObjectName("StatusDetails");
-    details_->setAccessibleName(QStringLiteral("Status details"));
-    details_->setFlat(true);
-    details_->setFocusPolicy(Qt::TabFocus);
-    details_->setStyleSheet(QStringLiteral("QPushButton { padding: 0 3px; }"));
-    // As wide as its caption needs, at the strip's right end.
-    const int detailsWidth = std::max(widgets::twipsToPixels(kDetailsWidthTw - 30), details_->fontMetrics().horizontalAdvance(details_->text()) + 12);
-    details_->setGeometry(widgets::twipsToPixels(900 + kStatusWidthTw) - detailsWidth - 2, widgets::twipsToPixels(9390), detailsWidth,
-                          widgets::twipsToPixels(315));
-    details_->hide();
-    connect(details_, &QPushButton::clicked, this, [this] {
-        auto* box = new QMessageBox(QMessageBox::Information, QString::fromLatin1(kCaption), statusDetails_, QMessageBox::Ok, this);
-        box->setObjectName("StatusDetailsBox");
-        box->setAttribute(Qt::WA_DeleteOnClose);
-        box->open();
-    });
-    credit_ = credit;
-    // The update check's messages, in the credit's place while they show.
-    updateStatus_ = new QLabel(client_);
-    updateStatus_->setObjectName("UpdateStatusLabel");
-    updateStatus_->setTextFormat(Qt::PlainText);
-    updateStatus_->setAlignment(Qt::AlignCenter);
-    widgets::placeTwips(updateStatus_, 6960, 9360, 3735, 375);
-    updateStatus_->hide();
+    buildStrip();
 
     addLine(client_, "Line1", 0, 0, 11880, 0, "#000000");
     addLine(client_, "Line2", 3960, 0, 3960, 9360, "#000000");
@@ -432,6 +282,86 @@ void MainWindow::buildClientArea(const WindowServices& services)
     addLine(client_, "Line6", 840, 9360, 840, 9720, "#E0E0E0");
     addLine(client_, "Line7", 6960, 9360, 6960, 9720, "#E0E0E0");
     glyph_->raise();
+}
+
+void MainWindow::buildTree()
+{
+    tree_ = new widgets::FolderTree(client_);
+    tree_->setObjectName("FolderTreeview1");
+    tree_->setAccessibleName(QStringLiteral("Kit folders"));
+    widgets::placeTwips(tree_, 0, 405, 3975, 8965);
+    tree_->hide();
+    connect(tree_, &widgets::FolderTree::folderSelected, this, &MainWindow::folderSelected);
+    connect(tree_, &widgets::FolderTree::selectionSetChanged, this, &MainWindow::selectionSetChanged);
+    // A move away from unsaved edits is asked about before the tree moves:
+    // on Cancel, nothing moves. Work under way holds every move.
+    tree_->setMoveGate([this](const QStringList& folders) {
+        const QString what = folders.size() > 1   ? QStringLiteral("reading the %1 folders selected").arg(folders.size())
+                             : folders.isEmpty() ? QStringLiteral("changing the selection")
+                                                 : QStringLiteral("reading %1").arg(placeOf(folders.front()));
+        return !heldByWork(what) && mayLeaveEdits(what);
+    });
+    // The context menu (right button, or the menu key on the current row).
+    tree_->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(tree_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        QModelIndex index = tree_->indexAt(at);
+        if (!index.isValid()) index = tree_->currentIndex();
+        if (!index.isValid()) return;
+        QMenu* menu = folderMenu(tree_->folderModel()->filePath(index));
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        menu->popup(tree_->viewport()->mapToGlobal(tree_->visualRect(index).center()));
+    });
+    connect(tree_, &widgets::FolderTree::rootChanged, this, [this] {
+        const QString root = tree_->rootFolderPath().trimmed();
+        find_->setRoot(root);
+        if (problems_ && problems_->isVisible()) problems_->refresh();
+        lockEditing(root.isEmpty() ? QString() : QStringLiteral("Showing"));
+        // The GDB folder's path, cut at its start when long.
+        strip_->setPlace(root.isEmpty() ? QString() : QDir::toNativeSeparators(QDir::cleanPath(root)));
+    });
+    connect(tree_, &widgets::FolderTree::selectedFolderGone, this, [this](const QString& path) {
+        lockEditing(QStringLiteral("%1 was removed or renamed on disk: nothing is selected").arg(placeOf(path)));
+    });
+
+    // Finding kits: the field above the tree; while it holds text, the kits
+    // it finds are listed over the tree.
+    find_ = new FindPane(client_);
+    connect(find_, &FindPane::openFolder, this, [this](const QString& folder) { tree_->selectFolder(folder); });
+    connect(find_, &FindPane::ended, this, [this] {
+        // Back to the tree as it was, with what was chosen from the list selected.
+        tree_->setFocus(Qt::OtherFocusReason);
+        if (tree_->currentIndex().isValid()) tree_->scrollTo(tree_->currentIndex());
+    });
+    // Kit folders made or removed: listed again at the next search, and
+    // the problems list checks again.
+    problemsAgain_ = new QTimer(this);
+    problemsAgain_->setSingleShot(true);
+    problemsAgain_->setInterval(300);
+    connect(problemsAgain_, &QTimer::timeout, this, [this] {
+        if (problems_ && problems_->isVisible()) problems_->refresh();
+    });
+    for (auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
+        connect(tree_->folderModel(), signal, this, [this] {
+            find_->forgetKits();
+            problemsAgain_->start();
+        });
+}
+
+void MainWindow::buildStrip()
+{
+    strip_ = new StatusStrip(client_);
+    // Work on many kits shows in the strip at once, then as it goes; Cancel
+    // (or Esc while it runs) stops it.
+    connect(work_, &WorkRunner::started, this, [this](const QString& what) { strip_->showWork(what, WorkControl::Phase::Checking, 0, 0); });
+    connect(work_, &WorkRunner::progressed, strip_, &StatusStrip::showWork);
+    connect(work_, &WorkRunner::finished, strip_, &StatusStrip::endWork);
+    connect(strip_, &StatusStrip::cancelRequested, work_, &WorkRunner::cancel);
+    auto* stop = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    stop->setObjectName("CancelWorkShortcut");
+    stop->setEnabled(false);
+    connect(stop, &QShortcut::activated, work_, &WorkRunner::cancel);
+    connect(work_, &WorkRunner::started, stop, [stop] { stop->setEnabled(true); });
+    connect(work_, &WorkRunner::finished, stop, [stop] { stop->setEnabled(false); });
 }
 
 void MainWindow::paintEvent(QPaintEvent* event)
@@ -466,123 +396,27 @@ QString MainWindow::selectedFolder() const
     return tree_->selectedFolderPath();
 }
 
-void MainWindow::reportEvent(const QString& text, EventKind kind)
-{
-    event_ = text;
-    eventKind_ = kind;
-    refreshStatus();
-}
-
-void MainWindow::reportUpdateCheck(const QString& text, bool running)
-{
-    updateText_ = text;
-    // In the credit's place, whole words only; the whole message in its tip.
-    const QString shown = fitWords(updateStatus_->fontMetrics(), text, updateStatus_->width() - 4);
-    updateStatus_->setText(shown);
-    updateStatus_->setToolTip(text);
-    updateStatus_->setAccessibleDescription(text);
-    updateStatus_->setVisible(!text.isEmpty());
-    credit_->setVisible(text.isEmpty());
-    // The answer stays a while; a check still running stays until answered.
-    if (!updateTimer_) {
-        updateTimer_ = new QTimer(this);
-        updateTimer_->setSingleShot(true);
-        connect(updateTimer_, &QTimer::timeout, this, [this] { reportUpdateCheck(QString()); });
-    }
-    if (running || text.isEmpty()) updateTimer_->stop();
-    else updateTimer_->start(10000);
-}
-
-void MainWindow::refreshStatus()
-{
-    // The state first, then the folder, then what its file holds.
-    QString state = event_;
-    // Unsaved edits say so first, unless what just failed says more.
-    const bool failed = eventKind_ == EventKind::Failure && !event_.isEmpty();
-    if (modified_ && !failed) state = QStringLiteral("Modified");
-    QStringList counts;
-    if (!missing_.isEmpty())
-        counts << (missing_.size() == 1 ? QStringLiteral("1 key missing, kept from the kit before")
-                                        : QStringLiteral("%1 keys missing, kept from the kit before").arg(missing_.size()));
-    if (!findings_.isEmpty())
-        counts << (findings_.size() == 1 ? QStringLiteral("1 line read differently")
-                                         : QStringLiteral("%1 lines read differently").arg(findings_.size()));
-    if (!pictureNote_.isEmpty()) counts << pictureNote_;
-    if (changedOnDisk_) counts << QStringLiteral("config.txt changed on disk since it was read");
-    QStringList parts;
-    if (!state.isEmpty()) parts << state;
-    if (!place_.isEmpty()) parts << place_;
-    parts << counts;
-    const QString sep = QStringLiteral(" · ");
-    const QString text = parts.join(sep);
-    statusText_ = text;
-    QStringList tip;
-    tip << text << missing_ << findings_;
-    statusDetails_ = tip.join(u'\n');
-
-    // The folder is shown whole and the state as many whole words as fit
-    // beside it; what does not fit (the rest of a long cause, the counts)
-    // is behind Details.
-    const QFontMetrics fm = status_->fontMetrics();
-    const int full = widgets::twipsToPixels(kStatusWidthTw);
-    QString shown = text;
-    if (fm.horizontalAdvance(text) > full) {
-        const int width = full - details_->width() - 6;
-        // The folder comes whole when it can, leaving the state at least a
-        // third of the strip (a failure: three fifths); a longer folder is
-        // cut from its start at whole folder names, its own name kept. The
-        // state takes the rest, in whole words.
-        const int stateWidth = state.isEmpty() ? 0 : fm.horizontalAdvance(state + sep);
-        const int stateRoom = failed ? width * 3 / 5 : width / 3;
-        const QString place = place_.isEmpty() ? QString() : fitPath(fm, place_, width - std::min(stateWidth, stateRoom));
-        QStringList cut;
-        if (!state.isEmpty()) {
-            const int room = width - (place.isEmpty() ? 0 : fm.horizontalAdvance(sep + place));
-            cut << fitWords(fm, state, std::max(room, fm.horizontalAdvance(QStringLiteral("…"))));
-        }
-        if (!place.isEmpty()) cut << place;
-        for (const QString& c : counts) {
-            if (fm.horizontalAdvance((cut + QStringList{c}).join(sep)) > width) break;
-            cut << c;
-        }
-        shown = cut.join(sep);
-        // A folder name longer than the strip itself: cut, whole in Details.
-        if (fm.horizontalAdvance(shown) > width) shown = fm.elidedText(shown, Qt::ElideRight, width);
-    }
-    const bool more = shown != text || !missing_.isEmpty() || !findings_.isEmpty();
-    status_->setText(shown);
-    status_->setFixedWidth(shown != text ? full - details_->width() - 6 : full);
-    status_->setToolTip(statusDetails_);
-    status_->setAccessibleName(QStringLiteral("Status"));
-    status_->setAccessibleDescription(text);
-    details_->setVisible(more);
-}
-
 QString MainWindow::placeOf(const QString& folder) const { return session_->placeOf(folder); }
 
 void MainWindow::valuesEdited()
 {
+    bool now = false;
     if (session_->isGroup()) {
         // Each row changed since the kits were read is marked; only those
         // rows are written.
-        bool any = false;
         for (const kitconfig::KeyInfo& key : kitconfig::keyTable()) {
             const bool undecided = key.kind == kitconfig::ValueKind::Switch && panel_->box(layoutOf(key).fieldNumber)->isPartial();
             const bool changed = session_->rowChanged(key, undecided);
             panel_->setRowChanged(key, editable_ && changed);
-            any = any || changed;
+            now = now || changed;
         }
-        const bool now = editable_ && any;
-        if (now != modified_) {
-            modified_ = now;
-            refreshStatus();
-        }
-        return;
+        now = editable_ && now;
+    } else {
+        now = editable_ && session_->valuesChanged();
     }
-    const bool now = editable_ && session_->valuesChanged();
     if (now == modified_) return;
     modified_ = now;
-    refreshStatus();
+    strip_->setModified(modified_);
 }
 
 void MainWindow::lockEditing(const QString& why)
@@ -594,13 +428,10 @@ void MainWindow::lockEditing(const QString& why)
     // The kit that was shown is gone from view: so is its picture.
     if (previewTaken_) preview_->loadPicture(folders_.tempFolder + QStringLiteral("Login.dle"));
     editable_ = modified_ = false;
-    findings_.clear();
-    missing_.clear();
-    place_.clear();
-    pictureNote_.clear();
-    changedOnDisk_ = false;
+    strip_->setModified(false);
+    strip_->clearKit();
     shown_.clear();
-    watchShown(QString());
+    watch_->watch(QString());
     reportEvent(why);
 }
 
@@ -611,17 +442,17 @@ void MainWindow::folderSelected()
     leaveGroup();
     const QString folder = selectedFolder();
     shown_ = folder;
-    changedOnDisk_ = false;
     const kitconfig::KitFolderKind kind = session_->select(folder);
-    watchShown(kind == kitconfig::KitFolderKind::NoKit ? QString() : folder);
+    watch_->watch(kind == kitconfig::KitFolderKind::NoKit ? QString() : folder);
     showKitPreview(kind, folder);
     editable_ = kind != kitconfig::KitFolderKind::NoKit;
     session_->takeValuesAsRead();
     modified_ = false;
+    strip_->setModified(false);
+    strip_->setChangedOnDisk(false);
     // What the tool's check finds in this kit's config.txt.
-    place_ = placeOf(folder);
-    findings_ = session_->findings();
-    missing_ = session_->missing();
+    strip_->setPlace(placeOf(folder));
+    strip_->setFindings(session_->findings(), session_->missing());
     if (const kitconfig::Outcome& reading = session_->reader().configReading; !reading) {
         // The values shown are not this kit's: nothing to save over it.
         save_->setEnabled(false);
@@ -684,7 +515,7 @@ void MainWindow::showEvent(QShowEvent* event)
 void MainWindow::showKitPreview(kitconfig::KitFolderKind kind, const QString& folder)
 {
     previewTaken_ = true;
-    pictureNote_.clear();
+    strip_->setPictureNote(QString());
     const bool kitFolder = kind != kitconfig::KitFolderKind::NoKit;
     panel_->setEnabled(kitFolder);
     save_->setEnabled(kitFolder);
@@ -698,7 +529,7 @@ void MainWindow::showKitPreview(kitconfig::KitFolderKind kind, const QString& fo
         if (QString why; !preview_->loadPicture(folder + QStringLiteral("/kit.png"), &why)) {
             glyph_->setOpacity(0);
             preview_->showPlaceholder(QStringLiteral("kit.png cannot be shown:\n%1").arg(why));
-            pictureNote_ = QStringLiteral("kit.png cannot be shown (%1)").arg(why);
+            strip_->setPictureNote(QStringLiteral("kit.png cannot be shown (%1)").arg(why));
         }
         break;
     case kitconfig::KitFolderKind::OtherKitFile:
@@ -720,70 +551,54 @@ bool MainWindow::showResult(const SessionResult& result)
     return static_cast<bool>(result);
 }
 
+bool MainWindow::heldByWork(const QString& what)
+{
+    if (!work_->busy()) return false;
+    strip_->noteDuringWork(QStringLiteral("not %1: wait for it to end, or Cancel it").arg(what));
+    return true;
+}
+
+SessionResult MainWindow::inBackground(const QString& what, const std::function<SessionResult(WorkControl&)>& action)
+{
+    // The values the work writes stay as they are until it ends.
+    const bool panelOn = panel_->isEnabled(), saveOn = save_->isEnabled();
+    panel_->setEnabled(false);
+    save_->setEnabled(false);
+    std::optional<SessionResult> result = work_->run<SessionResult>(what, action);
+    panel_->setEnabled(panelOn);
+    save_->setEnabled(saveOn);
+    if (!result) return {kitconfig::Outcome::fail(kitconfig::Outcome::Busy, "other work is under way"), QStringLiteral("Not done: other work is under way")};
+    return *result;
+}
+
 bool MainWindow::saveChanged()
 {
+    if (heldByWork(QStringLiteral("saved"))) return false;
     if (session_->isGroup()) return saveGroup();
     const SessionResult saved = session_->save(shown_);
     if (saved) {
         modified_ = false;
-        changedOnDisk_ = false;
-        findings_ = session_->findings();
-        missing_ = session_->missing();
+        strip_->setModified(false);
+        strip_->setChangedOnDisk(false);
+        strip_->setFindings(session_->findings(), session_->missing());
     }
     return showResult(saved);
 }
 
 QMenu* MainWindow::folderMenu(const QString& folder)
 {
-    auto* menu = new QMenu(tree_);
-    menu->setObjectName("FolderMenu");
-    QAction* restore = menu->addAction(QStringLiteral("Restore previous version…"));
-    restore->setObjectName("RestorePreviousVersion");
-    const auto versions = session_->versionsOf(folder);
-    const bool kept = !versions.empty();
-    restore->setEnabled(kept);
-    // A choice that cannot be made says why.
-    if (!kept)
-        restore->setText(!session_->keepsHistory() ? QStringLiteral("Restore previous version… (no history: no home folder)")
-                                                          : QStringLiteral("Restore previous version… (none kept for this folder)"));
-    connect(restore, &QAction::triggered, this, [this, folder] { restorePreviousVersion(folder); });
-    // A save of several kits this one took part in puts them all back (the
-    // three newest).
-    std::vector<std::string> runs;
-    for (const auto& v : versions) {
-        if (v.run.empty() || std::find(runs.begin(), runs.end(), v.run) != runs.end()) continue;
-        runs.push_back(v.run);
-        const std::size_t count = session_->kitsOfRun(v.run);
-        QAction* run = menu->addAction(QStringLiteral("Restore all %1 kits of the save of %2 (%3)…")
-                                           .arg(count)
-                                           .arg(QDateTime::fromSecsSinceEpoch(v.time).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
-                                                QString::fromLatin1(kitconfig::printable(v.source).c_str())));
-        run->setObjectName(QStringLiteral("RestoreRun%1").arg(runs.size()));
-        connect(run, &QAction::triggered, this, [this, id = v.run] { restoreRun(id); });
-        if (runs.size() == 3) break;
-    }
-    menu->addSeparator();
-    QAction* below = menu->addAction(QStringLiteral("Select kits below"));
-    below->setObjectName("SelectKitsBelow");
-    connect(below, &QAction::triggered, this, [this, folder] { selectKitsBelow(folder); });
-    QAction* copy = menu->addAction(QStringLiteral("Copy settings"));
-    copy->setObjectName("CopySettings");
-    connect(copy, &QAction::triggered, this, [this, folder] { copySettings(folder); });
-    // Pasted into the kits selected when the folder is one of them, else
-    // into the folder alone.
-    QStringList targets = tree_->selectedFolderPaths();
-    if (!targets.contains(folder)) targets = QStringList{folder};
-    QAction* paste = menu->addAction(targets.size() > 1 ? QStringLiteral("Paste settings into %1 kits…").arg(targets.size())
-                                                        : QStringLiteral("Paste settings…"));
-    paste->setObjectName("PasteSettings");
-    paste->setEnabled(session_->hasCopied());
-    if (!session_->hasCopied()) paste->setText(QStringLiteral("Paste settings… (copy a kit's settings first)"));
-    connect(paste, &QAction::triggered, this, [this, targets] { pasteSettings(targets); });
-    return menu;
+    FolderActions actions;
+    actions.restoreVersion = [this](const QString& f) { restorePreviousVersion(f); };
+    actions.restoreRun = [this](const std::string& id) { restoreRun(id); };
+    actions.selectBelow = [this](const QString& f) { selectKitsBelow(f); };
+    actions.copy = [this](const QString& f) { copySettings(f); };
+    actions.paste = [this](const QStringList& f) { pasteSettings(f); };
+    return new FolderMenu(*session_, folder, tree_->selectedFolderPaths(), actions, tree_);
 }
 
 bool MainWindow::restorePreviousVersion(const QString& folder)
 {
+    if (heldByWork(QStringLiteral("restored"))) return false;
     const SessionResult restored = session_->restore(folder);
     // The kit is read again when it is the one shown.
     if (restored && selectedFolder() == folder) folderSelected();
@@ -833,15 +648,34 @@ void MainWindow::kitsSelected(const QStringList& folders)
 {
     // Nothing counts as an edit while the rows are filled.
     editable_ = modified_ = false;
+    strip_->setModified(false);
     panel_->clearGroupMarks();
     shown_.clear();
-    changedOnDisk_ = false;
-    watchShown(QString());
-    const GroupRead read = session_->selectKits(folders);
+    watch_->watch(QString());
+    // Many folders are read in the background; a few at once.
+    constexpr qsizetype kReadInBackgroundFrom = 200;
+    if (folders.size() < kReadInBackgroundFrom) {
+        showKits(session_->readKits(folders), folders);
+        return;
+    }
+    leaveGroup();
+    panel_->setEnabled(false);
+    save_->setEnabled(false);
+    const std::optional<KitsRead> read = work_->run<KitsRead>(QStringLiteral("Reading %1 folders").arg(folders.size()),
+                                                              [&](WorkControl& w) { return session_->readKits(folders, &w); });
+    if (!read || read->cancelled) {
+        lockEditing(QStringLiteral("Reading the %1 folders selected was cancelled: no kit is shown").arg(folders.size()));
+        return;
+    }
+    showKits(*read, folders);
+}
+
+void MainWindow::showKits(KitsRead kitsRead, const QStringList& folders)
+{
+    const GroupRead read = session_->showKits(std::move(kitsRead));
     const std::vector<kitconfig::GroupKit>& kits = session_->groupKits();
-    findings_.clear();
-    missing_.clear();
-    place_ = QStringLiteral("%1 kits selected").arg(kits.size());
+    strip_->setFindings({});
+    strip_->setPlace(QStringLiteral("%1 kits selected").arg(kits.size()));
     if (kits.empty()) {
         panel_->setEnabled(false);
         save_->setEnabled(false);
@@ -871,7 +705,7 @@ void MainWindow::kitsSelected(const QStringList& folders)
     valuesEdited();  // no row changed yet
     if (!read.unreadable.isEmpty()) {
         save_->setEnabled(false);
-        findings_ = read.unreadable;
+        strip_->setFindings(read.unreadable);
         reportEvent(QStringLiteral("config.txt of %1 cannot be read: Save is off")
                         .arg(counted(std::size_t(read.unreadable.size()), "kit", "kits")));
     } else {
@@ -892,15 +726,19 @@ bool MainWindow::saveGroup()
         if (panel_->isRowChanged(key)) values.push_back({&key, panel_->valueText(key)});
     QStringList folders;
     for (const kitconfig::GroupKit& k : session_->groupKits()) folders << QFile::decodeName(QByteArray::fromStdString(k.folder));
-    const SessionResult saved = session_->saveGroup(values);
-    if (!saved) return showResult(saved);
-    rereadAfterWrite(folders);
+    const SessionResult saved = inBackground(QStringLiteral("Saving %1").arg(counted(std::size_t(folders.size()), "kit", "kits")),
+                                             [&](WorkControl& w) { return session_->saveGroup(values, &w); });
+    if (saved) rereadAfterWrite(folders);
     return showResult(saved);
 }
 
 bool MainWindow::selectKitsBelow(const QString& folder)
 {
-    const QStringList kits = session_->kitsBelow(folder);
+    if (heldByWork(QStringLiteral("selected"))) return false;
+    const std::optional<QStringList> found = work_->run<QStringList>(QStringLiteral("Finding the kits below %1").arg(placeOf(folder)),
+                                                                     [&](WorkControl& w) { return session_->kitsBelow(folder, &w); });
+    if (!found) return false;
+    const QStringList& kits = *found;
     if (kits.isEmpty()) {
         reportEvent(QStringLiteral("No kit folders below %1").arg(placeOf(folder)));
         return false;
@@ -919,19 +757,27 @@ bool MainWindow::selectKitsBelow(const QString& folder)
     return true;
 }
 
-bool MainWindow::copySettings(const QString& folder) { return showResult(session_->copy(folder)); }
+bool MainWindow::copySettings(const QString& folder)
+{
+    if (heldByWork(QStringLiteral("copied"))) return false;
+    return showResult(session_->copy(folder));
+}
 
 bool MainWindow::pasteSettings(const QStringList& folders)
 {
-    const SessionResult pasted = session_->paste(folders);
+    if (heldByWork(QStringLiteral("pasted"))) return false;
+    const SessionResult pasted = inBackground(QStringLiteral("Pasting into %1").arg(counted(std::size_t(folders.size()), "folder", "folders")),
+                                              [&](WorkControl& w) { return session_->paste(folders, &w); });
     if (pasted) rereadAfterWrite(folders);
     return showResult(pasted);
 }
 
 bool MainWindow::restoreRun(const std::string& id)
 {
+    if (heldByWork(QStringLiteral("restored"))) return false;
     QStringList folders;
-    const SessionResult restored = session_->restoreRun(id, &folders);
+    const SessionResult restored = inBackground(QStringLiteral("Restoring a save"),
+                                                [&](WorkControl& w) { return session_->restoreRun(id, &folders, &w); });
     if (restored) {
         if (session_->isGroup()) kitsSelected(tree_->selectedFolderPaths().size() > 1 ? tree_->selectedFolderPaths() : folders);
         else if (!selectedFolder().isEmpty()) folderSelected();
@@ -939,72 +785,17 @@ bool MainWindow::restoreRun(const std::string& id)
     return showResult(restored);
 }
 
-void MainWindow::runFind(const QString& text)
-{
-    const bool finding = !text.trimmed().isEmpty();
-    findResults_->setVisible(finding);
-    findStatus_->setVisible(finding);
-    if (finding) {
-        findResults_->raise();
-        findStatus_->raise();
-        findStatus_->setText(QStringLiteral("Searching…"));
-        findStatus_->setToolTip(QString());
-    } else {
-        foundFolders_.clear();
-        findModel_->setStringList({});
-    }
-    finder_->search(text);
-}
-
-void MainWindow::showFound(const QStringList& folders, const QStringList& places, const QString& text)
-{
-    if (text != findField_->text()) return;  // typed on since
-    foundFolders_ = folders;
-    QStringList shown;
-    shown.reserve(places.size());
-    for (const QString& p : places) shown << QDir::toNativeSeparators(p);
-    findModel_->setStringList(shown);
-    findStatus_->setText(folders.isEmpty() ? QStringLiteral("No kit matches") : counted(std::size_t(folders.size()), "kit found", "kits found"));
-}
-
-void MainWindow::openFound(int row)
-{
-    if (row < 0 || row >= foundFolders_.size()) return;
-    tree_->selectFolder(foundFolders_[row]);
-}
-
-void MainWindow::endFind()
-{
-    findField_->clear();
-    // Back to the tree as it was, with what was chosen from the list selected.
-    tree_->setFocus(Qt::OtherFocusReason);
-    if (tree_->currentIndex().isValid()) tree_->scrollTo(tree_->currentIndex());
-}
-
-bool MainWindow::eventFilter(QObject* watched, QEvent* event)
-{
-    if (event->type() == QEvent::KeyPress && (watched == findField_ || watched == findResults_)) {
-        const int key = static_cast<QKeyEvent*>(event)->key();
-        if (key == Qt::Key_Escape && !findField_->text().isEmpty()) {
-            endFind();
-            return true;
-        }
-        if (watched == findField_ && (key == Qt::Key_Down || key == Qt::Key_Return || key == Qt::Key_Enter) && findModel_->rowCount() > 0) {
-            // Down (or Enter) goes on to the list, on its first kit; Enter
-            // also shows it.
-            findResults_->setFocus(Qt::OtherFocusReason);
-            findResults_->setCurrentIndex(findModel_->index(0));
-            if (key != Qt::Key_Down) openFound(0);
-            return true;
-        }
-    }
-    return QMainWindow::eventFilter(watched, event);
-}
+QLineEdit* MainWindow::findField() const { return find_->field(); }
+QListView* MainWindow::findResults() const { return find_->results(); }
+QLabel* MainWindow::findStatus() const { return find_->status(); }
+const QStringList& MainWindow::foundFolders() const { return find_->found(); }
+KitFinder& MainWindow::finder() { return find_->finder(); }
+void MainWindow::openFound(int row) { find_->open(row); }
 
 ProblemsPanel* MainWindow::showProblems()
 {
     if (!problems_) {
-        problems_ = new ProblemsPanel(*finder_, [this](const KitProblem& p) {
+        problems_ = new ProblemsPanel(find_->finder(), [this](const KitProblem& p) {
             if (!tree_->selectFolder(p.folder) || shown_ != p.folder) return;
             // The window comes forward with the finding's row in sight.
             raise();
@@ -1021,6 +812,7 @@ ProblemsPanel* MainWindow::showProblems()
 
 bool MainWindow::mayLeaveEdits(const QString& what)
 {
+    if (heldByWork(what)) return false;
     if (!modified_) return true;
     const QString whose = session_->isGroup() ? counted(session_->groupKits().size(), "kit", "kits") : placeOf(shown_);
     const QString message = QStringLiteral("The changes to %1 are not saved.\nSave them before %2?").arg(whose, what);
@@ -1028,70 +820,25 @@ bool MainWindow::mayLeaveEdits(const QString& what)
     case UnsavedAnswer::Save: return saveChanged();
     case UnsavedAnswer::Discard:
         modified_ = false;
-        refreshStatus();
+        strip_->setModified(false);
         return true;
     case UnsavedAnswer::Cancel: break;
     }
     return false;
 }
 
-void MainWindow::watchShown(const QString& folder)
-{
-    diskCheck_->stop();
-#ifdef Q_OS_WIN
-    if (folder.isEmpty() && kitPoll_) kitPoll_->stop();
-#endif
-    if (folder.isEmpty()) {
-        if (kitWatch_ && !(kitWatch_->files() + kitWatch_->directories()).isEmpty())
-            kitWatch_->removePaths(kitWatch_->files() + kitWatch_->directories());
-        return;
-    }
-#ifdef Q_OS_WIN
-    // A watched folder cannot be removed on Windows: config.txt is looked at
-    // once a second instead (its time, size and presence).
-    if (!kitPoll_) {
-        kitPoll_ = new QTimer(this);
-        kitPoll_->setInterval(1000);
-        connect(kitPoll_, &QTimer::timeout, this, [this] {
-            const QFileInfo config(shown_ + QStringLiteral("/config.txt"));
-            const QString stamp = config.exists() ? QStringLiteral("%1 %2").arg(config.lastModified().toMSecsSinceEpoch()).arg(config.size()) : QString();
-            if (stamp != polledStamp_) {
-                polledStamp_ = stamp;
-                diskCheck_->start();
-            }
-        });
-    }
-    const QFileInfo config(folder + QStringLiteral("/config.txt"));
-    polledStamp_ = config.exists() ? QStringLiteral("%1 %2").arg(config.lastModified().toMSecsSinceEpoch()).arg(config.size()) : QString();
-    kitPoll_->start();
-    return;
-#endif
-    if (!kitWatch_) {
-        kitWatch_ = new QFileSystemWatcher(this);
-        connect(kitWatch_, &QFileSystemWatcher::directoryChanged, diskCheck_, qOverload<>(&QTimer::start));
-        connect(kitWatch_, &QFileSystemWatcher::fileChanged, diskCheck_, qOverload<>(&QTimer::start));
-    }
-    const QStringList watched = kitWatch_->files() + kitWatch_->directories();
-    if (!watched.isEmpty()) kitWatch_->removePaths(watched);
-    // The folder tells of a config.txt replaced, made or removed; the file
-    // of one written over in place.
-    kitWatch_->addPath(folder);
-    if (QFileInfo(folder + QStringLiteral("/config.txt")).isFile()) kitWatch_->addPath(folder + QStringLiteral("/config.txt"));
-}
-
 void MainWindow::shownChangedOnDisk()
 {
-    if (shown_.isEmpty() || session_->isGroup()) return;
+    if (shown_.isEmpty() || session_->isGroup() || work_->busy()) return;
     const QString folder = shown_;
     if (!session_->changedSinceRead(folder)) {
-        watchShown(folder);  // a file replaced by the same bytes is watched anew
+        watch_->watch(folder);  // a file replaced by the same bytes is watched anew
         return;
     }
     if (modified_) {
         // The edits stay; Save asks before it overwrites.
-        changedOnDisk_ = true;
-        watchShown(folder);
-        refreshStatus();
+        strip_->setChangedOnDisk(true);
+        watch_->watch(folder);
         return;
     }
     problemsAgain_->start();

@@ -15,12 +15,13 @@
 
 #include "editor/dialogs.h"
 #include "editor/kitsession.h"
+#include "editor/statusstrip.h"
+#include "editor/work.h"
 #include "kitconfig/kitfolder.h"
 #include "kitconfig/kitgroup.h"
 #include "widgets/widgets.h"
 
 class QAction;
-class QFileSystemWatcher;
 class QLineEdit;
 class QListView;
 class QStringListModel;
@@ -32,7 +33,9 @@ namespace editor {
 
 class BackNumberGlyph;
 class EnableSwitches;
+class FindPane;
 class KitFinder;
+class ShownKitWatch;
 class KitPanel;
 class ProblemsPanel;
 
@@ -88,28 +91,33 @@ public:
     QAction* exitAction() const { return exit_; }
     QAction* updateAction() const { return update_; }
     QAction* aboutAction() const { return about_; }
-    QLabel* statusLabel() const { return status_; }
-    QPushButton* detailsButton() const { return details_; }
+    StatusStrip& strip() const { return *strip_; }
+    QLabel* statusLabel() const { return strip_->label(); }
+    QPushButton* detailsButton() const { return strip_->detailsButton(); }
     // Everything the strip says, behind Details: the strip's text, then each
     // key missing and each line read differently.
-    const QString& statusDetails() const { return statusDetails_; }
+    const QString& statusDetails() const { return strip_->details(); }
     // The status strip's whole text (the label may show it shortened).
-    const QString& statusText() const { return statusText_; }
+    const QString& statusText() const { return strip_->text(); }
     // The update check's own place in the strip, apart from the kit's.
-    QLabel* updateLabel() const { return updateStatus_; }
-    const QString& updateText() const { return updateText_; }
+    QLabel* updateLabel() const { return strip_->updateLabel(); }
+    const QString& updateText() const { return strip_->updateText(); }
     // Whether the update check's words stay until it answers (it runs),
     // rather than going after a while.
-    bool updateTextKept() const { return !updateText_.isEmpty() && !(updateTimer_ && updateTimer_->isActive()); }
+    bool updateTextKept() const { return strip_->updateTextKept(); }
     const ProgramFolders& folders() const { return folders_; }
 
     // The find field above the tree, the kits it finds (shown over the
     // tree while it holds text) and what it says of the search.
-    QLineEdit* findField() const { return findField_; }
-    QListView* findResults() const { return findResults_; }
-    QLabel* findStatus() const { return findStatus_; }
-    const QStringList& foundFolders() const { return foundFolders_; }
-    KitFinder& finder() { return *finder_; }
+    FindPane& findPane() const { return *find_; }
+    QLineEdit* findField() const;
+    QListView* findResults() const;
+    QLabel* findStatus() const;
+    const QStringList& foundFolders() const;
+    KitFinder& finder();
+    // Work on many kits under way in the background (its progress is in
+    // the strip, with Cancel).
+    WorkRunner& work() const { return *work_; }
     // Shows the kit found at `row` as a click in the tree does.
     void openFound(int row);
     // The problems list (made when first shown), and its menu item.
@@ -135,14 +143,10 @@ public:
     QMenu* folderMenu(const QString& folder);
 
     // Says in the status strip what just happened to the kit shown.
-    // What the status strip reports: a note, or a failure, which stays
-    // ahead of "Modified" and takes more of the strip.
-    enum class EventKind { Note, Failure };
-    void reportEvent(const QString& text, EventKind kind = EventKind::Note);
-    // Says how the update check goes: a message while it runs stays until
-    // the answer; the answer stays for ten seconds.
+    using EventKind = editor::EventKind;
+    void reportEvent(const QString& text, EventKind kind = EventKind::Note) { strip_->report(text, kind); }
     // The update check's words; `running` keeps them until it answers.
-    void reportUpdateCheck(const QString& text, bool running = false);
+    void reportUpdateCheck(const QString& text, bool running = false) { strip_->reportUpdateCheck(text, running); }
     // True while a value differs from what was read or saved for the folder.
     bool isModified() const { return modified_; }
     // Before the window shows something else or closes (`what`: "opening
@@ -183,6 +187,9 @@ private:
     void startLogo();
     void buildMenus();
     void buildClientArea(const WindowServices& services);
+    void buildTree();
+    void buildStrip();
+    SessionQuestions questions(const WindowServices& services);
     void showKitPreview(kitconfig::KitFolderKind kind, const QString& folder);
     QString selectedFolder() const;
     void lockEditing(const QString& why);
@@ -192,28 +199,27 @@ private:
     // Shows how an action of the session went: a save refused at once, or
     // a line in the status strip. True when it was done.
     bool showResult(const SessionResult& result);
-    void refreshStatus();
-    // Watches the kit shown (its folder and config.txt) for changes made by
-    // other programs; an empty folder: none.
-    void watchShown(const QString& folder);
+    // Runs an action on many kits in the background, the panel held still
+    // meanwhile; refused while other work runs.
+    SessionResult inBackground(const QString& what, const std::function<SessionResult(WorkControl&)>& action);
+    // True (and said) when work under way holds `what` back.
+    bool heldByWork(const QString& what);
     void shownChangedOnDisk();
-    void runFind(const QString& text);
-    void endFind();
-    void showFound(const QStringList& folders, const QStringList& places, const QString& text);
-    bool eventFilter(QObject* watched, QEvent* event) override;
     // `chrome`: the height the window gives its menu bar, when known.
     void measureWhole(int chrome = -1);
-    bool fitted_ = false;  // placed within the screen once shown
-    QSize whole_;          // the window that shows every control unscrolled
     void valuesEdited();
     void selectionSetChanged();
     void leaveGroup();
     bool saveGroup();
+    // Shows kits read together.
+    void showKits(KitsRead read, const QStringList& folders);
     // Reads the kits shown again after a write: the group selected, or the
     // one kit when it is among `written`.
     void rereadAfterWrite(const QStringList& written);
 
     ProgramFolders folders_;
+    bool fitted_ = false;  // placed within the screen once shown
+    QSize whole_;          // the window that shows every control unscrolled
     QWidget* client_ = nullptr;
     widgets::FolderTree* tree_ = nullptr;
     widgets::AlphaImage* preview_ = nullptr;
@@ -226,35 +232,14 @@ private:
     QAction* exit_ = nullptr;
     QAction* update_ = nullptr;
     QAction* about_ = nullptr;
-    QLabel* status_ = nullptr;  // what happened, in the status strip's middle
-    QPushButton* details_ = nullptr;  // the strip's whole text, when it is cut
-    QString statusDetails_;
-    bool changedOnDisk_ = false;
-    QFileSystemWatcher* kitWatch_ = nullptr;
-    QTimer* diskCheck_ = nullptr;  // gathers a burst of changes into one look
-    QTimer* kitPoll_ = nullptr;    // Windows: looks at the shown config.txt now and then
-    QString polledStamp_;
-    QLineEdit* findField_ = nullptr;
-    QListView* findResults_ = nullptr;
-    QStringListModel* findModel_ = nullptr;
-    QLabel* findStatus_ = nullptr;
-    QStringList foundFolders_;
-    KitFinder* finder_ = nullptr;
+    StatusStrip* strip_ = nullptr;
+    FindPane* find_ = nullptr;
+    ShownKitWatch* watch_ = nullptr;
+    WorkRunner* work_ = nullptr;
     ProblemsPanel* problems_ = nullptr;
     QAction* problemsAction_ = nullptr;
-    QTimer* problemsAgain_ = nullptr;  // checks again a moment after files change  // the kit shown, with edits, changed on disk since it was read
+    QTimer* problemsAgain_ = nullptr;  // checks again a moment after files change
     std::unique_ptr<KitSession> session_;
-    QString event_;            // what happened last, shown first in the status strip
-    EventKind eventKind_ = EventKind::Note;
-    QString place_;            // the folder shown, relative to the GDB folder
-    QStringList findings_;     // shown in the strip's tip: lines read differently, or kits that cannot be read
-    QStringList missing_;      // keys the kit's config.txt does not set
-    QString pictureNote_;      // why the kit's picture cannot be shown
-    QLabel* updateStatus_ = nullptr;
-    QLabel* credit_ = nullptr;
-    QTimer* updateTimer_ = nullptr;
-    QString updateText_;
-    QString statusText_;
     bool modified_ = false;
     bool editable_ = false;
     UnsavedQuestion confirmLeave_;

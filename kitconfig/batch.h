@@ -40,8 +40,9 @@ public:
     void onProgress(std::function<void(const BatchProgress&)> progress) { progress_ = std::move(progress); }
     // From any thread: the batch stops before its next kit; a write under
     // way is rolled back whole (Interrupted, "cancelled").
+    // The note's own `cancelled` stops it too.
     void cancel() { cancelled_ = true; }
-    bool cancelled() const { return cancelled_; }
+    bool cancelled() const { return cancelled_ || (note_.cancelled && note_.cancelled()); }
 
     // Locks and reads every kit, making its text with `textOf`; stops at the
     // first kit that cannot be locked, read or made.

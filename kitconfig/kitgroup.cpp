@@ -116,12 +116,13 @@ Outcome prepareRunUndo(const std::string& store, std::string_view id, int waitMs
     return Outcome::done();
 }
 
-GroupOutcome applyRunUndo(RunUndo& undo, const HistoryNote& note)
+GroupOutcome applyRunUndo(RunUndo& undo, const HistoryNote& note, const std::function<void(const BatchProgress&)>& progress)
 {
     std::vector<KitTransaction*> kits;
     for (std::size_t i = 0; i < undo.versions.size(); ++i) kits.push_back(&undo.kits[i]);
     KitBatch batch(std::move(kits), note);
     batch.setTexts(undo.texts);
+    batch.onProgress(progress);
     return batch.write();
 }
 

@@ -4,11 +4,13 @@
 
 #include <array>
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "kitconfig/batch.h"
 #include "kitconfig/history.h"
 #include "kitconfig/keytable.h"
 #include "kitconfig/platform.h"
@@ -69,6 +71,8 @@ struct RunUndo {
 // `missing`, when some of its versions were pruned, unless `partial`.
 Outcome prepareRunUndo(const std::string& store, std::string_view id, int waitMs, bool lock, RunUndo& undo,
                        bool partial = false);
-GroupOutcome applyRunUndo(RunUndo& undo, const HistoryNote& note);
+// Writes the kits back as prepared, all or nothing; `progress` is told of
+// each kit (the note's `cancelled` stops the write, rolled back whole).
+GroupOutcome applyRunUndo(RunUndo& undo, const HistoryNote& note, const std::function<void(const BatchProgress&)>& progress = {});
 
 }  // namespace kitconfig
