@@ -555,7 +555,7 @@ bool FolderTree::selectFolder(const QString& path)
     }
     scrollTo(i);
     setCurrentIndex(i);
-    return true;
+    return currentIndex() == i;  // false when the move was refused
 }
 
 bool FolderTree::selectFolders(const QStringList& paths, const QString& current)

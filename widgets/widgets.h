@@ -186,7 +186,8 @@ public:
     // Every selected folder (Ctrl+click, Shift+click, Shift+arrows,
     // Ctrl+Space), top to bottom.
     QStringList selectedFolderPaths() const;
-    // Selects a folder as a user's click does (for scripts and tests).
+    // Selects a folder as a user's click does (for scripts and tests);
+    // false when it is not found or the move gate said no.
     bool selectFolder(const QString& path);
     // Selects `paths` (the folders the tree can find), opening the folders
     // they lie in, and makes `current` (else the first) the current row;
