@@ -3,6 +3,8 @@
 
 #include "editor/dialogs.h"
 
+#include "editor/work.h"
+
 #include <QCheckBox>
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -192,6 +194,29 @@ GroupWriteQuestion qtGroupWriteQuestion()
         dialog.exec();
         return answer;
     };
+}
+
+SessionQuestions sessionQuestions(const WindowServices& services, QWidget* parent, WorkRunner& work)
+{
+    SessionQuestions ask;
+    // Each question is asked on the window's thread, wherever it comes from.
+    auto here = [&work]<typename R>(const std::function<R()>& f) { return work.onWindowThread<R>(f); };
+    if (auto f = services.confirmOverwrite)
+        ask.overwrite = [=](const QString& m) { return here(std::function<bool()>([&] { return f(parent, m); })); };
+    if (auto f = services.confirmWithoutHistory)
+        ask.withoutHistory = [=](const QString& m) { return here(std::function<bool()>([&] { return f(parent, m); })); };
+    if (auto f = services.confirmRun) ask.restoreRun = [=](const QString& m) { return here(std::function<bool()>([&] { return f(parent, m); })); };
+    if (auto f = services.chooseVersion)
+        ask.version = [=](const QString& folder, const QList<VersionChoice>& v) {
+            return here(std::function<std::optional<quint64>()>([&] { return f(parent, folder, v); }));
+        };
+    if (auto f = services.choosePaste)
+        ask.paste = [=](const PasteOffer& offer) {
+            return here(std::function<std::optional<std::vector<kitconfig::SettingsGroup>>()>([&] { return f(parent, offer); }));
+        };
+    if (auto f = services.confirmGroupWrite)
+        ask.groupWrite = [=](const GroupWriteOffer& offer) { return here(std::function<GroupWriteAnswer()>([&] { return f(parent, offer); })); };
+    return ask;
 }
 
 }  // namespace editor

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "editor/kitsession.h"
+#include "widgets/widgets.h"
 
 namespace editor {
 
@@ -45,5 +46,23 @@ GroupWriteQuestion qtGroupWriteQuestion();
 enum class UnsavedAnswer { Save, Discard, Cancel };
 using UnsavedQuestion = std::function<UnsavedAnswer(QWidget* parent, const QString& message)>;
 UnsavedQuestion qtUnsavedQuestion();
+
+// The window's dialogs, real ones unless tests hand in their own.
+struct WindowServices {
+    widgets::ColourChooser chooseColour = widgets::qtColourDialog();
+    OverwriteQuestion confirmOverwrite = qtOverwriteQuestion();
+    WithoutHistoryQuestion confirmWithoutHistory = qtWithoutHistoryQuestion();
+    VersionChooser chooseVersion = qtVersionDialog();
+    RunQuestion confirmRun = qtRunQuestion();
+    PasteChooser choosePaste = qtPasteDialog();
+    GroupWriteQuestion confirmGroupWrite = qtGroupWriteQuestion();
+    UnsavedQuestion confirmLeave = qtUnsavedQuestion();
+};
+
+class WorkRunner;
+// The session's questions, asked through `services`' dialogs over
+// `parent`, always on the window's thread (`work` carries a question from
+// work in the background there, and waits for the answer).
+SessionQuestions sessionQuestions(const WindowServices& services, QWidget* parent, WorkRunner& work);
 
 }  // namespace editor

@@ -7,42 +7,29 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
-#include <QDateTime>
 #include <QShortcut>
-#include <QTime>
 #include <QFile>
-#include <QFileSystemWatcher>
-#include <QFontDatabase>
-#include <QFutureWatcher>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListView>
-#include <QStringListModel>
 #include <QLayout>
 #include <QMenuBar>
 #include <QMessageBox>
-#include <QPainter>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QToolButton>
 #include <QStyle>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include "editor/findpane.h"
 #include "editor/foldermenu.h"
-#include "editor/glyph.h"
+#include "editor/kitpreview.h"
 #include "editor/kitwatch.h"
 #include "editor/kitfinder.h"
 #include "editor/problems.h"
 #include "editor/kitpanel.h"
 #include "editor/switches.h"
 #include "widgets/foldermodel.h"
-#include "kitconfig/platform.h"
 #include "kitconfig/text.h"
-#include "kitconfig/transaction.h"
 #include "kitconfig/version.h"
 
 namespace editor {
@@ -50,33 +37,6 @@ namespace editor {
 namespace {
 
 const char* const kCaption = kitconfig::kWindowTitle;
-const char* const kLogo = ":/art/logo.png";
-
-// A separator line, painted as one flat colour.
-class Line : public QWidget {
-public:
-    Line(QColor colour, QWidget* parent) : QWidget(parent), colour_(colour)
-    {
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-        setAttribute(Qt::WA_OpaquePaintEvent);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), colour_); }
-
-private:
-    QColor colour_;
-};
-
-// A one-pixel separator line from (x1, y1) to (x2, y2), in twips.
-void addLine(QWidget* parent, const char* name, int x1, int y1, int x2, int y2, const char* colour)
-{
-    auto* line = new Line(QColor(colour), parent);
-    line->setObjectName(name);
-    const int left = widgets::twipsToPixels(std::min(x1, x2)), top = widgets::twipsToPixels(std::min(y1, y2));
-    const int w = std::max(1, widgets::twipsToPixels(std::abs(x2 - x1))), h = std::max(1, widgets::twipsToPixels(std::abs(y2 - y1)));
-    line->setGeometry(left, top, x1 == x2 ? 1 : w, y1 == y2 ? 1 : h);
-}
 
 }  // namespace
 
@@ -94,7 +54,7 @@ MainWindow::MainWindow(ProgramFolders folders, WindowServices services, QWidget*
     // The GDB shown is read by work in the background too; it cannot
     // change while work runs (opening another GDB waits for it).
     session_ = std::make_unique<KitSession>(*panel_, folders_.historyFolder, folders_.tempFolder + QStringLiteral("config.txt"),
-                                            [this] { return tree_->rootFolderPath(); }, questions(services));
+                                            [this] { return tree_->rootFolderPath(); }, sessionQuestions(services, this, *work_));
     watch_ = new ShownKitWatch(this);
     connect(watch_, &ShownKitWatch::changed, this, &MainWindow::shownChangedOnDisk);
 
@@ -106,109 +66,17 @@ MainWindow::MainWindow(ProgramFolders folders, WindowServices services, QWidget*
     registerCaptionFont();
 }
 
-SessionQuestions MainWindow::questions(const WindowServices& services)
-{
-    // The session asks its questions through the window's dialogs, on the
-    // window's thread when it works in the background.
-    SessionQuestions ask;
-    auto here = [this]<typename R>(const std::function<R()>& f) { return work_->onWindowThread<R>(f); };
-    if (auto f = services.confirmOverwrite)
-        ask.overwrite = [=, this](const QString& m) { return here(std::function<bool()>([&] { return f(this, m); })); };
-    if (auto f = services.confirmWithoutHistory)
-        ask.withoutHistory = [=, this](const QString& m) { return here(std::function<bool()>([&] { return f(this, m); })); };
-    if (auto f = services.confirmRun) ask.restoreRun = [=, this](const QString& m) { return here(std::function<bool()>([&] { return f(this, m); })); };
-    if (auto f = services.chooseVersion)
-        ask.version = [=, this](const QString& folder, const QList<VersionChoice>& v) {
-            return here(std::function<std::optional<quint64>()>([&] { return f(this, folder, v); }));
-        };
-    if (auto f = services.choosePaste)
-        ask.paste = [=, this](const PasteOffer& offer) {
-            return here(std::function<std::optional<std::vector<kitconfig::SettingsGroup>>()>([&] { return f(this, offer); }));
-        };
-    if (auto f = services.confirmGroupWrite)
-        ask.groupWrite = [=, this](const GroupWriteOffer& offer) { return here(std::function<GroupWriteAnswer()>([&] { return f(this, offer); })); };
-    return ask;
-}
-
-void MainWindow::startLogo()
-{
-    // The 1024 x 1024 start-up logo takes longer to decode than the whole
-    // window takes to build and show, so it is decoded on another core and
-    // appears a moment after the window. It is decoded straight at the size
-    // it is shown at, a row at a time, never whole (4 MiB): its see-through
-    // corners carry the colour of its edge, so averaging rows of straight
-    // colour leaves no dark rim. The whole picture is decoded only if the
-    // preview is drawn at another size.
-    const QSize shown = (QSizeF(widgets::twipsToPixels(6000), widgets::twipsToPixels(6000)) * qApp->devicePixelRatio()).toSize();
-    auto* logo = new QFutureWatcher<QImage>(this);
-    connect(logo, &QFutureWatcher<QImage>::finished, this, [this, logo] {
-        QImage scaled = logo->future().takeResult();
-        logo->deleteLater();
-        if (previewTaken_) return;  // a kit is shown already
-        preview_->loadPictureLater(QString::fromLatin1(kLogo), std::move(scaled));
-        emit logoShown();
-    });
-    logo->setFuture(QtConcurrent::run([shown] {
-        QImage scaled = widgets::readOwnPicture(QString::fromLatin1(kLogo), shown);
-        scaled.convertTo(QImage::Format_ARGB32_Premultiplied);  // in place
-        return scaled;
-    }));
-}
-
 MainWindow::~MainWindow() = default;
-
-bool registerCaptionFont()
-{
-    static const bool registered =
-        QFontDatabase::applicationFontFamilies(QFontDatabase::addApplicationFont(QStringLiteral(":/fonts/captions.ttf")))
-            .contains(QString::fromLatin1(kCaptionFamily));
-    return registered;
-}
 
 void MainWindow::buildMenus()
 {
-    // The menu bar's captions are drawn with the program's own font of their
-    // glyphs alone, so no system font is searched or loaded for them. The
-    // menus' items draw their Latin letters in the window's font and their
-    // Chinese ones in that font.
-    QFont bar = QApplication::font(menuBar());
-    QFont items = QApplication::font("QMenu");
-    bar.setFamilies({QString::fromLatin1(kCaptionFamily)});
-    items.setFamilies(items.families() << QString::fromLatin1(kCaptionFamily));
-    menuBar()->setFont(bar);
-    menuBar()->setAccessibleName(QStringLiteral("Menu bar"));
-    QMenu* file = menuBar()->addMenu(QStringLiteral("文件"));
-    file->setFont(items);
-    file->setObjectName("File");
-    open_ = file->addAction(QStringLiteral("打开 GDB"));
-    open_->setObjectName("Open");
-    open_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
-    problemsAction_ = file->addAction(QStringLiteral("Problems…"));
-    problemsAction_->setObjectName("Problems");
-    problemsAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_M));
+    const WindowMenus menus = editor::buildMenus(this);
+    open_ = menus.open;
+    problemsAction_ = menus.problems;
+    exit_ = menus.exit;
+    update_ = menus.update;
+    about_ = menus.about;
     connect(problemsAction_, &QAction::triggered, this, &MainWindow::showProblems);
-    exit_ = file->addAction(QStringLiteral("关闭"));
-    exit_->setObjectName("Exit");
-    exit_->setShortcut(QKeySequence(Qt::Key_F4));
-    // Closes the window as its close button does: unsaved edits are asked about.
-    connect(exit_, &QAction::triggered, this, &QWidget::close);
-
-    QMenu* help = menuBar()->addMenu(QStringLiteral("帮助"));
-    help->setFont(items);
-    help->setObjectName("Help");
-    update_ = help->addAction(QStringLiteral("检查更新"));
-    update_->setObjectName("Update");
-    update_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_U));
-    about_ = help->addAction(QStringLiteral("关于"));
-    about_->setObjectName("About");
-    // F10 opens the first menu, as Alt does; the arrows go on from there
-    // (to Help and About).
-    auto* menuKey = new QShortcut(QKeySequence(Qt::Key_F10), this);
-    menuKey->setObjectName("MenuShortcut");
-    connect(menuKey, &QShortcut::activated, this, [this, file] {
-        menuBar()->setFocus(Qt::ShortcutFocusReason);
-        menuBar()->setActiveAction(file->menuAction());
-    });
 }
 
 void MainWindow::buildClientArea(const WindowServices& services)
@@ -232,16 +100,8 @@ void MainWindow::buildClientArea(const WindowServices& services)
 
     buildTree();
 
-    preview_ = new widgets::AlphaImage(client_);
-    preview_->setObjectName("Oriel_AlphaImage1");
-    preview_->moveTw(4440, 0, 6000, 6000);
-
-    glyph_ = new widgets::AlphaImage(client_);
-    glyph_->setObjectName("Oriel_AlphaImage2");
-    glyph_->moveTw(7085, 1080, 720, 1320);
-    glyph_->loadPictureLater(QStringLiteral(":/art/digit5.png"));  // hidden until a kit shows
-    glyph_->setOpacity(0);
-    glyph_->raise();
+    preview_ = new KitPreview(client_, folders_.tempFolder);
+    connect(preview_, &KitPreview::logoShown, this, &MainWindow::logoShown);
 
     save_ = new QPushButton(QStringLiteral("Save Changed"), client_);
     save_->setObjectName("PushButton1");
@@ -265,7 +125,7 @@ void MainWindow::buildClientArea(const WindowServices& services)
         for (auto* l : panel_->findChildren<widgets::DropDownList*>()) connect(l, &QComboBox::currentTextChanged, this, &MainWindow::valuesEdited);
         for (auto* e : panel_->findChildren<QLineEdit*>()) connect(e, &QLineEdit::textChanged, this, &MainWindow::valuesEdited);
         for (auto* b : panel_->findChildren<widgets::SwitchBox*>()) connect(b, &widgets::SwitchBox::toggled, this, &MainWindow::valuesEdited);
-        glyphSteps_ = new BackNumberGlyph(glyph_, panel_->list(12), panel_->list(13), this);
+        preview_->followNumbers(panel_->list(12), panel_->list(13));
     });
 
     auto* version = new QLabel(QString::fromLatin1(kitconfig::kVersionLabel), client_);
@@ -274,14 +134,14 @@ void MainWindow::buildClientArea(const WindowServices& services)
     widgets::placeTwips(version, -120, 9360, 975, 375);
     buildStrip();
 
-    addLine(client_, "Line1", 0, 0, 11880, 0, "#000000");
-    addLine(client_, "Line2", 3960, 0, 3960, 9360, "#000000");
-    addLine(client_, "Line3", 0, 9360, 10680, 9360, "#000000");
-    addLine(client_, "Line4", 0, 0, 0, 9360, "#000000");
-    addLine(client_, "Line5", 10680, -360, 10680, 9370, "#808080");
-    addLine(client_, "Line6", 840, 9360, 840, 9720, "#E0E0E0");
-    addLine(client_, "Line7", 6960, 9360, 6960, 9720, "#E0E0E0");
-    glyph_->raise();
+    widgets::addLine(client_, "Line1", 0, 0, 11880, 0, "#000000");
+    widgets::addLine(client_, "Line2", 3960, 0, 3960, 9360, "#000000");
+    widgets::addLine(client_, "Line3", 0, 9360, 10680, 9360, "#000000");
+    widgets::addLine(client_, "Line4", 0, 0, 0, 9360, "#000000");
+    widgets::addLine(client_, "Line5", 10680, -360, 10680, 9370, "#808080");
+    widgets::addLine(client_, "Line6", 840, 9360, 840, 9720, "#E0E0E0");
+    widgets::addLine(client_, "Line7", 6960, 9360, 6960, 9720, "#E0E0E0");
+    preview_->raiseNumber();
 }
 
 void MainWindow::buildTree()
@@ -374,7 +234,7 @@ void MainWindow::paintEvent(QPaintEvent* event)
     // of its image readers, takes several milliseconds), so neither holds
     // up the window's first appearance nor competes with building it.
     QTimer::singleShot(0, this, [this] {
-        startLogo();
+        preview_->startLogo();
         setWindowIcon(QIcon(QStringLiteral(":/art/icon.png")));
     });
 }
@@ -382,7 +242,7 @@ void MainWindow::paintEvent(QPaintEvent* event)
 void MainWindow::load()
 {
     timer_->start();
-    glyph_->setOpacity(0);
+    preview_->hideNumber();
     panel_->setEnabled(false);
     save_->setEnabled(false);
     // A write that was killed (kill -9, a power cut) is rolled back once,
@@ -424,9 +284,8 @@ void MainWindow::lockEditing(const QString& why)
     leaveGroup();
     panel_->setEnabled(false);
     save_->setEnabled(false);
-    glyph_->setOpacity(0);
     // The kit that was shown is gone from view: so is its picture.
-    if (previewTaken_) preview_->loadPicture(folders_.tempFolder + QStringLiteral("Login.dle"));
+    preview_->showNone();
     editable_ = modified_ = false;
     strip_->setModified(false);
     strip_->clearKit();
@@ -462,21 +321,7 @@ void MainWindow::folderSelected()
     }
 }
 
-void MainWindow::fitInto(const QRect& available, const QMargins& frame)
-{
-    // The whole window, frame and title bar included, within the screen's
-    // free area; as large as it may be up to the controls' own size.
-    const QSize room(available.width() - frame.left() - frame.right(), available.height() - frame.top() - frame.bottom());
-    QSize size = whole_.boundedTo(room);
-    if (size.height() < whole_.height()) size.setWidth(std::min(maximumWidth(), room.width()));
-    size = size.expandedTo(minimumSize());
-    QRect outer = QRect(geometry().topLeft(), size).marginsAdded(frame);
-    if (outer.right() > available.right()) outer.moveRight(available.right());
-    if (outer.bottom() > available.bottom()) outer.moveBottom(available.bottom());
-    if (outer.left() < available.left()) outer.moveLeft(available.left());
-    if (outer.top() < available.top()) outer.moveTop(available.top());
-    setGeometry(outer.marginsRemoved(frame));
-}
+void MainWindow::fitInto(const QRect& available, const QMargins& frame) { widgets::fitWindowInto(this, whole_, available, frame); }
 
 void MainWindow::measureWhole(int chrome)
 {
@@ -499,48 +344,16 @@ void MainWindow::showEvent(QShowEvent* event)
     layout()->activate();
     measureWhole(height() - centralWidget()->height());
     if (size() == before) resize(whole_);
-    // The frame as the window system draws it; before the window is
-    // framed, a title bar and a border of the style's size.
-    QMargins frame(frameGeometry().left() - geometry().left(), frameGeometry().top() - geometry().top(),
-                   frameGeometry().right() - geometry().right(), frameGeometry().bottom() - geometry().bottom());
-    if (frame.isNull()) {
-        const int border = style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, this);
-        frame = QMargins(border, style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this) + border, border, border);
-    }
-    frame.setLeft(qAbs(frame.left()));
-    frame.setTop(qAbs(frame.top()));
-    fitInto(screen()->availableGeometry(), frame);
+    fitInto(screen()->availableGeometry(), widgets::frameOf(this));
 }
 
 void MainWindow::showKitPreview(kitconfig::KitFolderKind kind, const QString& folder)
 {
-    previewTaken_ = true;
-    strip_->setPictureNote(QString());
     const bool kitFolder = kind != kitconfig::KitFolderKind::NoKit;
     panel_->setEnabled(kitFolder);
     save_->setEnabled(kitFolder);
-    switch (kind) {
-    case kitconfig::KitFolderKind::KitPicture:
-        panel_->makeRows();  // the glyph follows the rows' number lists
-        glyphSteps_->followKit();
-        glyph_->setOpacity(100);
-        // A picture that cannot be shown is never left as the kit's: a
-        // panel says so, with no back number over it, and so does the strip.
-        if (QString why; !preview_->loadPicture(folder + QStringLiteral("/kit.png"), &why)) {
-            glyph_->setOpacity(0);
-            preview_->showPlaceholder(QStringLiteral("kit.png cannot be shown:\n%1").arg(why));
-            strip_->setPictureNote(QStringLiteral("kit.png cannot be shown (%1)").arg(why));
-        }
-        break;
-    case kitconfig::KitFolderKind::OtherKitFile:
-        glyph_->setOpacity(0);
-        preview_->loadPicture(folders_.tempFolder + QStringLiteral("No Kit.dle"));
-        break;
-    case kitconfig::KitFolderKind::NoKit:
-        glyph_->setOpacity(0);
-        preview_->loadPicture(folders_.tempFolder + QStringLiteral("Login.dle"));
-        break;
-    }
+    if (kind == kitconfig::KitFolderKind::KitPicture) panel_->makeRows();  // the glyph follows the rows' number lists
+    strip_->setPictureNote(preview_->show(kind, folder));
 }
 
 bool MainWindow::showResult(const SessionResult& result)
@@ -679,7 +492,7 @@ void MainWindow::showKits(KitsRead kitsRead, const QStringList& folders)
     if (kits.empty()) {
         panel_->setEnabled(false);
         save_->setEnabled(false);
-        glyph_->setOpacity(0);
+        preview_->hideNumber();
         reportEvent(QStringLiteral("No kit folder among the %1 folders selected").arg(folders.size()));
         return;
     }
@@ -698,7 +511,7 @@ void MainWindow::showKits(KitsRead kitsRead, const QStringList& folders)
     showKitPreview(shown->kind, QFile::decodeName(QByteArray::fromStdString(shown->folder)));
     if (!read.differing[kitconfig::keyIndex(*kitconfig::findKey("back.number.y"))].isEmpty() ||
         !read.differing[kitconfig::keyIndex(*kitconfig::findKey("back.number.size"))].isEmpty())
-        glyph_->setOpacity(0);  // the kits' back numbers differ: no one place to show
+        preview_->hideNumber();  // the kits' back numbers differ: no one place to show
     editable_ = true;
     modified_ = false;
     session_->takeValuesAsRead();
@@ -785,12 +598,8 @@ bool MainWindow::restoreRun(const std::string& id)
     return showResult(restored);
 }
 
-QLineEdit* MainWindow::findField() const { return find_->field(); }
-QListView* MainWindow::findResults() const { return find_->results(); }
-QLabel* MainWindow::findStatus() const { return find_->status(); }
-const QStringList& MainWindow::foundFolders() const { return find_->found(); }
-KitFinder& MainWindow::finder() { return find_->finder(); }
-void MainWindow::openFound(int row) { find_->open(row); }
+widgets::AlphaImage* MainWindow::preview() const { return preview_->picture(); }
+widgets::AlphaImage* MainWindow::glyph() const { return preview_->glyph(); }
 
 ProblemsPanel* MainWindow::showProblems()
 {

@@ -14,7 +14,9 @@
 #include <utility>
 
 #include "editor/dialogs.h"
+#include "editor/findpane.h"
 #include "editor/kitsession.h"
+#include "editor/menus.h"
 #include "editor/statusstrip.h"
 #include "editor/work.h"
 #include "kitconfig/kitfolder.h"
@@ -37,6 +39,7 @@ class FindPane;
 class KitFinder;
 class ShownKitWatch;
 class KitPanel;
+class KitPreview;
 class ProblemsPanel;
 
 // The program's two folders, each ending in a separator.
@@ -48,23 +51,7 @@ struct ProgramFolders {
     QString historyFolder; // earlier versions of saved config.txt files; empty: none kept
 };
 
-// The program's own font of the Chinese menu captions' glyphs.
-inline constexpr char kCaptionFamily[] = "Loomwright Captions";
-// Registers that font from the program's resources, once; false if it
-// could not be (the captions then come from whatever system font has their
-// glyphs).
-bool registerCaptionFont();
 
-struct WindowServices {
-    widgets::ColourChooser chooseColour = widgets::qtColourDialog();
-    OverwriteQuestion confirmOverwrite = qtOverwriteQuestion();
-    WithoutHistoryQuestion confirmWithoutHistory = qtWithoutHistoryQuestion();
-    VersionChooser chooseVersion = qtVersionDialog();
-    RunQuestion confirmRun = qtRunQuestion();
-    PasteChooser choosePaste = qtPasteDialog();
-    GroupWriteQuestion confirmGroupWrite = qtGroupWriteQuestion();
-    UnsavedQuestion confirmLeave = qtUnsavedQuestion();
-};
 
 class MainWindow : public QMainWindow {
     Q_OBJECT
@@ -83,8 +70,8 @@ public:
 
     KitPanel* panel() const { return panel_; }
     widgets::FolderTree* tree() const { return tree_; }
-    widgets::AlphaImage* preview() const { return preview_; }
-    widgets::AlphaImage* glyph() const { return glyph_; }
+    widgets::AlphaImage* preview() const;
+    widgets::AlphaImage* glyph() const;
     QPushButton* saveButton() const { return save_; }
     QTimer* settingsTimer() const { return timer_; }
     QAction* openAction() const { return open_; }
@@ -110,16 +97,16 @@ public:
     // The find field above the tree, the kits it finds (shown over the
     // tree while it holds text) and what it says of the search.
     FindPane& findPane() const { return *find_; }
-    QLineEdit* findField() const;
-    QListView* findResults() const;
-    QLabel* findStatus() const;
-    const QStringList& foundFolders() const;
-    KitFinder& finder();
+    QLineEdit* findField() const { return find_->field(); }
+    QListView* findResults() const { return find_->results(); }
+    QLabel* findStatus() const { return find_->status(); }
+    const QStringList& foundFolders() const { return find_->found(); }
+    KitFinder& finder() { return find_->finder(); }
     // Work on many kits under way in the background (its progress is in
     // the strip, with Cancel).
     WorkRunner& work() const { return *work_; }
     // Shows the kit found at `row` as a click in the tree does.
-    void openFound(int row);
+    void openFound(int row) { find_->open(row); }
     // The problems list (made when first shown), and its menu item.
     ProblemsPanel* showProblems();
     QAction* problemsAction() const { return problemsAction_; }
@@ -184,12 +171,10 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    void startLogo();
     void buildMenus();
     void buildClientArea(const WindowServices& services);
     void buildTree();
     void buildStrip();
-    SessionQuestions questions(const WindowServices& services);
     void showKitPreview(kitconfig::KitFolderKind kind, const QString& folder);
     QString selectedFolder() const;
     void lockEditing(const QString& why);
@@ -222,12 +207,10 @@ private:
     QSize whole_;          // the window that shows every control unscrolled
     QWidget* client_ = nullptr;
     widgets::FolderTree* tree_ = nullptr;
-    widgets::AlphaImage* preview_ = nullptr;
-    widgets::AlphaImage* glyph_ = nullptr;
+    KitPreview* preview_ = nullptr;
     QPushButton* save_ = nullptr;
     KitPanel* panel_ = nullptr;
     EnableSwitches* switches_ = nullptr;
-    BackNumberGlyph* glyphSteps_ = nullptr;
     QAction* open_ = nullptr;
     QAction* exit_ = nullptr;
     QAction* update_ = nullptr;
@@ -245,7 +228,6 @@ private:
     UnsavedQuestion confirmLeave_;
     QString shown_;                // the kit folder shown (one kit)
     QTimer* timer_ = nullptr;  // restores the GDB folder once, 10 ms after the start
-    bool previewTaken_ = false;  // a folder selection has replaced the start-up logo
     bool paintedOnce_ = false;
 };
 

@@ -18,6 +18,7 @@
 #include <QHeaderView>
 #include <QImageReader>
 #include <QPainter>
+#include <QStyle>
 #include <QProxyStyle>
 #include <QStyledItemDelegate>
 #include <QTimer>
@@ -64,6 +65,65 @@ void placeTwips(QWidget* w, double left, double top, double width, double height
 {
     w->setGeometry(twipsToPixels(left), twipsToPixels(top), twipsToPixels(width), twipsToPixels(height));
 }
+
+namespace {
+
+// A separator line, painted as one flat colour.
+class Line : public QWidget {
+public:
+    Line(QColor colour, QWidget* parent) : QWidget(parent), colour_(colour)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setAttribute(Qt::WA_OpaquePaintEvent);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), colour_); }
+
+private:
+    QColor colour_;
+};
+
+}  // namespace
+
+void addLine(QWidget* parent, const char* name, int x1, int y1, int x2, int y2, const char* colour)
+{
+    auto* line = new Line(QColor(colour), parent);
+    line->setObjectName(name);
+    const int left = twipsToPixels(std::min(x1, x2)), top = twipsToPixels(std::min(y1, y2));
+    const int w = std::max(1, twipsToPixels(std::abs(x2 - x1))), h = std::max(1, twipsToPixels(std::abs(y2 - y1)));
+    line->setGeometry(left, top, x1 == x2 ? 1 : w, y1 == y2 ? 1 : h);
+}
+
+QMargins frameOf(const QWidget* window)
+{
+    QMargins frame(window->frameGeometry().left() - window->geometry().left(), window->frameGeometry().top() - window->geometry().top(),
+                   window->frameGeometry().right() - window->geometry().right(),
+                   window->frameGeometry().bottom() - window->geometry().bottom());
+    if (frame.isNull()) {
+        const int border = window->style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, window);
+        frame = QMargins(border, window->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, window) + border, border, border);
+    }
+    frame.setLeft(qAbs(frame.left()));
+    frame.setTop(qAbs(frame.top()));
+    return frame;
+}
+
+void fitWindowInto(QWidget* window, QSize whole, const QRect& available, const QMargins& frame)
+{
+    const QSize room(available.width() - frame.left() - frame.right(), available.height() - frame.top() - frame.bottom());
+    QSize size = whole.boundedTo(room);
+    // Less high than its controls: as wide as it may be, for the scroll bar.
+    if (size.height() < whole.height()) size.setWidth(std::min(window->maximumWidth(), room.width()));
+    size = size.expandedTo(window->minimumSize());
+    QRect outer = QRect(window->geometry().topLeft(), size).marginsAdded(frame);
+    if (outer.right() > available.right()) outer.moveRight(available.right());
+    if (outer.bottom() > available.bottom()) outer.moveBottom(available.bottom());
+    if (outer.left() < available.left()) outer.moveLeft(available.left());
+    if (outer.top() < available.top()) outer.moveTop(available.top());
+    window->setGeometry(outer.marginsRemoved(frame));
+}
+
 
 QString textFromBytes(std::string_view bytes)
 {

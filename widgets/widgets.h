@@ -26,6 +26,16 @@ inline constexpr double kTwipsPerPixel = 15.0;
 inline int twipsToPixels(double twips) { return qRound(twips / kTwipsPerPixel); }
 // Places a widget by its left, top, width and height in twips.
 void placeTwips(QWidget* w, double left, double top, double width, double height);
+// A one-pixel separator line from (x1, y1) to (x2, y2), in twips, painted
+// as one flat colour ("#808080").
+void addLine(QWidget* parent, const char* name, int x1, int y1, int x2, int y2, const char* colour);
+// The frame the window system draws around `window`; before the window is
+// framed, a title bar and a border of the style's size.
+QMargins frameOf(const QWidget* window);
+// Places `window` so that, with `frame` around it, it lies within
+// `available` (a screen's free area): as large as it may be up to `whole`
+// (its controls' own size), and no smaller than its minimum.
+void fitWindowInto(QWidget* window, QSize whole, const QRect& available, const QMargins& frame);
 
 // The program's style: the platform's own, with the menu bar's overflow
 // arrow drawn in code. Qt's own arrow is a picture file, and reading the
