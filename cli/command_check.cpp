@@ -36,7 +36,7 @@ void checkFile(const std::string& file, Tally& t, Io& io)
 void checkKit(const kitconfig::KitFolder& k, Tally& t, Io& io, std::string& bytes)
 {
     ++t.kits;
-    const kitconfig::KitCheck c = kitconfig::checkKit(k.path, bytes);
+    const kitconfig::KitCheck c = kitconfig::checkKit(k, bytes);
     const std::string file = kitconfig::joinPath(k.path, "config.txt");
     std::string text;
     for (const std::string& stray : c.strays) {

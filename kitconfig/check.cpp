@@ -1,11 +1,14 @@
 #include "kitconfig/check.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
+#include <optional>
 
 #include "kitconfig/fieldreader.h"
 #include "kitconfig/keytable.h"
 #include "kitconfig/kitfolder.h"
+#include "kitconfig/kitwalk.h"
 #include "kitconfig/platform.h"
 #include "kitconfig/reader.h"
 
@@ -63,6 +66,32 @@ bool isSettingOf(std::string_view line, std::string_view key, std::size_t* keyAt
     return true;
 }
 
+// The key a line or field sets, when it sets one: its first word (after
+// blanks, up to a blank or '='), then blanks and '='. The same as
+// isSettingOf() for every key, found in one pass. `keyAt` gets the key's
+// offset.
+const KeyInfo* settingKey(std::string_view line, std::size_t* keyAt)
+{
+    const std::size_t k = skipBlanks(line, 0);
+    std::size_t end = k;
+    while (end < line.size() && !isBlank(line[end]) && line[end] != '=') ++end;
+    if (end == k) return nullptr;
+    const std::size_t eq = skipBlanks(line, end);
+    if (eq >= line.size() || line[eq] != '=') return nullptr;
+    const KeyInfo* key = findKey(line.substr(k, end - k));
+    if (key && keyAt) *keyAt = k;
+    return key;
+}
+
+// The value a setting line gives its key, trimmed.
+std::string_view lineValue(std::string_view line, std::size_t keyAt, std::string_view key)
+{
+    const std::size_t eq = line.find('=', keyAt + key.size());
+    std::string_view v = line.substr(skipBlanks(line, eq + 1));
+    while (!v.empty() && isBlank(v.back())) v.remove_suffix(1);
+    return v;
+}
+
 std::string quoted(std::string_view s) { return "'" + std::string(s) + "'"; }
 
 std::string rangeText(const KeyInfo& key)
@@ -82,10 +111,7 @@ bool settingValue(std::string_view bytes, std::string_view key, std::string* val
     for (const Line& l : splitLines(bytes)) {
         std::size_t at = 0;
         if (!isSettingOf(l.text, key, &at)) continue;
-        const std::size_t eq = l.text.find('=', at + key.size());
-        std::string_view v = l.text.substr(skipBlanks(l.text, eq + 1));
-        while (!v.empty() && isBlank(v.back())) v.remove_suffix(1);
-        if (value) value->assign(v);
+        if (value) value->assign(lineValue(l.text, at, key));
         return true;
     }
     return false;
@@ -199,25 +225,35 @@ std::vector<Finding> checkConfig(std::string_view bytes)
     std::string buffer;
     if (kitconfig::loadConfigBytes(bytes, buffer)) kitconfig::applyConfigText(buffer, window);
 
+    // Setting fields of each key (the key at the field's start, then
+    // blanks and '='), and the first line setting each key, in one pass.
+    std::array<std::vector<std::pair<const Field*, std::size_t>>, kKeyCount> settingsOf;
+    for (const Field& f : view.fields) {
+        std::size_t at = 0;
+        if (const KeyInfo* key = settingKey(f.text, &at)) settingsOf[keyIndex(*key)].push_back({&f, at});
+    }
+    std::array<std::optional<std::string_view>, kKeyCount> lineValueOf;
+    for (const Line& l : lines) {
+        std::size_t at = 0;
+        const KeyInfo* key = settingKey(l.text, &at);
+        if (key && !lineValueOf[keyIndex(*key)]) lineValueOf[keyIndex(*key)] = lineValue(l.text, at, key->key);
+    }
+
     for (const KeyInfo& key : kitconfig::keyTable()) {
-        const std::string k = quoted(key.key);
-        // Setting fields: the key at the field's start, then blanks and '='.
-        std::vector<std::pair<const Field*, std::size_t>> settings;
-        for (const Field& f : view.fields) {
-            std::size_t at = 0;
-            if (isSettingOf(f.text, key.key, &at)) settings.push_back({&f, at});
-        }
+        // The key as the findings quote it (made only for a finding).
+        const auto k = [&key] { return quoted(key.key); };
+        const auto& settings = settingsOf[keyIndex(key)];
         if (key.kind == ValueKind::Switch) {
             // The editor does not read switches; the writer and the tool do.
-            std::string value;
-            if (settingValue(bytes, key.key, &value) && value != "0" && value != "1")
+            const std::optional<std::string_view>& value = lineValueOf[keyIndex(key)];
+            if (value && *value != "0" && *value != "1")
                 findings.push_back({lineAt(lines, settings.empty() ? 0 : settings.front().first->fileOffset),
-                                    "switch " + quoted(value) + " of " + k + " is not 0 or 1", &key});
+                                    "switch " + quoted(*value) + " of " + k() + " is not 0 or 1", &key});
             continue;
         }
         const std::size_t first = view.buffer.find(key.key);
         if (first == std::string::npos) {
-            findings.push_back({0, k + " is missing: the editor keeps the previous kit's value", &key});
+            findings.push_back({0, k() + " is missing: the editor keeps the previous kit's value", &key});
             continue;
         }
         const std::string shown = window.valueText(key);
@@ -233,9 +269,9 @@ std::vector<Finding> checkConfig(std::string_view bytes)
                 f ? trimmed(std::string_view(view.buffer).substr(first + key.key.size(), f->bufferOffset + f->text.size() - first - key.key.size()))
                   : std::string_view("x");
             if (rest.empty() || rest == "=") {
-                findings.push_back({fileLine(first), k + " has no value here: the editor reads " + readText(shown), &key});
+                findings.push_back({fileLine(first), k() + " has no value here: the editor reads " + readText(shown), &key});
             } else {
-                findings.push_back({fileLine(first), k + " stands only inside other text here, and the editor reads " +
+                findings.push_back({fileLine(first), k() + " stands only inside other text here, and the editor reads " +
                                                          readText(shown) + " from there", &key});
             }
             continue;
@@ -244,14 +280,14 @@ std::vector<Finding> checkConfig(std::string_view bytes)
         const std::size_t settingLine = lineAt(lines, setting.fileOffset);
         for (std::size_t i = 1; i < settings.size(); ++i)
             findings.push_back({lineAt(lines, settings[i].first->fileOffset),
-                                k + " is set again: only the first occurrence, line " + std::to_string(settingLine) + ", counts", &key});
+                                k() + " is set again: only the first occurrence, line " + std::to_string(settingLine) + ", counts", &key});
 
         const std::size_t keyPos = setting.bufferOffset + settings.front().second;
         if (first != keyPos) {
             if (tightInTightness) {
                 findings.push_back({fileLine(first), "'tightness' stands before 'tight': the editor does not read tight", &key});
             } else {
-                findings.push_back({fileLine(first), k + " occurs first inside other text here: the editor reads " +
+                findings.push_back({fileLine(first), k() + " occurs first inside other text here: the editor reads " +
                                                          readText(shown) + " from there, not line " + std::to_string(settingLine), &key});
             }
             continue;
@@ -264,23 +300,23 @@ std::vector<Finding> checkConfig(std::string_view bytes)
         // An empty list value leaves the list as it was; an empty colour
         // clears its field, which is what the line says.
         if (value.empty() && key.kind == ValueKind::List) {
-            findings.push_back({settingLine, k + " has no value here: the editor reads " + readText(shown), &key});
+            findings.push_back({settingLine, k() + " has no value here: the editor reads " + readText(shown), &key});
             continue;
         }
         if (shown != value) {
             if (!spaced) {
-                findings.push_back({settingLine, k + " needs exactly ' = ' between key and value: the editor reads " +
+                findings.push_back({settingLine, k() + " needs exactly ' = ' between key and value: the editor reads " +
                                                      readText(shown), &key});
             } else if (key.kind == ValueKind::List && shown.empty()) {
-                findings.push_back({settingLine, "value " + quoted(value) + " of " + k + " cannot be held (" + rangeText(key) +
+                findings.push_back({settingLine, "value " + quoted(value) + " of " + k() + " cannot be held (" + rangeText(key) +
                                                      "): the editor keeps the previous kit's value", &key});
             } else {
-                findings.push_back({settingLine, "value " + quoted(value) + " of " + k + " is read as " + readText(shown), &key});
+                findings.push_back({settingLine, "value " + quoted(value) + " of " + k() + " is read as " + readText(shown), &key});
             }
             continue;
         }
         if (key.kind == ValueKind::Colour && !value.empty() && !isSixHex(value))
-            findings.push_back({settingLine, "colour " + quoted(value) + " of " + k + " is not six hexadecimal digits", &key});
+            findings.push_back({settingLine, "colour " + quoted(value) + " of " + k() + " is not six hexadecimal digits", &key});
     }
 
     // Keys written with capital letters are no keys.
@@ -290,6 +326,7 @@ std::vector<Finding> checkConfig(std::string_view bytes)
         std::size_t end = k;
         while (end < text.size() && !isBlank(text[end]) && text[end] != '=') ++end;
         const std::string_view word = text.substr(k, end - k);
+        if (std::none_of(word.begin(), word.end(), [](unsigned char c) { return c >= 'A' && c <= 'Z'; })) continue;
         std::string lower(word);
         std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return char(std::tolower(c)); });
         if (const KeyInfo* key = lower != word ? kitconfig::findKey(lower) : nullptr)
@@ -309,6 +346,22 @@ Outcome readKitConfig(const std::string& kitFolder, std::string& bytes)
         return Outcome::fail(Outcome::Refused, os::kHiddenConfig);
     }
     return read;
+}
+
+KitCheck checkKit(const KitFolder& kit, std::string& bytes)
+{
+    const auto config = std::find_if(kit.entries.begin(), kit.entries.end(), [](const os::FolderEntry& e) { return e.name == "config.txt"; });
+    // No entry of exactly that name (none, or one in other letter case,
+    // which Windows takes for it): looked at by its path.
+    if (config == kit.entries.end()) return checkKit(kit.path, bytes);
+    KitCheck c;
+    c.strays = os::temporariesIn(kit.entries, "config.txt");
+    if (config->kind == os::FolderEntry::Folder) return c;
+    c.reading = readKitConfig(kit.path, bytes);
+    if (!c.reading) return c;
+    c.hasFile = true;
+    c.findings = checkConfig(bytes);
+    return c;
 }
 
 KitCheck checkKit(const std::string& kitFolder, std::string& bytes)

@@ -36,6 +36,10 @@ struct KitCheck {
 };
 // `bytes` receives the file (kept between calls, so its room is reused).
 KitCheck checkKit(const std::string& kitFolder, std::string& bytes);
+struct KitFolder;
+// The same for a kit folder a walk reached, from the entries it listed
+// (the folder is not listed again).
+KitCheck checkKit(const KitFolder& kit, std::string& bytes);
 
 // The value of `key` as the file holds it on its first setting line
 // ("key = value"), or nothing.

@@ -1,5 +1,7 @@
 #include "kitconfig/keytable.h"
 
+#include <unordered_map>
+
 #include <algorithm>
 
 namespace kitconfig {
@@ -76,9 +78,14 @@ std::string_view settingsGroupName(SettingsGroup group)
 
 const KeyInfo* findKey(std::string_view key)
 {
-    for (const KeyInfo& k : kTable)
-        if (k.key == key) return &k;
-    return nullptr;
+    // Looked up for every line of every kit a command reads: hashed once.
+    static const std::unordered_map<std::string_view, const KeyInfo*> byName = [] {
+        std::unordered_map<std::string_view, const KeyInfo*> m;
+        for (const KeyInfo& k : kTable) m.emplace(k.key, &k);
+        return m;
+    }();
+    const auto it = byName.find(key);
+    return it == byName.end() ? nullptr : it->second;
 }
 
 std::vector<std::string> KeyInfo::entries() const

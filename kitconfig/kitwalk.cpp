@@ -31,7 +31,7 @@ void walk(const std::string& dir, const std::string& relative, const std::functi
     }
     if (oddConfig || classifyListing(listing) != KitFolderKind::NoKit) {
         if (count) ++*count;
-        if (kit) kit(KitFolder{dir, relative, std::move(listing)});
+        if (kit) kit(KitFolder{dir, relative, std::move(listing), std::move(entries)});
     }
     std::sort(folders.begin(), folders.end(), [](const std::string& a, const std::string& b) { return naturalLess(a, b); });
     for (const std::string& name : folders)

@@ -4,6 +4,9 @@
 #include <cstddef>
 #include <functional>
 #include <string>
+#include <vector>
+
+#include "kitconfig/platform.h"
 
 namespace kitconfig {
 
@@ -11,6 +14,7 @@ struct KitFolder {
     std::string path;      // the folder, as reached from the path given
     std::string relative;  // relative to the path given ("." for the path itself)
     std::string listing;   // its file names, joined as the editor joins them
+    std::vector<os::FolderEntry> entries;  // its entries as the walk listed them
 };
 
 // Calls `kit` for every kit folder at or below `root` (a folder holding

@@ -82,6 +82,8 @@ Outcome replaceFile(const std::string& path, std::string_view bytes);
 // Temporary files a save to `folder`/`base` that was killed may have left
 // behind (".config.txt.XXXXXX").
 std::vector<std::string> strayTemporaries(const std::string& folder, std::string_view base);
+// The same among entries listed already.
+std::vector<std::string> temporariesIn(const std::vector<FolderEntry>& entries, std::string_view base);
 void removeStrayTemporaries(const std::string& folder, std::string_view base);
 
 // What each platform supplies for the kit lock (the waiting is shared): one

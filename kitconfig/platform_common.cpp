@@ -103,8 +103,6 @@ bool detail::pathParts(std::string_view relative, std::vector<std::string>& part
 
 std::string temporaryPrefix(std::string_view base) { return "." + std::string(base) + ".lwtmp-"; }
 
-namespace {
-
 std::vector<std::string> temporariesIn(const std::vector<FolderEntry>& entries, std::string_view base)
 {
     // The names our saves give their temporary files: the prefix and six
@@ -122,8 +120,6 @@ std::vector<std::string> temporariesIn(const std::vector<FolderEntry>& entries, 
     }
     return found;
 }
-
-}  // namespace
 
 std::vector<std::string> strayTemporaries(const std::string& folder, std::string_view base)
 {
