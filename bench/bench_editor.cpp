@@ -13,6 +13,7 @@
 #include <QImageReader>
 #include <QLabel>
 #include <QPainter>
+#include <QProgressBar>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
@@ -29,6 +30,8 @@
 #include <vector>
 
 #include "editor/kitfinder.h"
+#include "editor/mainwindow.h"
+#include "editor/statusstrip.h"
 #include "editor/kitpanel.h"
 #include "editor/problems.h"
 #include <QLineEdit>
@@ -272,7 +275,42 @@ int main(int argc, char** argv)
             p.start(tool, toolArgs);
             p.waitForFinished(60000);
         });
-        report("save 200 kits", groupSave, toolSave, " (floor: loomwright-kits set on the same kits)");
+        report("save 200 kits", groupSave, toolSave, " (goal 1.20; floor: loomwright-kits set on the same kits)");
+    }
+
+    // A team save of 5,000 kits runs off the window's thread: how long the
+    // event loop went without turning meanwhile, and how soon the strip
+    // showed the work, against the save's whole time.
+    {
+        QStringList kits;
+        for (int i = 0; i < 5000; ++i) {
+            const QString k = dir.filePath(QStringLiteral("GDB/league/k%1").arg(i, 4, 10, QChar('0')));
+            QDir().mkpath(k);
+            QFile c(k + "/config.txt");
+            c.open(QIODevice::WriteOnly);
+            c.write(QStringLiteral("shirt.model = %1\r\ncollar = %2\r\nname.y = 3\r\nshirt.color1 = C01C28\r\n").arg(i % 7).arg(i % 11).toLatin1());
+            kits << k;
+        }
+        e->window.kitsSelected(kits);
+        if (e->window.groupKits().size() != 5000) std::abort();
+        e->window.panel()->list(19)->setCurrentIndex(5);
+        QElapsedTimer clock, tick;
+        double stall = 0, shownAt = -1;
+        QTimer loop;
+        loop.setInterval(1);
+        QObject::connect(&loop, &QTimer::timeout, [&] {
+            stall = std::max(stall, tick.nsecsElapsed() / 1e6);
+            tick.restart();
+            if (shownAt < 0 && e->window.strip().progressBar()->isVisible()) shownAt = clock.nsecsElapsed() / 1e6;
+        });
+        clock.start();
+        tick.start();
+        loop.start();
+        if (!e->window.saveChanged()) std::abort();
+        loop.stop();
+        const double whole = clock.nsecsElapsed() / 1e6;
+        std::printf("save 5000 kits in the window: %.0f ms, longest stall %.0f ms (goal 16), progress shown after %.0f ms (goal 100)\n", whole,
+                    stall, shownAt);
     }
 
     // Opening a GDB of 10,000 kit folders until the tree shows it, against

@@ -76,7 +76,7 @@ struct SessionQuestions {
 QString withoutHistoryMessage(const QString& cause, int kits);
 
 // How an action of the session went, and what to say of it.
-struct SessionResult {
+struct [[nodiscard]] SessionResult {
     kitconfig::Outcome outcome;
     QString text;              // for the status strip
     bool saveRefused = false;  // a save that failed for a reason to show at once (not a choice)

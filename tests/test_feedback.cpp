@@ -35,6 +35,56 @@ struct TwoKits {
     }
     EditorFixture& f;
 };
+
+quint32 crc32(const QByteArray& bytes)
+{
+    quint32 c = 0xFFFFFFFFu;
+    for (const char ch : bytes) {
+        c ^= quint8(ch);
+        for (int k = 0; k < 8; ++k) c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1u)));
+    }
+    return ~c;
+}
+
+// A PNG of noise (so that its picture data is most of the file).
+QByteArray noisePng()
+{
+    QImage picture(96, 96, QImage::Format_ARGB32);
+    quint32 x = 12345;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int i = 0; i < picture.width(); ++i) picture.setPixel(i, y, (x = x * 1103515245u + 12345u) | 0xFF000000u);
+    QByteArray png;
+    QBuffer buf(&png);
+    buf.open(QIODevice::WriteOnly);
+    picture.save(&buf, "PNG");
+    return png;
+}
+
+// A good PNG broken in one way.
+QByteArray brokenPng(const QString& how)
+{
+    QByteArray png = noisePng();
+    const qsizetype idat = png.indexOf("IDAT");
+    if (how == "cut short") return png.left(idat + 200);
+    if (how == "wrong CRC") {
+        png[idat + 100] = char(png[idat + 100] ^ 0x5A);
+        return png;
+    }
+    if (how == "huge header") {
+        // IHDR: its length, "IHDR", width and height, ..., its CRC.
+        const qsizetype ihdr = png.indexOf("IHDR");
+        for (int at : {4, 8}) {
+            png[ihdr + at] = 0;
+            png[ihdr + at + 1] = 0;
+            png[ihdr + at + 2] = char(20000 >> 8);
+            png[ihdr + at + 3] = char(20000 & 0xFF);
+        }
+        const quint32 crc = crc32(png.mid(ihdr, 4 + 13));
+        for (int i = 0; i < 4; ++i) png[ihdr + 17 + i] = char(crc >> (24 - 8 * i));
+        return png;
+    }
+    return png;
+}
 }  // namespace
 
 class FeedbackTest : public QObject {
@@ -47,6 +97,8 @@ private slots:
     void invalidColourRowOfSeveralKitsIsRefused();
     void pictureThatCannotBeShownSaysSo_data();
     void pictureThatCannotBeShownSaysSo();
+    void brokenPictureIsNeverShown_data();
+    void brokenPictureIsNeverShown();
     void statusStripNeverCutsMidWord_data();
     void statusStripNeverCutsMidWord();
     void updateMessageKeepsWholeWords();
@@ -342,6 +394,35 @@ void FeedbackTest::pictureThatCannotBeShownSaysSo()
     QCOMPARE(QFileInfo(f.window().preview()->picturePath()).fileName(), QString("kit.png"));
     QCOMPARE(f.window().glyph()->opacity(), 100);
     QVERIFY(!f.window().statusText().contains("cannot be shown"));
+}
+
+void FeedbackTest::brokenPictureIsNeverShown_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QString>("why");
+    QTest::newRow("cut short") << "cut short" << "cut short or damaged";
+    QTest::newRow("wrong CRC in the picture data") << "wrong CRC" << "cut short or damaged";
+    QTest::newRow("header of 20000 x 20000") << "huge header" << "too large: 20000 × 20000 pixels";
+}
+
+void FeedbackTest::brokenPictureIsNeverShown()
+{
+    QFETCH(QString, how);
+    QFETCH(QString, why);
+    EditorFixture f;
+    f.data.write("GDB/good/kit.png", noisePng());
+    f.data.write("GDB/bad/kit.png", brokenPng(how));
+    f.data.write("GDB/bad/config.txt", kKitConfig);
+    f.window().tree()->setRootFolderPath(f.data.qpath("GDB"));
+    f.window().show();
+    QVERIFY(f.select(f.data.qpath("GDB/good")));
+    QCOMPARE(QFileInfo(f.window().preview()->picturePath()).fileName(), QString("kit.png"));
+    // The kit shown before leaves nothing of its picture behind.
+    QVERIFY(f.select(f.data.qpath("GDB/bad")));
+    QVERIFY(f.window().preview()->picturePath().isEmpty());
+    QCOMPARE(f.window().glyph()->opacity(), 0);
+    QVERIFY2(f.window().statusText().contains(QStringLiteral("kit.png cannot be shown (%1)").arg(why)), qPrintable(f.window().statusText()));
+    QVERIFY2(f.window().preview()->accessibleDescription().contains(why), qPrintable(f.window().preview()->accessibleDescription()));
 }
 
 void FeedbackTest::statusStripNeverCutsMidWord_data()

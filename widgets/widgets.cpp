@@ -305,6 +305,28 @@ QImage readOwnPicture(const QString& resource, QSize scaledTo)
     return reader.read();
 }
 
+namespace {
+
+// Why a picture is refused before it is decoded: larger than the program
+// decodes (the header says how large).
+QString pictureProblem(QImageReader& reader)
+{
+    const QSize size = reader.size();
+    const qint64 limit = qint64(QImageReader::allocationLimit()) * 1024 * 1024;
+    if (size.isValid() && limit > 0 && qint64(size.width()) * size.height() * 4 > limit)
+        return QStringLiteral("too large: %1 × %2 pixels").arg(size.width()).arg(size.height());
+    return {};
+}
+
+// Why a picture could not be decoded whole.
+QString reasonOf(const QImageReader& reader)
+{
+    if (reader.error() == QImageReader::InvalidDataError) return QStringLiteral("cut short or damaged");
+    return QStringLiteral("not a picture this program can read");
+}
+
+}  // namespace
+
 bool AlphaImage::loadPicture(const QString& path, QString* why)
 {
     // Files on disk are read through the same safe path as config.txt (only
@@ -324,7 +346,12 @@ bool AlphaImage::loadPicture(const QString& path, QString* why)
         buffer.open(QIODevice::ReadOnly);
         QImageReader reader(&buffer);
         reader.setDecideFormatFromContent(true);  // placeholders are PNGs with another ending
-        reader.read(&image);
+        // Only a picture decoded whole is shown: a file cut short or damaged
+        // leaves part of the picture undecoded, never to be shown as the kit's.
+        if (const QString problem = pictureProblem(reader); !problem.isEmpty() || !reader.read(&image) || image.isNull()) {
+            if (why) *why = !problem.isEmpty() ? problem : reasonOf(reader);
+            return false;
+        }
     }
     if (image.isNull()) {
         if (why) *why = QStringLiteral("not a picture this program can read");
