@@ -262,6 +262,11 @@ SessionResult KitSession::save(const QString& folder)
     return done(text);
 }
 
+kitconfig::KitFolderKind KitSession::kindOf(const QString& folder) const
+{
+    return kitconfig::classifyListing(kitconfig::listKitFolder(localPath(folder)));
+}
+
 bool KitSession::changedSinceRead(const QString& folder) const
 {
     std::string now;

@@ -130,6 +130,8 @@ public:
     SessionResult save(const QString& folder);
     // Puts back a kept version of `folder`, chosen through the question.
     SessionResult restore(const QString& folder);
+    // What kind of kit folder `folder` is now, by its files.
+    kitconfig::KitFolderKind kindOf(const QString& folder) const;
     // Whether config.txt in `folder` (the kit read last) is not what was
     // read or saved: other bytes, gone, or there now where none was.
     bool changedSinceRead(const QString& folder) const;

@@ -11,8 +11,13 @@ namespace {
 
 [[maybe_unused]] QString stampOf(const QString& folder)
 {
-    const QFileInfo config(folder + QStringLiteral("/config.txt"));
-    return config.exists() ? QStringLiteral("%1 %2").arg(config.lastModified().toMSecsSinceEpoch()).arg(config.size()) : QString();
+    QString stamp;
+    for (const char* name : {"/config.txt", "/kit.png"}) {
+        const QFileInfo file(folder + QLatin1String(name));
+        if (file.exists()) stamp += QStringLiteral("%1 %2;").arg(file.lastModified().toMSecsSinceEpoch()).arg(file.size());
+        else stamp += u';';
+    }
+    return stamp;
 }
 
 }  // namespace
@@ -30,8 +35,8 @@ void ShownKitWatch::watch(const QString& folder)
     folder_ = folder;
     settle_->stop();
 #ifdef Q_OS_WIN
-    // A watched folder cannot be removed on Windows: config.txt is looked at
-    // once a second instead (its time, size and presence).
+    // A watched folder cannot be removed on Windows: config.txt and kit.png
+    // are looked at once a second instead (their times, sizes and presence).
     if (folder.isEmpty()) {
         if (poll_) poll_->stop();
         return;
@@ -58,10 +63,11 @@ void ShownKitWatch::watch(const QString& folder)
     const QStringList watched = watcher_->files() + watcher_->directories();
     if (!watched.isEmpty()) watcher_->removePaths(watched);
     if (folder.isEmpty()) return;
-    // The folder tells of a config.txt replaced, made or removed; the file
-    // of one written over in place.
+    // The folder tells of a config.txt or kit.png replaced, made or
+    // removed; the files of one written over in place.
     watcher_->addPath(folder);
-    if (QFileInfo(folder + QStringLiteral("/config.txt")).isFile()) watcher_->addPath(folder + QStringLiteral("/config.txt"));
+    for (const char* name : {"/config.txt", "/kit.png"})
+        if (QFileInfo(folder + QLatin1String(name)).isFile()) watcher_->addPath(folder + QLatin1String(name));
 #endif
 }
 

@@ -1,5 +1,5 @@
 #pragma once
-// Watches the kit shown (its folder and config.txt) for changes other
+// Watches the kit shown (its folder, config.txt and kit.png) for changes other
 // programs make, and says so once a burst of changes has settled.
 
 #include <QObject>
@@ -19,7 +19,7 @@ public:
     const QString& folder() const { return folder_; }
 
 signals:
-    // The folder or its config.txt changed (a moment after the last change).
+    // The folder, its config.txt or kit.png changed (a moment after the last change).
     void changed();
 
 private:

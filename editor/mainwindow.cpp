@@ -640,6 +640,11 @@ void MainWindow::shownChangedOnDisk()
 {
     if (shown_.isEmpty() || session_->isGroup() || work_->busy()) return;
     const QString folder = shown_;
+    // The picture is shown as it is now, whatever became of the values.
+    if (const kitconfig::KitFolderKind kind = session_->kindOf(folder); kind != kitconfig::KitFolderKind::NoKit) {
+        if (kind == kitconfig::KitFolderKind::KitPicture) panel_->makeRows();  // the glyph follows the number rows
+        strip_->setPictureNote(preview_->show(kind, folder));
+    }
     if (!session_->changedSinceRead(folder)) {
         watch_->watch(folder);  // a file replaced by the same bytes is watched anew
         return;

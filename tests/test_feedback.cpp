@@ -99,6 +99,7 @@ private slots:
     void pictureThatCannotBeShownSaysSo();
     void brokenPictureIsNeverShown_data();
     void brokenPictureIsNeverShown();
+    void pictureChangedOnDiskIsReadAgain();
     void statusStripNeverCutsMidWord_data();
     void statusStripNeverCutsMidWord();
     void updateMessageKeepsWholeWords();
@@ -423,6 +424,32 @@ void FeedbackTest::brokenPictureIsNeverShown()
     QCOMPARE(f.window().glyph()->opacity(), 0);
     QVERIFY2(f.window().statusText().contains(QStringLiteral("kit.png cannot be shown (%1)").arg(why)), qPrintable(f.window().statusText()));
     QVERIFY2(f.window().preview()->accessibleDescription().contains(why), qPrintable(f.window().preview()->accessibleDescription()));
+}
+
+void FeedbackTest::pictureChangedOnDiskIsReadAgain()
+{
+    EditorFixture f;
+    f.data.write("GDB/a/kit.png", pngOfColour(8, 8, Qt::red));
+    f.data.write("GDB/a/config.txt", kKitConfig);
+    f.window().tree()->setRootFolderPath(f.data.qpath("GDB"));
+    f.window().show();
+    QVERIFY(f.select(f.data.qpath("GDB/a")));
+    auto centre = [&] {
+        const QImage p = f.window().preview()->picture();
+        return p.isNull() ? QColor() : p.pixelColor(p.width() / 2, p.height() / 2);
+    };
+    QCOMPARE(centre(), QColor(Qt::red));
+    // Written over in place, with an edit under way: the picture follows,
+    // the edit stays.
+    EditorFixture::pick(f.list(8), "5");
+    f.data.write("GDB/a/kit.png", pngOfColour(8, 8, Qt::green));
+    QTRY_COMPARE(centre(), QColor(Qt::green));
+    QVERIFY(f.window().isModified());
+    QCOMPARE(f.list(8)->value(), QString("5"));
+    // Broken on disk: said, never the old picture.
+    f.data.write("GDB/a/kit.png", brokenPng("cut short"));
+    QTRY_VERIFY2(f.window().statusText().contains("kit.png cannot be shown (cut short or damaged)"), qPrintable(f.window().statusText()));
+    QVERIFY(f.window().preview()->picturePath().isEmpty());
 }
 
 void FeedbackTest::statusStripNeverCutsMidWord_data()
