@@ -34,7 +34,7 @@ VersionChooser qtVersionDialog()
         dialog.setWindowTitle(QStringLiteral("Restore previous version"));
         auto* layout = new QVBoxLayout(&dialog);
         layout->addWidget(new QLabel(QStringLiteral("Versions of config.txt in %1 that saves replaced, newest first:")
-                                         .arg(QDir::toNativeSeparators(folder))));
+                                         .arg(widgets::shownPath(folder))));
         auto* list = new QListWidget(&dialog);
         list->setAccessibleName(QStringLiteral("Kept versions, newest first"));
         for (const VersionChoice& v : versions) {

@@ -96,7 +96,7 @@ void FindPane::show(const QStringList& folders, const QStringList& places, const
     found_ = folders;
     QStringList shown;
     shown.reserve(places.size());
-    for (const QString& p : places) shown << QDir::toNativeSeparators(p);
+    for (const QString& p : places) shown << QDir::toNativeSeparators(p);  // drawn safely already
     model_->setStringList(shown);
     status_->setText(folders.isEmpty() ? QStringLiteral("No kit matches") : counted(std::size_t(folders.size()), "kit found", "kits found"));
 }

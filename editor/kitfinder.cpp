@@ -5,6 +5,7 @@
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include "widgets/widgets.h"
 #include "kitconfig/check.h"
 #include "kitconfig/fieldreader.h"
 #include "kitconfig/kitfolder.h"
@@ -102,7 +103,7 @@ void KitFinder::startListing()
     watcher->setFuture(QtConcurrent::run([root = localPath(root_)] {
         std::vector<Kit> kits;
         kitconfig::walkKitFolders(root, [&](const kitconfig::KitFolder& k) {
-            kits.push_back({shownPath(k.path), shownPath(k.relative), k.path, kitconfig::foldForFind(k.relative)});
+            kits.push_back({shownPath(k.path), widgets::shownPath(shownPath(k.relative)), k.path, kitconfig::foldForFind(k.relative)});
         }, {});
         return kits;
     }));

@@ -9,6 +9,7 @@
 
 #include "editor/keylayout.h"
 #include "editor/work.h"
+#include "widgets/widgets.h"
 #include "kitconfig/batch.h"
 #include "kitconfig/check.h"
 #include "kitconfig/edit.h"
@@ -72,7 +73,7 @@ QString colourProblem(const kitconfig::KeyInfo& key, const std::string& value, b
 
 QString overwriteMessage(const QString& folder, const std::string& before, const std::string& now)
 {
-    QString message = QStringLiteral("config.txt in %1 changed on disk since it was read.\n").arg(QDir::toNativeSeparators(folder));
+    QString message = QStringLiteral("config.txt in %1 changed on disk since it was read.\n").arg(widgets::shownPath(folder));
     const std::vector<std::string> lines = kitconfig::history::changedLines(before, now);
     if (!lines.empty()) {
         message += QStringLiteral("\nWhat changed (- as read, + on disk now):\n");
@@ -156,11 +157,11 @@ QStringList KitSession::kitsBelow(const QString& folder, WorkControl* work) cons
 QString KitSession::placeOf(const QString& folder) const
 {
     const QString root = gdbRoot_ ? gdbRoot_().trimmed() : QString();
-    if (root.isEmpty()) return QDir::toNativeSeparators(folder);
+    if (root.isEmpty()) return widgets::shownPath(folder);
     const QString relative = QDir(root).relativeFilePath(folder);
-    if (relative == QStringLiteral(".")) return QDir(root).dirName();
-    if (relative.startsWith(QStringLiteral(".."))) return QDir::toNativeSeparators(folder);
-    return QDir::toNativeSeparators(relative);
+    if (relative == QStringLiteral(".")) return widgets::shownName(QDir(root).dirName());
+    if (relative.startsWith(QStringLiteral(".."))) return widgets::shownPath(folder);
+    return widgets::shownPath(relative);
 }
 
 std::string KitSession::configShown(const std::string& folder) const
@@ -280,7 +281,7 @@ SessionResult KitSession::restore(const QString& folder)
     const std::string store = localPath(historyFolder_), local = localPath(folder);
     const auto versions = kitconfig::history::versionsOf(store, local);
     if (versions.empty())
-        return notDone(Outcome::fail(Outcome::Missing, {}), QStringLiteral("No earlier versions kept for %1").arg(QDir::toNativeSeparators(folder)));
+        return notDone(Outcome::fail(Outcome::Missing, {}), QStringLiteral("No earlier versions kept for %1").arg(widgets::shownPath(folder)));
     std::string current;  // none there (or unreadable): versions shown against nothing
     if (!kitconfig::readWholeFile(kitconfig::joinPath(local, "config.txt"), current)) current.clear();
     QList<VersionChoice> choices;
@@ -311,7 +312,7 @@ SessionResult KitSession::restore(const QString& folder)
         const QString cause = causeText(o, CauseOf::TheKitShown);
         return notDone(o, QStringLiteral("Not restored: %1").arg(cause));
     }
-    return done(QStringLiteral("Restored version %1 of %2").arg(it->number).arg(QDir::toNativeSeparators(folder)));
+    return done(QStringLiteral("Restored version %1 of %2").arg(it->number).arg(widgets::shownPath(folder)));
 }
 
 void KitSession::leaveGroup() { group_.reset(); }

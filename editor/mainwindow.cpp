@@ -177,7 +177,7 @@ void MainWindow::buildTree()
         if (problems_ && problems_->isVisible()) problems_->refresh();
         lockEditing(root.isEmpty() ? QString() : QStringLiteral("Showing"));
         // The GDB folder's path, cut at its start when long.
-        strip_->setPlace(root.isEmpty() ? QString() : QDir::toNativeSeparators(QDir::cleanPath(root)));
+        strip_->setPlace(root.isEmpty() ? QString() : widgets::shownPath(QDir::cleanPath(root)));
     });
     connect(tree_, &widgets::FolderTree::selectedFolderGone, this, [this](const QString& path) {
         lockEditing(QStringLiteral("%1 was removed or renamed on disk: nothing is selected").arg(placeOf(path)));

@@ -100,6 +100,8 @@ private slots:
     void brokenPictureIsNeverShown_data();
     void brokenPictureIsNeverShown();
     void pictureChangedOnDiskIsReadAgain();
+    void hostileNamesAreDrawnEscaped_data();
+    void hostileNamesAreDrawnEscaped();
     void statusStripNeverCutsMidWord_data();
     void statusStripNeverCutsMidWord();
     void updateMessageKeepsWholeWords();
@@ -450,6 +452,60 @@ void FeedbackTest::pictureChangedOnDiskIsReadAgain()
     f.data.write("GDB/a/kit.png", brokenPng("cut short"));
     QTRY_VERIFY2(f.window().statusText().contains("kit.png cannot be shown (cut short or damaged)"), qPrintable(f.window().statusText()));
     QVERIFY(f.window().preview()->picturePath().isEmpty());
+}
+
+void FeedbackTest::hostileNamesAreDrawnEscaped_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("drawn");
+    QTest::newRow("right-to-left override") << QStringLiteral("Team \u202Eevil\u202C X") << QStringLiteral("Team \\u{202e}evil\\u{202c} X");
+    QTest::newRow("zero-width space") << QStringLiteral("Team\u200BX") << QStringLiteral("Team\\u{200b}X");
+#ifndef _WIN32
+    QTest::newRow("line break") << QStringLiteral("Team\nX") << QStringLiteral("Team\\nX");
+    QTest::newRow("terminal escape") << QStringLiteral("Team\x1b[31mX") << QStringLiteral("Team\\x1b[31mX");
+#endif
+}
+
+void FeedbackTest::hostileNamesAreDrawnEscaped()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, drawn);
+    EditorFixture f;
+    const QString folder = f.data.qpath("GDB/" + name);
+    QVERIFY(QDir().mkpath(folder));
+    f.data.write("GDB/" + name + "/config.txt", "collar = 99\r\n");
+    f.window().tree()->setRootFolderPath(f.data.qpath("GDB"));
+    f.window().tree()->show();
+    f.window().show();
+    // The tree's row and its tip.
+    widgets::FolderTree* tree = f.window().tree();
+    QModelIndex row;
+    QTRY_VERIFY((row = tree->folderModel()->indexOf(folder)).isValid());
+    QCOMPARE(row.data(Qt::DisplayRole).toString(), drawn);
+    QVERIFY(row.data(Qt::ToolTipRole).toString().endsWith(drawn));
+    // The status strip, on one line.
+    QVERIFY(f.select(folder));
+    QVERIFY2(f.window().statusText().contains(drawn), qPrintable(f.window().statusText()));
+    QVERIFY(!f.window().statusLabel()->text().contains(u'\n'));
+    // The find list.
+    f.window().findField()->setText(QStringLiteral("team"));
+    QTRY_COMPARE(f.window().foundFolders(), QStringList{folder});
+    QCOMPARE(static_cast<QStringListModel*>(f.window().findResults()->model())->stringList(), QStringList{drawn});
+    f.window().findField()->clear();
+    // The problems list.
+    editor::ProblemsPanel* problems = f.window().showProblems();
+    QTRY_COMPARE(problems->list()->topLevelItemCount(), 1);
+    QCOMPARE(problems->list()->topLevelItem(0)->text(0), drawn);
+    problems->close();
+    // A question about the kit.
+    QVERIFY(f.select(folder));
+    EditorFixture::pick(f.list(8), "5");
+    f.data.write("GDB/" + name + "/config.txt", "collar = 98\r\n");
+    f.overwriteAnswer = false;
+    QVERIFY(!f.window().saveChanged());
+    QCOMPARE(f.overwriteQuestions.size(), 1);
+    QVERIFY2(f.overwriteQuestions.front().contains(drawn), qPrintable(f.overwriteQuestions.front()));
+    QVERIFY(!f.overwriteQuestions.front().contains(name));
 }
 
 void FeedbackTest::statusStripNeverCutsMidWord_data()

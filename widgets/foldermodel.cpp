@@ -1,4 +1,5 @@
 #include "widgets/foldermodel.h"
+#include "widgets/widgets.h"
 
 #include <QApplication>
 #include <QDir>
@@ -182,10 +183,10 @@ QVariant FolderModel::data(const QModelIndex& index, int role) const
 {
     const Node* n = nodeOf(index);
     if (!index.isValid() || !n) return {};
-    if (role == Qt::DisplayRole) return n->name;
+    if (role == Qt::DisplayRole) return shownName(n->name);
     if (role == Qt::ToolTipRole) {
-        if (!n->viaLink) return n->path;
-        return QStringLiteral("%1\nA link (or below one): its kits are shown, but never saved to").arg(n->path);
+        if (!n->viaLink) return shownPath(n->path);
+        return QStringLiteral("%1\nA link (or below one): its kits are shown, but never saved to").arg(shownPath(n->path));
     }
     if (role == Qt::DecorationRole) {
         if (n->viaLink) {
