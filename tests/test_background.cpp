@@ -14,7 +14,13 @@
 
 namespace {
 
+// Enough kits that each part of the work lasts well past the strip's
+// 50 ms look at its progress (fewer under Wine, where each is slower).
+#ifdef _WIN32
+constexpr int kKits = 800;
+#else
 constexpr int kKits = 3000;
+#endif
 
 QByteArray kitText(int n)
 {
