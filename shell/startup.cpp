@@ -1,4 +1,11 @@
 #include "shell/startup.h"
+#include "kitconfig/text.h"
+
+#include <string>
+
+#include <optional>
+
+#include <algorithm>
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -107,6 +114,38 @@ std::unique_ptr<Editor> startEditor(const editor::ProgramFolders& folders, Edito
     return editor;
 }
 
+namespace {
+
+// Qt's own command-line options (with one dash or two, or NAME=VALUE):
+// those that take the next argument as their value, and those that do not.
+constexpr std::string_view kQtOptionsWithValue[] = {"platform", "platformpluginpath", "platformtheme", "plugin", "qwindowgeometry",
+                                                    "qwindowicon", "qwindowtitle", "session", "style", "stylesheet", "display",
+                                                    "geometry", "title", "name", "icon", "font", "fn", "bg", "background", "fg",
+                                                    "foreground", "btn", "button", "visual", "cmap", "im", "inputstyle", "qmljsdebugger"};
+constexpr std::string_view kQtOptionsAlone[] = {"reverse", "widgetcount", "nograb", "dograb", "sync"};
+
+// What is wrong with the arguments, in words; nothing when every one is
+// an option Qt takes (ours are answered before).
+std::optional<std::string> notAnOption(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        std::string_view a = argv[i];
+        const std::string shown = kitconfig::printable(a);
+        if (a.size() < 2 || a[0] != '-') return "unexpected operand '" + shown + "': the GDB folder is chosen in the window";
+        a.remove_prefix(a.size() > 2 && a[1] == '-' ? 2 : 1);
+        const std::size_t eq = a.find('=');
+        const std::string_view name = a.substr(0, eq);
+        const auto in = [&](const auto& list) { return std::find(std::begin(list), std::end(list), name) != std::end(list); };
+        if (in(kQtOptionsAlone) && eq == std::string_view::npos) continue;
+        if (!in(kQtOptionsWithValue)) return "unknown option '" + shown + "'";
+        if (eq != std::string_view::npos) continue;
+        if (++i >= argc) return "option '" + shown + "' needs a value";
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
 int runEditor(int argc, char** argv)
 {
     // The two options every program answers, before any window system is
@@ -170,13 +209,13 @@ int runEditor(int argc, char** argv)
                        "                 is found\n"), kitconfig::os::Stream::Out, 0);
         }
     }
-    QApplication app(argc, argv);
-    // Qt has taken its own options (-platform, -style, ...); anything left
-    // is no option of ours, and is said rather than passed over.
-    if (argc > 1) {
-        std::fprintf(stderr, "ardelle-loomwright: unknown option '%s' (see 'ardelle-loomwright --help')\n", argv[1]);
+    // Anything that is neither ours nor one of Qt's own options (-platform,
+    // -style, ...) is said, before Qt needs a window system to start.
+    if (const std::optional<std::string> wrong = notAnOption(argc, argv)) {
+        std::fprintf(stderr, "ardelle-loomwright: %s (see 'ardelle-loomwright --help')\n", wrong->c_str());
         return 2;
     }
+    QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Ardelle Loomwright"));
     // Desktops (Wayland's above all) match the window to its desktop entry.
     QGuiApplication::setDesktopFileName(QStringLiteral("example.lw.ArdelleLoomwright"));

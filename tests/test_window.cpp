@@ -62,6 +62,8 @@ QString previewName(EditorFixture& f)
 class WindowTest : public QObject {
     Q_OBJECT
 private slots:
+    void optionsAreCheckedBeforeAnyDisplay_data();
+    void optionsAreCheckedBeforeAnyDisplay();
     void startState();
     void menuCaptionsDrawnWithTheirOwnFont_data();
     void menuCaptionsDrawnWithTheirOwnFont();
@@ -941,6 +943,41 @@ void WindowTest::killedWriteIsRolledBackAtStart()
     QCOMPARE(shown.contains(QDir::toNativeSeparators(QFileInfo(kit).canonicalFilePath())), endsAs == onDisk);
     QCOMPARE(f.app.read("GDB/a/config.txt"), endsAs);
     QCOMPARE(QFileInfo::exists(runFolder), busy);  // kept for the next start only when a kit is left
+}
+
+void WindowTest::optionsAreCheckedBeforeAnyDisplay_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("unknown option") << QStringList{"--bogus"} << "unknown option '--bogus'";
+    QTest::newRow("unknown after one of Qt's") << QStringList{"-style=fusion", "--bogus"} << "unknown option '--bogus'";
+    QTest::newRow("a file") << QStringList{"somefile"} << "unexpected operand 'somefile': the GDB folder is chosen in the window";
+    QTest::newRow("Qt's option without its value") << QStringList{"-style"} << "option '-style' needs a value";
+    QTest::newRow("an escape sequence") << QStringList{"\x1b]0;title\x07"} << "unexpected operand '\\x1b]0;title\\x07': the GDB folder is chosen in the window";
+}
+
+void WindowTest::optionsAreCheckedBeforeAnyDisplay()
+{
+#ifdef _WIN32
+    QSKIP("POSIX only: runs the editor with no display to reach");
+#else
+    QFETCH(QStringList, args);
+    QFETCH(QString, said);
+    // No display to be had: the window system is never asked for one.
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove("DISPLAY");
+    env.remove("WAYLAND_DISPLAY");
+    env.insert("QT_QPA_PLATFORM", "xcb");
+    p.setProcessEnvironment(env);
+    p.start(EDITOR_PROGRAM, args);
+    QVERIFY(p.waitForFinished(30000));
+    QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(p.exitCode(), 2);
+    const QString err = QString::fromUtf8(p.readAllStandardError());
+    QCOMPARE(err, QStringLiteral("ardelle-loomwright: %1 (see 'ardelle-loomwright --help')\n").arg(said));
+    QVERIFY(p.readAllStandardOutput().isEmpty());
+#endif
 }
 
 void WindowTest::hiddenConfigIsNeverSaved()
