@@ -33,6 +33,9 @@ WindowMenus buildMenus(QMainWindow* window)
     QMenu* file = bar->addMenu(QStringLiteral("文件"));
     file->setFont(items);
     file->setObjectName("File");
+    // The menus, as assistive technology names them, also in English.
+    file->setAccessibleName(QStringLiteral("文件 (File)"));
+    file->setAccessibleDescription(QStringLiteral("File: open a GDB folder, list its problems, close the window"));
     m.open = file->addAction(QStringLiteral("打开 GDB"));
     m.open->setObjectName("Open");
     m.open->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
@@ -48,6 +51,8 @@ WindowMenus buildMenus(QMainWindow* window)
     QMenu* help = bar->addMenu(QStringLiteral("帮助"));
     help->setFont(items);
     help->setObjectName("Help");
+    help->setAccessibleName(QStringLiteral("帮助 (Help)"));
+    help->setAccessibleDescription(QStringLiteral("Help: check for updates, about the program"));
     m.update = help->addAction(QStringLiteral("检查更新"));
     m.update->setObjectName("Update");
     m.update->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_U));

@@ -237,7 +237,10 @@ void StatusStrip::refresh()
     QString state = event_;
     // Unsaved edits say so first, unless what just failed says more.
     const bool failed = kind_ == EventKind::Failure && !event_.isEmpty();
-    if (modified_ && !failed) state = QStringLiteral("Modified");
+    // A change on disk under unsaved edits is the news: it leads.
+    if (modified_ && !failed)
+        state = changedOnDisk_ ? QStringLiteral("config.txt changed on disk since it was read; the changes here are not saved")
+                               : QStringLiteral("Modified");
     QStringList counts;
     if (!missing_.isEmpty())
         counts << (missing_.size() == 1 ? QStringLiteral("1 key missing, kept from the kit before")
@@ -246,7 +249,7 @@ void StatusStrip::refresh()
         counts << (findings_.size() == 1 ? QStringLiteral("1 line read differently")
                                          : QStringLiteral("%1 lines read differently").arg(findings_.size()));
     if (!pictureNote_.isEmpty()) counts << pictureNote_;
-    if (changedOnDisk_) counts << QStringLiteral("config.txt changed on disk since it was read");
+    if (changedOnDisk_ && !(modified_ && !failed)) counts << QStringLiteral("config.txt changed on disk since it was read");
     QStringList parts;
     if (!state.isEmpty()) parts << state;
     if (!place_.isEmpty()) parts << place_;

@@ -623,6 +623,8 @@ void FeedbackTest::shownKitChangedOnDisk()
     }
     // Edits stay; the strip says the file moved under them, and Save asks.
     QTRY_VERIFY_WITH_TIMEOUT(f.window().statusText().contains("config.txt changed on disk since it was read"), 10000);
+    // It leads the strip, ahead of "Modified".
+    QVERIFY2(f.window().statusLabel()->text().startsWith("config.txt changed on disk"), qPrintable(f.window().statusLabel()->text()));
     QCOMPARE(f.list(1)->value(), QString("20"));
     QCOMPARE(f.list(8)->value(), QString("7"));
     f.overwriteAnswer = false;
