@@ -133,19 +133,26 @@ void BackgroundTest::cancelRollsEveryKitBack_data()
 {
     QTest::addColumn<QString>("phase");  // the strip's word for the part of the work cancelled
     QTest::addColumn<bool>("byEsc");
-    QTest::newRow("writing, Cancel button") << "writing" << false;
-    QTest::newRow("writing, Esc") << "writing" << true;
-    QTest::newRow("looking at the kits, Cancel button") << "looking at" << false;
+    QTest::addColumn<int>("questions");  // asked about the kit changed on disk, which comes after the first look
+    QTest::newRow("writing, Cancel button") << "writing" << false << 1;
+    QTest::newRow("writing, Esc") << "writing" << true << 1;
+    QTest::newRow("looking at the kits, Cancel button") << "looking at" << false << 0;
 }
 
 void BackgroundTest::cancelRollsEveryKitBack()
 {
     QFETCH(QString, phase);
     QFETCH(bool, byEsc);
+    QFETCH(int, questions);
     EditorFixture f;
     BigTeam team(f);
     team.selectAndEdit();
     editor::MainWindow& w = f.window();
+    // The last kit changed by another program since it was read: the save
+    // asks about it once it has looked at every kit, unless cancelled first.
+    const QString last = QStringLiteral("GDB/big/k%1/config.txt").arg(kKits - 1);
+    const QByteArray changed = kitText(kKits - 1) + "tight = 1\r\n";
+    f.data.write(last, changed);
     bool pressed = false;
     LoopWatch loop([&] {
         if (pressed || !w.work().busy() || !w.statusText().contains(QStringLiteral("… %1 ").arg(phase))) return;
@@ -156,6 +163,9 @@ void BackgroundTest::cancelRollsEveryKitBack()
     QVERIFY(!w.saveChanged());
     QVERIFY(pressed);
     QVERIFY2(w.statusText().startsWith(QStringLiteral("Not saved: cancelled")), qPrintable(w.statusText()));
+    QCOMPARE(f.overwriteQuestions.size(), questions);
+    QCOMPARE(f.data.read(last), changed);
+    f.data.write(last, kitText(kKits - 1));  // as made, for the look below
     QVERIFY(team.untouched());
     QCOMPARE(team.keptVersions(), 0);
     // The edit is still there, ready to be saved again.
