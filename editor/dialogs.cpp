@@ -87,6 +87,25 @@ UnsavedQuestion qtUnsavedQuestion()
     };
 }
 
+GoneQuestion qtGoneQuestion()
+{
+    return [](QWidget* parent, const QString& message, const QString& newPlace) {
+        QMessageBox box(QMessageBox::Warning, QString::fromLatin1(kCaption), message, QMessageBox::NoButton, parent);
+        box.setObjectName("FolderGoneBox");
+        QPushButton* there = newPlace.isEmpty() ? nullptr : box.addButton(QStringLiteral("Save into %1").arg(newPlace), QMessageBox::AcceptRole);
+        QPushButton* elsewhere = box.addButton(QStringLiteral("Save into Another Folder…"), QMessageBox::ActionRole);
+        QPushButton* discard = box.addButton(QStringLiteral("Discard the Changes"), QMessageBox::DestructiveRole);
+        QPushButton* keep = box.addButton(QStringLiteral("Keep Them Here for Now"), QMessageBox::RejectRole);
+        box.setDefaultButton(there ? there : elsewhere);
+        box.setEscapeButton(keep);
+        box.exec();
+        if (there && box.clickedButton() == there) return GoneAnswer::SaveToNewPlace;
+        if (box.clickedButton() == elsewhere) return GoneAnswer::SaveElsewhere;
+        if (box.clickedButton() == discard) return GoneAnswer::Discard;
+        return GoneAnswer::Keep;
+    };
+}
+
 WithoutHistoryQuestion qtWithoutHistoryQuestion()
 {
     return [](QWidget* parent, const QString& message) {

@@ -47,6 +47,14 @@ enum class UnsavedAnswer { Save, Discard, Cancel };
 using UnsavedQuestion = std::function<UnsavedAnswer(QWidget* parent, const QString& message)>;
 UnsavedQuestion qtUnsavedQuestion();
 
+// Asks what becomes of unsaved edits of a kit whose folder was renamed or
+// removed by another program: saved into its new place (`newPlace`, when
+// it was found), into another folder the user picks, discarded, or kept in
+// the window for now (Esc).
+enum class GoneAnswer { SaveToNewPlace, SaveElsewhere, Discard, Keep };
+using GoneQuestion = std::function<GoneAnswer(QWidget* parent, const QString& message, const QString& newPlace)>;
+GoneQuestion qtGoneQuestion();
+
 // The window's dialogs, real ones unless tests hand in their own.
 struct WindowServices {
     widgets::ColourChooser chooseColour = widgets::qtColourDialog();
@@ -57,6 +65,9 @@ struct WindowServices {
     PasteChooser choosePaste = qtPasteDialog();
     GroupWriteQuestion confirmGroupWrite = qtGroupWriteQuestion();
     UnsavedQuestion confirmLeave = qtUnsavedQuestion();
+    GoneQuestion confirmGone = qtGoneQuestion();
+    // The folder unsaved edits are saved into when theirs went.
+    widgets::FolderChooser chooseSaveFolder = widgets::qtFolderDialog();
 };
 
 class WorkRunner;

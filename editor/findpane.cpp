@@ -1,6 +1,7 @@
 #include "editor/findpane.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -104,6 +105,15 @@ void FindPane::show(const QStringList& folders, const QStringList& places, const
 void FindPane::open(int row)
 {
     if (row < 0 || row >= found_.size()) return;
+    if (!QFileInfo(found_[row]).isDir()) {
+        // Renamed or removed since it was found: the kits are listed and
+        // searched again, and the list says why.
+        const QString gone = model_->index(row).data().toString();
+        finder_->forgetKits();
+        run(field_->text());
+        status_->setText(QStringLiteral("%1 is no longer there: searching again").arg(gone));
+        return;
+    }
     emit openFolder(found_[row]);
 }
 

@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTime>
 
 #include <algorithm>
@@ -218,6 +219,8 @@ bool KitSession::valuesChanged() { return snapshot() != readValues_; }
 kitconfig::KitFolderKind KitSession::select(const QString& folder)
 {
     leaveGroup();
+    readIdentity_.clear();
+    if (kitconfig::os::Folder f; f.open(localPath(folder))) readIdentity_ = f.identity();
     const kitconfig::KitFolderKind kind = kitconfig::selectKitFolder(localPath(folder), reader_, fields_);
     // The switches say what the file says, as the tool reads them, so a
     // save with no edit writes back what the file held. A folder without a
@@ -261,6 +264,20 @@ SessionResult KitSession::save(const QString& folder)
     QString text = QStringLiteral("Saved %1").arg(QTime::currentTime().toString(QStringLiteral("HH:mm")));
     if (s.withoutHistory) text += QStringLiteral(" · the old version was not kept");
     return done(text);
+}
+
+QString KitSession::movedTo(const QString& gone) const
+{
+    if (readIdentity_.empty()) return {};
+    const QString parent = QFileInfo(gone).path();
+    std::vector<kitconfig::os::FolderEntry> entries;
+    if (!kitconfig::os::listFolder(localPath(parent), entries)) return {};
+    for (const kitconfig::os::FolderEntry& e : entries) {
+        if (e.kind != kitconfig::os::FolderEntry::Folder || e.link) continue;
+        const QString candidate = parent + u'/' + QFile::decodeName(QByteArray::fromStdString(e.name));
+        if (kitconfig::os::Folder f; f.open(localPath(candidate)) && f.identity() == readIdentity_) return candidate;
+    }
+    return {};
 }
 
 kitconfig::KitFolderKind KitSession::kindOf(const QString& folder) const

@@ -130,6 +130,10 @@ public:
     SessionResult save(const QString& folder);
     // Puts back a kept version of `folder`, chosen through the question.
     SessionResult restore(const QString& folder);
+    // Where the kit folder read last is now, when it was renamed within the
+    // folder that held it (the same folder on disk under another name);
+    // empty when it is not found there.
+    QString movedTo(const QString& gone) const;
     // What kind of kit folder `folder` is now, by its files.
     kitconfig::KitFolderKind kindOf(const QString& folder) const;
     // Whether config.txt in `folder` (the kit read last) is not what was
@@ -196,6 +200,7 @@ private:
     std::function<QString()> gdbRoot_;
     SessionQuestions ask_;
     kitconfig::KitReaderState reader_;
+    std::string readIdentity_;  // the folder read last, as its system names it
     std::string saved_;
     std::string readValues_;   // the values as read or saved, one after another
     QStringList findings_;

@@ -46,6 +46,8 @@ MainWindow::MainWindow(ProgramFolders folders, WindowServices services, QWidget*
     setObjectName("Form1");
     setWindowTitle(QString::fromLatin1(kCaption));
     confirmLeave_ = services.confirmLeave;
+    confirmGone_ = services.confirmGone;
+    chooseSaveFolder_ = services.chooseSaveFolder;
     work_ = new WorkRunner(this);
     buildMenus();
     buildClientArea(services);
@@ -180,7 +182,14 @@ void MainWindow::buildTree()
         strip_->setPlace(root.isEmpty() ? QString() : widgets::shownPath(QDir::cleanPath(root)));
     });
     connect(tree_, &widgets::FolderTree::selectedFolderGone, this, [this](const QString& path) {
-        lockEditing(QStringLiteral("%1 was removed or renamed on disk: nothing is selected").arg(placeOf(path)));
+        const bool shownWent = !shown_.isEmpty() && (shown_ == path || shown_.startsWith(path + u'/'));
+        if (!modified_ || !shownWent) {
+            lockEditing(QStringLiteral("%1 was removed or renamed on disk: nothing is selected").arg(placeOf(path)));
+            return;
+        }
+        // Asked once the tree has taken the change in, never in the middle of it.
+        watch_->watch(QString());
+        QTimer::singleShot(0, this, [this, gone = shown_] { shownFolderGone(gone); });
     });
 
     // Finding kits: the field above the tree; while it holds text, the kits
@@ -658,6 +667,39 @@ void MainWindow::shownChangedOnDisk()
     problemsAgain_->start();
     folderSelected();
     reportEvent(QStringLiteral("config.txt changed on disk: read again"));
+}
+
+void MainWindow::shownFolderGone(const QString& gone)
+{
+    if (gone != shown_ || !modified_) return;  // answered another way meanwhile
+    const QString moved = session_->movedTo(gone);
+    QString message = QStringLiteral("%1 was %2 on disk while its changes here were not saved.")
+                          .arg(placeOf(gone), moved.isEmpty() ? QStringLiteral("removed or renamed") : QStringLiteral("renamed to %1").arg(placeOf(moved)));
+    message += QStringLiteral("\nThe changes are still shown. Save them, or discard them?");
+    const GoneAnswer answer = confirmGone_ ? confirmGone_(this, message, moved.isEmpty() ? QString() : placeOf(moved)) : GoneAnswer::Keep;
+    if (answer == GoneAnswer::SaveToNewPlace && !moved.isEmpty() && saveInto(moved)) return;
+    if (answer == GoneAnswer::SaveElsewhere && chooseSaveFolder_) {
+        const QString to = chooseSaveFolder_(this, QStringLiteral("Save the changes into"), tree_->rootFolderPath().trimmed());
+        if (!to.isEmpty() && saveInto(to)) return;
+    }
+    if (answer == GoneAnswer::Discard) {
+        lockEditing(QStringLiteral("%1 was removed or renamed on disk: its changes were discarded").arg(placeOf(gone)));
+        return;
+    }
+    // Kept: still shown, unsaved, and said so; leaving them asks again.
+    reportEvent(QStringLiteral("%1 was removed or renamed on disk: its changes are kept here, not saved").arg(placeOf(gone)), EventKind::Failure);
+}
+
+bool MainWindow::saveInto(const QString& folder)
+{
+    const SessionResult saved = session_->save(folder);
+    if (!saved) return showResult(saved);
+    modified_ = false;
+    strip_->setModified(false);
+    shown_ = folder;
+    watch_->watch(folder);
+    tree_->selectFolder(folder);  // read back from its new place, once the tree shows it
+    return showResult(saved);
 }
 
 void MainWindow::closeEvent(QCloseEvent* event)

@@ -190,6 +190,11 @@ private:
     // True (and said) when work under way holds `what` back.
     bool heldByWork(const QString& what);
     void shownChangedOnDisk();
+    // The kit shown went from disk (renamed or removed) with unsaved edits:
+    // they stay until the user says what becomes of them.
+    void shownFolderGone(const QString& gone);
+    // Saves the values shown into `folder` and shows it.
+    bool saveInto(const QString& folder);
     // `chrome`: the height the window gives its menu bar, when known.
     void measureWhole(int chrome = -1);
     void valuesEdited();
@@ -226,6 +231,8 @@ private:
     bool modified_ = false;
     bool editable_ = false;
     UnsavedQuestion confirmLeave_;
+    GoneQuestion confirmGone_;
+    widgets::FolderChooser chooseSaveFolder_;
     QString shown_;                // the kit folder shown (one kit)
     QTimer* timer_ = nullptr;  // restores the GDB folder once, 10 ms after the start
     bool paintedOnce_ = false;

@@ -88,6 +88,12 @@ public:
             leaveQuestions << message;
             return leaveAnswer;
         };
+        services.window.confirmGone = [this](QWidget*, const QString& message, const QString& newPlace) {
+            goneQuestions << message;
+            goneNewPlaces << newPlace;
+            return goneAnswer;
+        };
+        services.window.chooseSaveFolder = [this](QWidget*, const QString&, const QString&) { return saveFolderChosen; };
         editor::ProgramFolders folders = shell::programFolders(app.qpath("prog"));
         // Never the user's own; where the tool finds it with XDG_DATA_HOME
         // set to app's "data".
@@ -150,4 +156,8 @@ public:
     std::function<void()> onGroupWrite;  // runs while that question is open
     QStringList leaveQuestions;  // asked before unsaved edits would be left
     editor::UnsavedAnswer leaveAnswer = editor::UnsavedAnswer::Discard;
+    QStringList goneQuestions;  // asked when the kit shown went from disk with unsaved edits
+    QStringList goneNewPlaces;  // where it was found again ("" none)
+    editor::GoneAnswer goneAnswer = editor::GoneAnswer::Keep;
+    QString saveFolderChosen;   // the folder picked to save such edits into
 };

@@ -100,6 +100,15 @@ void DialogTest::answers_data()
     QTest::newRow("group write: Cancel") << "groupWrite" << "click:Cancel" << "Cancel";
     QTest::newRow("group write, none created: Save") << "groupWriteInPlace" << "click:Save" << "Write";
     QTest::newRow("group write, none created: Esc") << "groupWriteInPlace" << "Esc" << "Cancel";
+    // Unsaved edits of a kit whose folder went.
+    QTest::newRow("gone: Esc") << "gone" << "Esc" << "Keep";
+    QTest::newRow("gone: Enter") << "gone" << "Enter" << "SaveToNewPlace";
+    QTest::newRow("gone: Save into its new place") << "gone" << "click:Save into team/p1b" << "SaveToNewPlace";
+    QTest::newRow("gone: Save into another folder") << "gone" << "click:Save into Another Folder…" << "SaveElsewhere";
+    QTest::newRow("gone: Discard") << "gone" << "click:Discard the Changes" << "Discard";
+    QTest::newRow("gone: Keep") << "gone" << "click:Keep Them Here for Now" << "Keep";
+    QTest::newRow("gone, not found: Enter") << "goneNowhere" << "Enter" << "SaveElsewhere";
+    QTest::newRow("gone, not found: Esc") << "goneNowhere" << "Esc" << "Keep";
     // Which kept version to restore.
     QTest::newRow("version: Esc") << "version" << "Esc" << "none";
     QTest::newRow("version: Enter") << "version" << "Enter" << "1007";
@@ -129,6 +138,11 @@ void DialogTest::answers()
     if (dialog == "unsaved") {
         const editor::UnsavedAnswer a = editor::qtUnsavedQuestion()(&window, message);
         got = a == editor::UnsavedAnswer::Save ? "Save" : a == editor::UnsavedAnswer::Discard ? "Discard" : "Cancel";
+    }
+    if (dialog.startsWith("gone")) {
+        using A = editor::GoneAnswer;
+        const A a = editor::qtGoneQuestion()(&window, message, dialog == "gone" ? QStringLiteral("team/p1b") : QString());
+        got = a == A::SaveToNewPlace ? "SaveToNewPlace" : a == A::SaveElsewhere ? "SaveElsewhere" : a == A::Discard ? "Discard" : "Keep";
     }
     if (dialog.startsWith("groupWrite")) {
         editor::GroupWriteOffer offer;

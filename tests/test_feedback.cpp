@@ -100,6 +100,7 @@ private slots:
     void brokenPictureIsNeverShown_data();
     void brokenPictureIsNeverShown();
     void pictureChangedOnDiskIsReadAgain();
+    void foundKitRenamedSinceIsSearchedAgain();
     void hostileNamesAreDrawnEscaped_data();
     void hostileNamesAreDrawnEscaped();
     void statusStripNeverCutsMidWord_data();
@@ -452,6 +453,24 @@ void FeedbackTest::pictureChangedOnDiskIsReadAgain()
     f.data.write("GDB/a/kit.png", brokenPng("cut short"));
     QTRY_VERIFY2(f.window().statusText().contains("kit.png cannot be shown (cut short or damaged)"), qPrintable(f.window().statusText()));
     QVERIFY(f.window().preview()->picturePath().isEmpty());
+}
+
+void FeedbackTest::foundKitRenamedSinceIsSearchedAgain()
+{
+    EditorFixture f;
+    f.data.write("GDB/teamA/p1/config.txt", kKitConfig);
+    f.data.write("GDB/teamB/p1/config.txt", kKitConfig);
+    f.window().tree()->setRootFolderPath(f.data.qpath("GDB"));
+    f.window().show();
+    f.window().findField()->setText(QStringLiteral("team"));
+    QTRY_COMPARE(f.window().foundFolders().size(), 2);
+    QCOMPARE(f.window().foundFolders().front(), f.data.qpath("GDB/teamA/p1"));
+    QVERIFY(QDir(f.data.qpath("GDB")).rename("teamA", "teamC"));
+    f.window().openFound(0);
+    // Nothing is opened; the list follows the folder to its new name.
+    QVERIFY(f.window().shownFolder().isEmpty());
+    QVERIFY2(f.window().findStatus()->text().contains("is no longer there"), qPrintable(f.window().findStatus()->text()));
+    QTRY_COMPARE(f.window().foundFolders(), (QStringList{f.data.qpath("GDB/teamB/p1"), f.data.qpath("GDB/teamC/p1")}));
 }
 
 void FeedbackTest::hostileNamesAreDrawnEscaped_data()

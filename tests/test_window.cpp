@@ -62,6 +62,8 @@ QString previewName(EditorFixture& f)
 class WindowTest : public QObject {
     Q_OBJECT
 private slots:
+    void editsOfAFolderThatWentAreKept_data();
+    void editsOfAFolderThatWentAreKept();
     void optionsAreCheckedBeforeAnyDisplay_data();
     void optionsAreCheckedBeforeAnyDisplay();
     void startState();
@@ -822,6 +824,67 @@ void WindowTest::selectedFolderGoneSelectsNothing()
     QCOMPARE(previewName(f), QString("Login.dle"));
     QVERIFY(!f.window().saveChanged());
     QCOMPARE(f.data.read("GDB/a/config.txt"), kKitConfig);
+}
+
+void WindowTest::editsOfAFolderThatWentAreKept_data()
+{
+    QTest::addColumn<bool>("renamed");  // else removed
+    QTest::addColumn<int>("answer");    // editor::GoneAnswer
+    QTest::addColumn<QString>("savedIn");  // the folder the edit ends in ("": nowhere)
+    QTest::addColumn<QString>("said");
+    using A = editor::GoneAnswer;
+    QTest::newRow("renamed: saved into its new place") << true << int(A::SaveToNewPlace) << "GDB/b2" << "Saved";
+    QTest::newRow("renamed: saved into another folder") << true << int(A::SaveElsewhere) << "GDB/c" << "Saved";
+    QTest::newRow("renamed: discarded") << true << int(A::Discard) << "" << "its changes were discarded";
+    QTest::newRow("renamed: kept for now") << true << int(A::Keep) << "" << "its changes are kept here, not saved";
+    QTest::newRow("removed: kept for now") << false << int(A::Keep) << "" << "its changes are kept here, not saved";
+    QTest::newRow("removed: saved into another folder") << false << int(A::SaveElsewhere) << "GDB/c" << "Saved";
+}
+
+void WindowTest::editsOfAFolderThatWentAreKept()
+{
+    QFETCH(bool, renamed);
+    QFETCH(int, answer);
+    QFETCH(QString, savedIn);
+    QFETCH(QString, said);
+    EditorFixture f;
+    f.data.write("GDB/b/config.txt", kKitConfig);
+    f.data.write("GDB/c/config.txt", kKitConfig);
+    f.window().tree()->setRootFolderPath(f.data.qpath("GDB"));
+    QVERIFY(f.select(f.data.qpath("GDB/b")));
+    EditorFixture::pick(f.list(8), "3");
+    QVERIFY(f.window().isModified());
+    f.goneAnswer = editor::GoneAnswer(answer);
+    f.saveFolderChosen = f.data.qpath("GDB/c");
+    f.overwriteAnswer = true;
+    if (renamed) QVERIFY(QDir(f.data.qpath("GDB")).rename("b", "b2"));
+    else QVERIFY(QDir(f.data.qpath("GDB/b")).removeRecursively());
+    QTRY_COMPARE_WITH_TIMEOUT(f.goneQuestions.size(), 1, 10000);
+    // The question names where the folder went, when it is found.
+    QCOMPARE(f.goneNewPlaces.front(), renamed ? QStringLiteral("b2") : QString());
+    QVERIFY2(f.goneQuestions.front().contains(renamed ? "renamed to b2" : "removed or renamed"), qPrintable(f.goneQuestions.front()));
+    QTRY_VERIFY2(f.window().statusText().contains(said), qPrintable(f.window().statusText()));
+    for (const QString& kit : {QStringLiteral("GDB/b2"), QStringLiteral("GDB/c")}) {
+        if (!QFileInfo::exists(f.data.qpath(kit))) continue;
+        const bool edited = f.data.read(kit + "/config.txt").contains("collar = 3");
+        QCOMPARE(edited, kit == savedIn);
+    }
+    if (!savedIn.isEmpty()) {
+        QVERIFY(!f.window().isModified());
+        QCOMPARE(f.window().shownFolder(), f.data.qpath(savedIn));
+        QCOMPARE(f.list(8)->value(), QString("3"));
+    } else if (editor::GoneAnswer(answer) == editor::GoneAnswer::Keep) {
+        // Still there, unsaved; leaving them asks.
+        QVERIFY(f.window().isModified());
+        QCOMPARE(f.list(8)->value(), QString("3"));
+        f.leaveAnswer = editor::UnsavedAnswer::Cancel;
+        QVERIFY(!f.select(f.data.qpath("GDB/c")));
+        QCOMPARE(f.leaveQuestions.size(), 1);
+        QVERIFY(f.window().isModified());
+    } else {
+        QVERIFY(!f.window().isModified());
+        QVERIFY(!f.window().panel()->isEnabled());
+    }
 }
 
 void WindowTest::openGdbSelectsNothing()
