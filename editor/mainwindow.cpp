@@ -156,12 +156,13 @@ void MainWindow::buildTree()
     connect(tree_, &widgets::FolderTree::folderSelected, this, &MainWindow::folderSelected);
     connect(tree_, &widgets::FolderTree::selectionSetChanged, this, &MainWindow::selectionSetChanged);
     // A move away from unsaved edits is asked about before the tree moves:
-    // on Cancel, nothing moves. Work under way holds every move.
+    // on Cancel, nothing moves. Work under way holds every move (there
+    // is nothing to leave while it runs).
     tree_->setMoveGate([this](const QStringList& folders) {
         const QString what = folders.size() > 1   ? QStringLiteral("reading the %1 folders selected").arg(folders.size())
                              : folders.isEmpty() ? QStringLiteral("changing the selection")
                                                  : QStringLiteral("reading %1").arg(placeOf(folders.front()));
-        return !heldByWork(what) && mayLeaveEdits(what);
+        return mayLeaveEdits(what);
     });
     // The context menu (right button, or the menu key on the current row).
     tree_->setContextMenuPolicy(Qt::CustomContextMenu);

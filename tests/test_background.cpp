@@ -185,17 +185,20 @@ void BackgroundTest::whatIsTriedMeanwhileIsHeld()
     const QStringList selected = w.tree()->selectedFolderPaths();
     bool tried = false;
     bool saveAgain = true, below = true, closed = true, other = true;
-    QString said;
+    QStringList said;  // what the strip said after each
     LoopWatch loop([&] {
         if (tried || !w.work().busy()) return;
         tried = true;
         // A second save, another selection, closing the window: all held.
         QVERIFY(!w.panel()->isEnabled());
         saveAgain = w.saveChanged();
+        said << w.statusText();
         below = w.selectKitsBelow(f.data.qpath("GDB/other"));
+        said << w.statusText();
         other = f.select(f.data.qpath("GDB/other"));
+        said << w.statusText();
         closed = w.close();
-        said = w.statusText();
+        said << w.statusText();
     });
     QVERIFY(w.saveChanged());
     QVERIFY(tried);
@@ -203,7 +206,10 @@ void BackgroundTest::whatIsTriedMeanwhileIsHeld()
     QVERIFY(!below);
     QVERIFY(!other);
     QVERIFY(!closed);
-    QVERIFY2(said.contains(QStringLiteral("wait for it to end, or Cancel it")), qPrintable(said));
+    const QStringList held{"not saved", "not selected", "not reading other", "not closing"};
+    QCOMPARE(said.size(), held.size());
+    for (qsizetype i = 0; i < held.size(); ++i)
+        QVERIFY2(said[i].endsWith(QStringLiteral(" · %1: wait for it to end, or Cancel it").arg(held[i])), qPrintable(said[i]));
     // The save itself went through whole, and the window is as it was.
     QCOMPARE(team.changed(), kKits);
     QVERIFY(w.isVisible());
