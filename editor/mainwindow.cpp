@@ -20,6 +20,7 @@
 #include <QScrollBar>
 #include <QStyle>
 
+#include "editor/clientarea.h"
 #include "editor/findpane.h"
 #include "editor/foldermenu.h"
 #include "editor/kitpreview.h"
@@ -83,32 +84,18 @@ void MainWindow::buildMenus()
 
 void MainWindow::buildClientArea(const WindowServices& services)
 {
-    client_ = new QWidget(this);
-    client_->setObjectName("ClientArea");
-    client_->setFixedSize(widgets::twipsToPixels(10695), widgets::twipsToPixels(9735));
-    // The controls keep their places; a window made smaller than they need
-    // (a small screen, a large scale) scrolls them instead of cutting them
-    // off. It never grows past them.
-    auto* scroll = new QScrollArea(this);
-    scroll->setObjectName("ClientScroll");
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    scroll->setFocusPolicy(Qt::NoFocus);
-    scroll->setAccessibleName(QStringLiteral("Window contents"));
-    scroll->verticalScrollBar()->setAccessibleName(QStringLiteral("Scroll the window up and down"));
-    scroll->horizontalScrollBar()->setAccessibleName(QStringLiteral("Scroll the window sideways"));
-    scroll->setWidget(client_);
-    setCentralWidget(scroll);
-
+    const ClientArea a = editor::buildClientArea(this, folders_.tempFolder, services.chooseColour);
+    client_ = a.client;
+    tree_ = a.tree;
+    find_ = a.find;
+    preview_ = a.preview;
+    save_ = a.save;
+    panel_ = a.panel;
+    switches_ = a.switches;
+    strip_ = a.strip;
     buildTree();
-
-    preview_ = new KitPreview(client_, folders_.tempFolder);
+    buildStrip();
     connect(preview_, &KitPreview::logoShown, this, &MainWindow::logoShown);
-
-    save_ = new QPushButton(QStringLiteral("Save Changed"), client_);
-    save_->setObjectName("PushButton1");
-    save_->setAccessibleName(QStringLiteral("Save Changed"));
-    widgets::placeTwips(save_, 6480, 6080, 1935, 375);
     connect(save_, &QPushButton::clicked, this, &MainWindow::saveChanged);
     // Ctrl+S presses the button (the menus stay as they are).
     auto* saveKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_S), this);
@@ -116,12 +103,6 @@ void MainWindow::buildClientArea(const WindowServices& services)
     connect(saveKey, &QShortcut::activated, this, [this] {
         if (save_->isEnabled()) save_->click();
     });
-
-    panel_ = new KitPanel(services.chooseColour, client_);
-    widgets::placeTwips(panel_, 4200, 6500, 6255, 2715);
-    switches_ = new EnableSwitches(panel_);
-    // Keyboard order follows the order the widgets are made in: the tree,
-    // Save Changed, then the panel's rows top to bottom (made last of all).
     connect(panel_, &KitPanel::rowsReady, this, [this] {
         // Any edit may make the values differ from what was read or saved.
         for (auto* l : panel_->findChildren<widgets::DropDownList*>()) connect(l, &QComboBox::currentTextChanged, this, &MainWindow::valuesEdited);
@@ -129,30 +110,10 @@ void MainWindow::buildClientArea(const WindowServices& services)
         for (auto* b : panel_->findChildren<widgets::SwitchBox*>()) connect(b, &widgets::SwitchBox::toggled, this, &MainWindow::valuesEdited);
         preview_->followNumbers(panel_->list(12), panel_->list(13));
     });
-
-    auto* version = new QLabel(QString::fromLatin1(kitconfig::kVersionLabel), client_);
-    version->setObjectName("Label1");
-    version->setAlignment(Qt::AlignCenter);
-    widgets::placeTwips(version, -120, 9360, 975, 375);
-    buildStrip();
-
-    widgets::addLine(client_, "Line1", 0, 0, 11880, 0, "#000000");
-    widgets::addLine(client_, "Line2", 3960, 0, 3960, 9360, "#000000");
-    widgets::addLine(client_, "Line3", 0, 9360, 10680, 9360, "#000000");
-    widgets::addLine(client_, "Line4", 0, 0, 0, 9360, "#000000");
-    widgets::addLine(client_, "Line5", 10680, -360, 10680, 9370, "#808080");
-    widgets::addLine(client_, "Line6", 840, 9360, 840, 9720, "#E0E0E0");
-    widgets::addLine(client_, "Line7", 6960, 9360, 6960, 9720, "#E0E0E0");
-    preview_->raiseNumber();
 }
 
 void MainWindow::buildTree()
 {
-    tree_ = new widgets::FolderTree(client_);
-    tree_->setObjectName("FolderTreeview1");
-    tree_->setAccessibleName(QStringLiteral("Kit folders"));
-    widgets::placeTwips(tree_, 0, 405, 3975, 8965);
-    tree_->hide();
     connect(tree_, &widgets::FolderTree::folderSelected, this, &MainWindow::folderSelected);
     connect(tree_, &widgets::FolderTree::selectionSetChanged, this, &MainWindow::selectionSetChanged);
     // A move away from unsaved edits is asked about before the tree moves:
@@ -195,7 +156,6 @@ void MainWindow::buildTree()
 
     // Finding kits: the field above the tree; while it holds text, the kits
     // it finds are listed over the tree.
-    find_ = new FindPane(client_);
     connect(find_, &FindPane::openFolder, this, [this](const QString& folder) { tree_->selectFolder(folder); });
     connect(find_, &FindPane::ended, this, [this] {
         // Back to the tree as it was, with what was chosen from the list selected.
@@ -219,7 +179,6 @@ void MainWindow::buildTree()
 
 void MainWindow::buildStrip()
 {
-    strip_ = new StatusStrip(client_);
     // Work on many kits shows in the strip at once, then as it goes; Cancel
     // (or Esc while it runs) stops it.
     connect(work_, &WorkRunner::started, this, [this](const QString& what) { strip_->showWork(what, WorkControl::Phase::Checking, 0, 0); });
