@@ -33,6 +33,8 @@ FindPane::FindPane(QWidget* client) : QObject(client)
     results_->setAccessibleName(QStringLiteral("Kits found"));
     results_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     results_->setUniformItemSizes(true);
+    // A long path is cut in its middle: the kit's own folder stays in sight.
+    results_->setTextElideMode(Qt::ElideMiddle);
     model_ = new QStringListModel(this);
     results_->setModel(model_);
     widgets::placeTwips(results_, 0, 405, 3975, 8580);
@@ -40,7 +42,11 @@ FindPane::FindPane(QWidget* client) : QObject(client)
     status_ = new QLabel(client);
     status_->setObjectName("FindStatus");
     status_->setTextFormat(Qt::PlainText);
-    widgets::placeTwips(status_, 60, 9000, 3870, 345);
+    // Below the list, over the tree's foot: the skin fills it, so that
+    // the tree does not show through.
+    status_->setAttribute(Qt::WA_StyledBackground);
+    status_->setIndent(4);
+    widgets::placeTwips(status_, 15, 8985, 3930, 360);
     status_->hide();
 
     auto* findKey = new QShortcut(QKeySequence::Find, client);
@@ -54,11 +60,10 @@ FindPane::FindPane(QWidget* client) : QObject(client)
     connect(finder_, &KitFinder::refused, this, [this](const QString& why) {
         found_.clear();
         model_->setStringList({});
-        status_->setText(QStringLiteral("Not a term: %1").arg(why));
-        status_->setToolTip(status_->text());
+        say(QStringLiteral("Not a term: %1").arg(why));
     });
     connect(finder_, &KitFinder::progress, this, [this](int done, int total) {
-        if (finder_->searching()) status_->setText(QStringLiteral("Searching… %1 of %2 kits").arg(done).arg(total));
+        if (finder_->searching()) say(QStringLiteral("Searching… %1 of %2 kits").arg(done).arg(total));
     });
     connect(results_, &QListView::activated, this, [this](const QModelIndex& i) { open(i.row()); });
     connect(results_, &QListView::clicked, this, [this](const QModelIndex& i) { open(i.row()); });
@@ -82,8 +87,7 @@ void FindPane::run(const QString& text)
     if (finding) {
         results_->raise();
         status_->raise();
-        status_->setText(QStringLiteral("Searching…"));
-        status_->setToolTip(QString());
+        say(QStringLiteral("Searching…"));
     } else {
         found_.clear();
         model_->setStringList({});
@@ -99,7 +103,18 @@ void FindPane::show(const QStringList& folders, const QStringList& places, const
     shown.reserve(places.size());
     for (const QString& p : places) shown << QDir::toNativeSeparators(p);  // drawn safely already
     model_->setStringList(shown);
-    status_->setText(folders.isEmpty() ? QStringLiteral("No kit matches") : counted(std::size_t(folders.size()), "kit found", "kits found"));
+    say(folders.isEmpty() ? QStringLiteral("No kit matches") : counted(std::size_t(folders.size()), "kit found", "kits found"));
+}
+
+void FindPane::say(const QString& text)
+{
+    // Cut in its middle when too long, with the whole text in the tip and
+    // for assistive technology.
+    status_->setText(status_->fontMetrics().elidedText(text, Qt::ElideMiddle, status_->width() - 8));
+    status_->setToolTip(text);
+    status_->setAccessibleName(QStringLiteral("Search"));
+    status_->setAccessibleDescription(text);
+    statusText_ = text;
 }
 
 void FindPane::open(int row)
@@ -111,7 +126,7 @@ void FindPane::open(int row)
         const QString gone = model_->index(row).data().toString();
         finder_->forgetKits();
         run(field_->text());
-        status_->setText(QStringLiteral("%1 is no longer there: searching again").arg(gone));
+        say(QStringLiteral("%1 is no longer there: searching again").arg(gone));
         return;
     }
     emit openFolder(found_[row]);

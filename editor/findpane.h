@@ -25,6 +25,8 @@ public:
     QLineEdit* field() const { return field_; }
     QListView* results() const { return results_; }
     QLabel* status() const { return status_; }
+    // What that line says, whole (it may show it cut).
+    const QString& statusText() const { return statusText_; }
     KitFinder& finder() const { return *finder_; }
     // The kit folders listed, in the list's order.
     const QStringList& found() const { return found_; }
@@ -44,6 +46,7 @@ signals:
 
 private:
     void run(const QString& text);
+    void say(const QString& text);
     void show(const QStringList& folders, const QStringList& places, const QString& text);
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -53,6 +56,7 @@ private:
     QStringListModel* model_;
     QLabel* status_;
     QStringList found_;
+    QString statusText_;
 };
 
 }  // namespace editor

@@ -101,6 +101,7 @@ private slots:
     void brokenPictureIsNeverShown();
     void pictureChangedOnDiskIsReadAgain();
     void foundKitRenamedSinceIsSearchedAgain();
+    void findLineIsCutInItsMiddle();
     void hostileNamesAreDrawnEscaped_data();
     void hostileNamesAreDrawnEscaped();
     void statusStripNeverCutsMidWord_data();
@@ -109,6 +110,7 @@ private slots:
     void shownKitChangedOnDisk_data();
     void shownKitChangedOnDisk();
     void selectKitsBelowShowsWhatItSelected();
+    void cancelledSelectKitsBelowLeavesTheTree();
     void folderSeenEmptyGetsItsMarkWhenItGetsAFolder();
     void keyboardReachesTheMenus();
     void findFieldNarrowsAndEscReturns_data();
@@ -455,6 +457,32 @@ void FeedbackTest::pictureChangedOnDiskIsReadAgain()
     QVERIFY(f.window().preview()->picturePath().isEmpty());
 }
 
+void FeedbackTest::findLineIsCutInItsMiddle()
+{
+    EditorFixture f;
+    f.data.write("GDB/a/config.txt", kKitConfig);
+    f.window().tree()->setRootFolderPath(f.data.qpath("GDB"));
+    f.window().tree()->show();
+    f.window().show();
+    f.window().findField()->setText(QStringLiteral("collar=") + QString(120, u'9'));
+    QTRY_VERIFY(f.window().findPane().statusText().startsWith("Not a term: "));
+    QLabel* line = f.window().findStatus();
+    const QString whole = f.window().findPane().statusText();
+    // Both ends in sight, the whole in its tip and for assistive technology.
+    QVERIFY2(line->text().contains(u'…'), qPrintable(line->text()));
+    QVERIFY(line->text().startsWith("Not a term: "));
+    QCOMPARE(line->text().back(), whole.back());
+    QCOMPARE(line->toolTip(), whole);
+    QCOMPARE(line->accessibleDescription(), whole);
+    // Below the list, hiding the tree behind it: drawn in the window's
+    // colour (the skin's), not the tree's white.
+    QVERIFY(line->geometry().top() >= f.window().findResults()->geometry().bottom());
+    QWidget* client = f.window().findChild<QWidget*>("ClientArea");
+    const QImage drawn = client->grab().toImage();
+    const QPoint inside = line->geometry().topRight() + QPoint(-3, line->height() / 2);
+    QCOMPARE(drawn.pixelColor(inside * drawn.devicePixelRatio()), QColor("#eef1f4"));
+}
+
 void FeedbackTest::foundKitRenamedSinceIsSearchedAgain()
 {
     EditorFixture f;
@@ -469,7 +497,7 @@ void FeedbackTest::foundKitRenamedSinceIsSearchedAgain()
     f.window().openFound(0);
     // Nothing is opened; the list follows the folder to its new name.
     QVERIFY(f.window().shownFolder().isEmpty());
-    QVERIFY2(f.window().findStatus()->text().contains("is no longer there"), qPrintable(f.window().findStatus()->text()));
+    QVERIFY2(f.window().findPane().statusText().contains("is no longer there"), qPrintable(f.window().findPane().statusText()));
     QTRY_COMPARE(f.window().foundFolders(), (QStringList{f.data.qpath("GDB/teamB/p1"), f.data.qpath("GDB/teamC/p1")}));
 }
 
@@ -677,6 +705,34 @@ void FeedbackTest::selectKitsBelowShowsWhatItSelected()
     QVERIFY(f.window().selectKitsBelow(f.data.qpath("GDB")));
     QCOMPARE(tree->selectedFolderPaths(), QStringList{f.data.qpath("GDB/other/p1")} + kits);
     for (const QString& folder : {team, f.data.qpath("GDB/other")}) QVERIFY(tree->isExpanded(tree->folderModel()->indexOf(folder)));
+}
+
+void FeedbackTest::cancelledSelectKitsBelowLeavesTheTree()
+{
+    EditorFixture f;
+    for (const char* k : {"a/p1", "b/p1", "b/p2"}) f.data.write(QStringLiteral("GDB/%1/config.txt").arg(k), kKitConfig);
+    f.window().tree()->setRootFolderPath(f.data.qpath("GDB"));
+    f.window().show();
+    widgets::FolderTree* tree = f.window().tree();
+    QVERIFY(f.select(f.data.qpath("GDB/a/p1")));
+    EditorFixture::pick(f.list(8), "3");
+    const QModelIndex b = tree->folderModel()->indexOf(f.data.qpath("GDB/b"));
+    QVERIFY(!tree->isExpanded(b));
+    // Cancel at the question about the unsaved edits: nothing opens or moves.
+    f.leaveAnswer = editor::UnsavedAnswer::Cancel;
+    QVERIFY(!f.window().selectKitsBelow(f.data.qpath("GDB/b")));
+    QCOMPARE(f.leaveQuestions.size(), 1);
+    QVERIFY2(f.leaveQuestions.front().contains("reading the 2 folders selected"), qPrintable(f.leaveQuestions.front()));
+    QVERIFY(!tree->isExpanded(b));
+    QCOMPARE(tree->selectedFolderPaths(), QStringList{f.data.qpath("GDB/a/p1")});
+    QVERIFY(f.window().isModified());
+    QCOMPARE(f.list(8)->value(), QString("3"));
+    // Said yes to (discarding the edits), the kits are selected, asked once.
+    f.leaveAnswer = editor::UnsavedAnswer::Discard;
+    QVERIFY(f.window().selectKitsBelow(f.data.qpath("GDB/b")));
+    QCOMPARE(f.leaveQuestions.size(), 2);
+    QVERIFY(tree->isExpanded(b));
+    QCOMPARE(f.window().groupKits().size(), std::size_t(2));
 }
 
 void FeedbackTest::folderSeenEmptyGetsItsMarkWhenItGetsAFolder()

@@ -516,7 +516,7 @@ private:
 
 bool FolderTree::mayMove(const QStringList& folders)
 {
-    if (!gate_ || settingRoot_) return true;
+    if (!gate_ || settingRoot_ || allowedThisTurn_) return true;
     if (refusedThisTurn_) return false;
     if (gate_(folders)) return true;
     // A click moves the current row and then the selection: once the user
@@ -658,25 +658,32 @@ bool FolderTree::selectFolders(const QStringList& paths, const QString& current)
     refusedThisTurn_ = false;  // a call of its own, not the rest of a refused click
     QItemSelection selection;
     QModelIndex first;
+    QStringList found;
     for (const QString& path : paths) {
         const QModelIndex i = model_->indexOf(path);
         if (!i.isValid()) continue;
-        for (QModelIndex up = i.parent(); up.isValid(); up = up.parent()) expand(up);
         selection.select(i, i);
+        found << path;
         if (!first.isValid()) first = i;
     }
     QModelIndex now = current.isEmpty() ? QModelIndex() : model_->indexOf(current);
     if (!now.isValid()) now = first;
+    if (!first.isValid()) return false;
+    // Asked before any folder is opened: a move said no to leaves the tree
+    // as it was, scrolled where it was.
+    if (!mayMove(found)) return false;
+    allowedThisTurn_ = true;
+    for (const QItemSelectionRange& r : selection)
+        for (QModelIndex up = r.topLeft().parent(); up.isValid(); up = up.parent()) expand(up);
     // The selection first, then the current row: a reader of the current
     // row sees the whole selection already.
-    if (!first.isValid()) return false;
     selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-    if (refusedThisTurn_) return false;
     if (now.isValid()) {
         selectionModel()->setCurrentIndex(now, QItemSelectionModel::NoUpdate);
         scrollTo(now);
     }
-    return !refusedThisTurn_;
+    allowedThisTurn_ = false;
+    return true;
 }
 
 FolderChooser qtFolderDialog()

@@ -236,6 +236,7 @@ private:
     FolderModel* model_;
     MoveGate gate_;
     bool refusedThisTurn_ = false;  // a move said no to: the rest of that click or key goes too
+    bool allowedThisTurn_ = false;  // a move said yes to before anything moved: not asked again
     QString root_ = QStringLiteral(" ");
     bool settingRoot_ = false;
 };
