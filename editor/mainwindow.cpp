@@ -580,6 +580,11 @@ ProblemsPanel* MainWindow::showProblems()
             activateWindow();
             if (const kitconfig::KeyInfo* key = kitconfig::findKey(p.key.toStdString())) panel_->showRow(*key);
         }, this);
+        // F8 and Shift+F8 go through the findings from the main window too.
+        auto* next = new QShortcut(QKeySequence(Qt::Key_F8), this);
+        connect(next, &QShortcut::activated, problems_, [this] { problems_->step(true); });
+        auto* previous = new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F8), this);
+        connect(previous, &QShortcut::activated, problems_, [this] { problems_->step(false); });
     }
     problems_->show();
     problems_->raise();

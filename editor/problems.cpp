@@ -4,8 +4,11 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QShortcut>
 #include <QTimer>
 #include <QTreeWidget>
+#include <QWindow>
 #include <QVBoxLayout>
 
 namespace editor {
@@ -21,6 +24,14 @@ ProblemsPanel::ProblemsPanel(KitFinder& finder, std::function<void(const KitProb
     setWindowTitle(QStringLiteral("Problems"));
     setAccessibleName(QStringLiteral("Problems"));
     setModal(false);
+    // A window of its own, placed by the user beside the main window, not
+    // kept above it.
+    setWindowFlags(Qt::Window);
+    // F8 and Shift+F8: the next and the previous finding.
+    auto* next = new QShortcut(QKeySequence(Qt::Key_F8), this);
+    connect(next, &QShortcut::activated, this, [this] { step(true); });
+    auto* previous = new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F8), this);
+    connect(previous, &QShortcut::activated, this, [this] { step(false); });
     auto* layout = new QVBoxLayout(this);
     summary_->setObjectName("ProblemsSummary");
     summary_->setTextFormat(Qt::PlainText);
@@ -47,6 +58,14 @@ ProblemsPanel::ProblemsPanel(KitFinder& finder, std::function<void(const KitProb
     });
 }
 
+void ProblemsPanel::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    // Qt ties a window with a parent to it, which keeps it above: this one
+    // goes where the user puts it, behind the main window if need be.
+    if (windowHandle()) windowHandle()->setTransientParent(nullptr);
+}
+
 void ProblemsPanel::refresh()
 {
     summary_->setText(QStringLiteral("Checking…"));
@@ -55,7 +74,16 @@ void ProblemsPanel::refresh()
 
 void ProblemsPanel::showProblems(const QList<KitProblems>& kits, int total)
 {
-    if (QTreeWidgetItem* current = list_->currentItem()) was_ = current->data(0, Qt::UserRole).toString();
+    // Where the user was, to be found again in the new answer.
+    if (QTreeWidgetItem* current = list_->currentItem()) {
+        was_ = current->data(0, Qt::UserRole).toString();
+        wasLine_ = current->parent() ? current->data(0, Qt::UserRole + 3).toInt() : -1;
+        wasMessage_ = current->parent() ? current->text(1) : QString();
+    }
+    opened_.clear();
+    for (int i = 0; i < list_->topLevelItemCount(); ++i)
+        if (list_->topLevelItem(i)->isExpanded()) opened_.insert(list_->topLevelItem(i)->data(0, Qt::UserRole).toString());
+    scrolled_ = list_->verticalScrollBar()->value();
     kits_ = kits;
     added_ = 0;
     list_->clear();
@@ -82,9 +110,22 @@ void ProblemsPanel::addSome()
         kit->setData(0, Qt::UserRole + 1, k.place);
         kit->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
         kit->setToolTip(1, kit->text(1));
-        if (k.folder == was_ || (added_ == 0 && was_.isEmpty())) list_->setCurrentItem(kit);
+        if (opened_.contains(k.folder)) kit->setExpanded(true);  // its findings read again as it opens
+        if (k.folder == was_ || (added_ == 0 && was_.isEmpty())) {
+            QTreeWidgetItem* current = kit;
+            for (int c = 0; wasLine_ >= 0 && c < kit->childCount(); ++c) {
+                QTreeWidgetItem* finding = kit->child(c);
+                if (finding->data(0, Qt::UserRole + 3).toInt() != wasLine_) continue;
+                current = finding;
+                if (finding->text(1) == wasMessage_) break;  // the very finding; else the first on its line
+            }
+            list_->setCurrentItem(current);
+        }
     }
-    if (added_ >= kits_.size()) adding_->stop();
+    if (added_ >= kits_.size()) {
+        adding_->stop();
+        list_->verticalScrollBar()->setValue(scrolled_);
+    }
 }
 
 void ProblemsPanel::fill(QTreeWidgetItem* kit)
@@ -107,6 +148,35 @@ QList<KitProblem> ProblemsPanel::allProblems() const
     QList<KitProblem> all;
     for (const KitProblems& k : kits_) all += problemsOf(k.folder, k.place);
     return all;
+}
+
+void ProblemsPanel::step(bool forward)
+{
+    // From the finding (or kit) chosen to the next finding, opening only
+    // the kits on the way.
+    const int d = forward ? 1 : -1;
+    QTreeWidgetItem* current = list_->currentItem();
+    QTreeWidgetItem* kit = current && current->parent() ? current->parent() : current;
+    int k = kit ? list_->indexOfTopLevelItem(kit) : (forward ? 0 : list_->topLevelItemCount() - 1);
+    // The finding to start from: before the first of the kit's own (its row
+    // going forward), after its last (going back from a kit's row).
+    int c = current && current->parent() ? kit->indexOfChild(current) : -2;
+    for (; k >= 0 && k < list_->topLevelItemCount(); k += d) {
+        kit = list_->topLevelItem(k);
+        fill(kit);
+        if (c == -2) c = forward ? -1 : (current == kit ? -1 : kit->childCount());
+        c += d;
+        if (c >= 0 && c < kit->childCount()) {
+            QTreeWidgetItem* finding = kit->child(c);
+            kit->setExpanded(true);
+            list_->setCurrentItem(finding);
+            list_->scrollToItem(finding);
+            choose();
+            return;
+        }
+        c = -2;
+        current = nullptr;
+    }
 }
 
 void ProblemsPanel::choose()

@@ -5,6 +5,8 @@
 
 #include <QDialog>
 
+#include <QSet>
+
 #include <functional>
 
 #include "editor/kitfinder.h"
@@ -30,6 +32,12 @@ public:
     const QList<KitProblems>& kits() const { return kits_; }
     // Every finding listed: each kit's, read again now, in order.
     QList<KitProblem> allProblems() const;
+    // Goes to the next finding (`forward`) or the one before, opening its
+    // kit in the list, and shows it as Enter does (F8, Shift+F8).
+    void step(bool forward);
+
+protected:
+    void showEvent(QShowEvent* event) override;
 
 signals:
     // The list shows the answer of the last check.
@@ -48,7 +56,13 @@ private:
     QPushButton* again_;
     QList<KitProblems> kits_;
     int added_ = 0;           // kits listed so far: added a batch at a time
-    QString was_;             // the kit the user was on before the new answer
+    // Where the user was before a new answer, kept across it: the kit and
+    // finding chosen, the kits opened, how far the list was scrolled.
+    QString was_;
+    int wasLine_ = -1;        // the finding's line (-1: the kit's own row)
+    QString wasMessage_;
+    QSet<QString> opened_;
+    int scrolled_ = 0;
     QTimer* adding_;
 };
 

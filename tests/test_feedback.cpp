@@ -102,6 +102,7 @@ private slots:
     void pictureChangedOnDiskIsReadAgain();
     void foundKitRenamedSinceIsSearchedAgain();
     void findLineIsCutInItsMiddle();
+    void problemsListKeepsItsPlace();
     void hostileNamesAreDrawnEscaped_data();
     void hostileNamesAreDrawnEscaped();
     void statusStripNeverCutsMidWord_data();
@@ -455,6 +456,52 @@ void FeedbackTest::pictureChangedOnDiskIsReadAgain()
     f.data.write("GDB/a/kit.png", brokenPng("cut short"));
     QTRY_VERIFY2(f.window().statusText().contains("kit.png cannot be shown (cut short or damaged)"), qPrintable(f.window().statusText()));
     QVERIFY(f.window().preview()->picturePath().isEmpty());
+}
+
+void FeedbackTest::problemsListKeepsItsPlace()
+{
+    EditorFixture f;
+    f.data.write("GDB/a/p1/config.txt", "collar = 99\r\nCollar = 3\r\n");
+    f.data.write("GDB/b/p1/config.txt", "collar = 98\r\n");
+    f.data.write("GDB/c/p1/config.txt", "collar = 97\r\nName.y = 3\r\n");
+    f.window().tree()->setRootFolderPath(f.data.qpath("GDB"));
+    f.window().tree()->show();
+    f.window().show();
+    editor::ProblemsPanel* problems = f.window().showProblems();
+    QSignalSpy updated(problems, &editor::ProblemsPanel::updated);
+    QVERIFY(updated.wait(10000));
+    // A window of its own, not kept above the main window.
+    QVERIFY(problems->windowHandle());
+    QCOMPARE(problems->windowHandle()->transientParent(), nullptr);
+    QTreeWidget* list = problems->list();
+    QCOMPARE(list->topLevelItemCount(), 3);
+    QTreeWidgetItem* c = list->topLevelItem(2);
+    list->expandItem(list->topLevelItem(0));
+    list->expandItem(c);
+    QVERIFY(c->childCount() >= 2);
+    const QString chosen = c->child(1)->text(1);
+    list->setCurrentItem(c->child(1));
+    emit list->itemActivated(c->child(1), 0);
+    QCOMPARE(f.window().shownFolder(), f.data.qpath("GDB/c/p1"));
+    // Checked again (as files change): the list is as the user left it.
+    problems->refresh();
+    QVERIFY(updated.wait(10000));
+    QTRY_VERIFY(list->topLevelItemCount() == 3 && list->currentItem() && list->currentItem()->parent());
+    QVERIFY(list->topLevelItem(0)->isExpanded());
+    QVERIFY(!list->topLevelItem(1)->isExpanded());
+    QVERIFY(list->topLevelItem(2)->isExpanded());
+    QCOMPARE(list->currentItem()->text(1), chosen);
+    // F8 and Shift+F8: the next finding (into the next kit) and back.
+    list->setCurrentItem(list->topLevelItem(0)->child(list->topLevelItem(0)->childCount() - 1));
+    QTest::keyClick(problems, Qt::Key_F8);
+    QCOMPARE(list->currentItem()->parent(), list->topLevelItem(1));
+    QCOMPARE(f.window().shownFolder(), f.data.qpath("GDB/b/p1"));
+    QTest::keyClick(problems, Qt::Key_F8, Qt::ShiftModifier);
+    QCOMPARE(list->currentItem()->parent(), list->topLevelItem(0));
+    QVERIFY2(f.window().shownFolder() == f.data.qpath("GDB/a/p1"), qPrintable(f.window().statusText() + " | " + f.window().tree()->selectedFolderPaths().join(",")));
+    // From the main window too.
+    QTest::keyClick(&f.window(), Qt::Key_F8);
+    QCOMPARE(list->currentItem()->parent(), list->topLevelItem(1));
 }
 
 void FeedbackTest::findLineIsCutInItsMiddle()

@@ -649,7 +649,9 @@ bool FolderTree::selectFolder(const QString& path)
         return true;
     }
     scrollTo(i);
-    setCurrentIndex(i);
+    // That folder alone, whatever keys are held (Shift+F8 reaching here
+    // must not stretch the selection).
+    selectionModel()->setCurrentIndex(i, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     return currentIndex() == i;  // false when the move was refused
 }
 
