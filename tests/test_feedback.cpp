@@ -228,7 +228,7 @@ void FeedbackTest::unsavedEditsAreAskedAbout_data()
     QTest::addColumn<QString>("way");
     QTest::addColumn<int>("answer");  // UnsavedAnswer; -1: no edit made
     using A = editor::UnsavedAnswer;
-    for (const char* way : {"another kit", "several kits", "open GDB", "close"}) {
+    for (const char* way : {"another kit", "several kits", "ctrl-click", "open GDB", "close"}) {
         QTest::addRow("%s, save", way) << way << int(A::Save);
         QTest::addRow("%s, discard", way) << way << int(A::Discard);
         QTest::addRow("%s, cancel", way) << way << int(A::Cancel);
@@ -257,6 +257,12 @@ void FeedbackTest::unsavedEditsAreAskedAbout()
     } else if (way == "several kits") {
         const bool selected = f.window().tree()->selectFolders({a, f.data.qpath("GDB/b")}, f.data.qpath("GDB/b"));
         QCOMPARE(selected, answer != int(editor::UnsavedAnswer::Cancel));
+    } else if (way == "ctrl-click") {
+        widgets::FolderTree* tree = f.window().tree();
+        tree->show();
+        const QModelIndex b = tree->folderModel()->indexOf(f.data.qpath("GDB/b"));
+        QTRY_VERIFY(tree->visualRect(b).isValid());
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::ControlModifier, tree->visualRect(b).center());
     } else if (way == "same kit") {
         // Nothing to leave: no question, the edits stay.
         widgets::FolderTree* tree = f.window().tree();
@@ -279,6 +285,9 @@ void FeedbackTest::unsavedEditsAreAskedAbout()
         return;
     }
     QVERIFY2(f.leaveQuestions.front().contains(QStringLiteral("The changes to a are not saved")), qPrintable(f.leaveQuestions.front()));
+    // The question says what the move will do.
+    if (way == "several kits" || way == "ctrl-click")
+        QVERIFY2(f.leaveQuestions.front().contains(QStringLiteral("before reading the 2 folders selected?")), qPrintable(f.leaveQuestions.front()));
     const bool saved = answer == int(editor::UnsavedAnswer::Save), cancelled = answer == int(editor::UnsavedAnswer::Cancel);
     // The file is written only when the user says Save.
     if (saved) QVERIFY(f.data.read("GDB/a/config.txt").contains("\r\ncollar = 44\r\n"));
@@ -299,7 +308,7 @@ void FeedbackTest::unsavedEditsAreAskedAbout()
     if (way == "another kit") {
         QCOMPARE(f.window().shownFolder(), f.data.qpath("GDB/b"));
         QCOMPARE(f.list(8)->value(), QString("1"));
-    } else if (way == "several kits") {
+    } else if (way == "several kits" || way == "ctrl-click") {
         QVERIFY(f.window().isGroup());
         QCOMPARE(f.window().groupKits().size(), std::size_t(2));
     } else if (way == "open GDB") {

@@ -1,6 +1,7 @@
 #include "widgets/widgets.h"
 
 #include <QAction>
+#include <QGuiApplication>
 #include <QIcon>
 #include <QPixmap>
 
@@ -484,7 +485,20 @@ public:
     void setCurrentIndex(const QModelIndex& index, SelectionFlags command) override
     {
         const bool moves = index != currentIndex() || changes(QItemSelection(index, index), command);
-        if (moves && !tree_->mayMove(index.isValid() ? QStringList{tree_->model_->filePath(index)} : QStringList())) return;
+        // Ctrl or Shift with a click or an arrow: the current row moves
+        // first, then the selection grows or shrinks, and that change is
+        // asked about, with the kits it will hold.
+        const Qt::KeyboardModifiers keys = QGuiApplication::keyboardModifiers();
+        const bool grows = command == NoUpdate && index.isValid() && (keys & (Qt::ControlModifier | Qt::ShiftModifier));
+        if (moves) {
+            // Asked once for the whole move, with what it will select: the
+            // row toggled (Ctrl) or added (Shift) to the selection.
+            const QStringList folders = grows ? foldersOf(QItemSelection(index, index), (keys & Qt::ControlModifier) ? Toggle : Select)
+                                        : index.isValid() ? QStringList{tree_->model_->filePath(index)}
+                                                          : QStringList();
+            if (!tree_->mayMove(folders)) return;
+            if (grows) tree_->allowRestOfTurn();
+        }
         QItemSelectionModel::setCurrentIndex(index, command);
     }
 
@@ -506,13 +520,27 @@ private:
     }
     QStringList foldersOf(const QItemSelection& selection, SelectionFlags command) const
     {
+        // What will be selected after the command.
+        QList<QModelIndex> after;
+        if (!(command & Clear)) after = selectedRows();
+        for (const QModelIndex& i : selection.indexes()) {
+            if (i.column() != 0) continue;
+            const bool on = after.contains(i);
+            if ((command & Toggle) ? on : (command & Deselect)) after.removeAll(i);
+            else if (!on && (command & (Select | Toggle))) after << i;
+        }
         QStringList folders;
-        if (command & (Select | Toggle))
-            for (const QModelIndex& i : selection.indexes()) folders << tree_->model_->filePath(i);
+        for (const QModelIndex& i : after) folders << tree_->model_->filePath(i);
         return folders;
     }
     FolderTree* tree_;
 };
+
+void FolderTree::allowRestOfTurn()
+{
+    allowedThisTurn_ = true;
+    QTimer::singleShot(0, this, [this] { allowedThisTurn_ = false; });
+}
 
 bool FolderTree::mayMove(const QStringList& folders)
 {

@@ -233,6 +233,8 @@ protected:
 private:
     class Selection;
     bool mayMove(const QStringList& folders);
+    // The rest of this click or key moves without asking again.
+    void allowRestOfTurn();
     FolderModel* model_;
     MoveGate gate_;
     bool refusedThisTurn_ = false;  // a move said no to: the rest of that click or key goes too
