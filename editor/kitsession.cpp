@@ -443,6 +443,8 @@ SessionResult KitSession::writeKits(const std::vector<kitconfig::GroupKit>& kits
             offer.preview += QString::fromLocal8Bit(kitconfig::unifiedDiff(configShown(k.folder), bytes, edit.text, false).c_str());
         if (!holdOpen) open[i].park();
     }
+    // Cancelled while the kits were looked at: nothing more is asked.
+    if (cancelled(work)) return stopped(notSaved);
     if (!changedOnDisk.isEmpty()) {
         const QString message = QStringLiteral("config.txt changed on disk since it was read in %1:\n").arg(counted(std::size_t(changedOnDisk.size()), "kit", "kits")) +
                                 firstNames(changedOnDisk) +

@@ -45,6 +45,7 @@ bool WorkRunner::runOnThread(const QString& what, const std::function<void(WorkC
 {
     if (busy() || !onOwnThread()) return false;
     WorkControl control;
+    control.observer = observer_;
     control_ = &control;
     what_ = what;
     shownDone_ = std::size_t(-1);

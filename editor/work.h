@@ -31,7 +31,10 @@ public:
         phase_.store(int(phase));
         total_.store(total);
         done_.store(done);
+        if (observer) observer(phase, done);
     }
+    // Told of every step, on the work's thread (scripts and tests).
+    std::function<void(Phase phase, std::size_t done)> observer;
     Phase phase() const { return Phase(phase_.load()); }
     std::size_t done() const { return done_.load(); }
     std::size_t total() const { return total_.load(); }
@@ -59,6 +62,9 @@ public:
     const QString& what() const { return what_; }
     // Stops the work under way (a write is rolled back whole).
     void cancel();
+    // Told of every step of the work run from now on, on its thread
+    // (scripts and tests).
+    void observeSteps(std::function<void(WorkControl::Phase phase, std::size_t done)> observer) { observer_ = std::move(observer); }
 
     // Runs `work` on a thread of its own and waits for it, the event loop
     // turning meanwhile; nothing when another piece of work is under way.
@@ -97,6 +103,7 @@ private:
 
     QString what_;
     WorkControl* control_ = nullptr;
+    std::function<void(WorkControl::Phase, std::size_t)> observer_;
     QTimer* poll_ = nullptr;
     std::size_t shownDone_ = std::size_t(-1);
     int shownPhase_ = -1;

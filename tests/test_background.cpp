@@ -6,6 +6,9 @@
 #include <QDirIterator>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSemaphore>
+
+#include <atomic>
 
 #include "editor/mainwindow.h"
 #include "editor/statusstrip.h"
@@ -153,12 +156,22 @@ void BackgroundTest::cancelRollsEveryKitBack()
     const QString last = QStringLiteral("GDB/big/k%1/config.txt").arg(kKits - 1);
     const QByteArray changed = kitText(kKits - 1) + "tight = 1\r\n";
     f.data.write(last, changed);
+    // The work waits a third of the way into that part until the strip
+    // shows it and Cancel is pressed, so the press always lands within it.
+    const editor::WorkControl::Phase part = phase == "writing" ? editor::WorkControl::Phase::Writing : editor::WorkControl::Phase::Checking;
+    QSemaphore pressedSignal;
+    std::atomic<bool> parked{false};
+    w.work().observeSteps([&](editor::WorkControl::Phase p, std::size_t done) {
+        if (p != part || done != std::size_t(kKits / 3) || parked.exchange(true)) return;
+        pressedSignal.tryAcquire(1, 30000);
+    });
     bool pressed = false;
     LoopWatch loop([&] {
-        if (pressed || !w.work().busy() || !w.statusText().contains(QStringLiteral("… %1 ").arg(phase))) return;
+        if (pressed || !parked || !w.statusText().contains(QStringLiteral("… %1 ").arg(phase))) return;
         pressed = true;
         if (byEsc) QTest::keyClick(&w, Qt::Key_Escape);
         else QTest::mouseClick(w.strip().cancelButton(), Qt::LeftButton);
+        pressedSignal.release();
     });
     QVERIFY(!w.saveChanged());
     QVERIFY(pressed);
@@ -223,11 +236,19 @@ void BackgroundTest::readingManyKitsCanBeCancelled()
     BigTeam team(f);
     editor::MainWindow& w = f.window();
     QVERIFY(f.select(f.data.qpath("GDB/other")));
+    // The reading waits a third of the way in until Cancel is pressed.
+    QSemaphore pressedSignal;
+    std::atomic<bool> parked{false};
+    w.work().observeSteps([&](editor::WorkControl::Phase p, std::size_t done) {
+        if (p != editor::WorkControl::Phase::Reading || done != std::size_t(kKits / 3) || parked.exchange(true)) return;
+        pressedSignal.tryAcquire(1, 30000);
+    });
     bool pressed = false;
     LoopWatch loop([&] {
-        if (pressed || !w.statusText().contains(QStringLiteral("… reading "))) return;
+        if (pressed || !parked || !w.statusText().contains(QStringLiteral("… reading "))) return;
         pressed = true;
         QTest::mouseClick(w.strip().cancelButton(), Qt::LeftButton);
+        pressedSignal.release();
     });
     w.selectKitsBelow(f.data.qpath("GDB/big"));
     QVERIFY(pressed);

@@ -1,5 +1,5 @@
 #include "widgets/foldermodel.h"
-#include "widgets/widgets.h"
+#include "widgets/shownname.h"
 
 #include <QApplication>
 #include <QDir>

@@ -9,7 +9,6 @@
 #include <utility>
 
 #include "kitconfig/platform.h"
-#include "kitconfig/text.h"
 
 #include <QColorDialog>
 #include <QDir>
@@ -62,13 +61,6 @@ QStyle* programStyle()
 {
     return new ProgramStyle;
 }
-
-QString shownName(const QString& name)
-{
-    return QString::fromUtf8(kitconfig::printable(QFile::encodeName(name).toStdString()).c_str());
-}
-
-QString shownPath(const QString& path) { return shownName(QDir::toNativeSeparators(path)); }
 
 void placeTwips(QWidget* w, double left, double top, double width, double height)
 {

@@ -11,6 +11,8 @@
 #include <QRectF>
 #include <QToolButton>
 #include <QTreeView>
+
+#include "widgets/shownname.h"
 #include <QWidget>
 
 #include <functional>
@@ -26,12 +28,6 @@ inline constexpr double kTwipsPerPixel = 15.0;
 inline int twipsToPixels(double twips) { return qRound(twips / kTwipsPerPixel); }
 // Places a widget by its left, top, width and height in twips.
 void placeTwips(QWidget* w, double left, double top, double width, double height);
-// A name as the window draws it, escaped as loomwright-kits prints it:
-// control, direction and invisible characters written out (\n, \x1b,
-// \u{202e}), so that a name can neither break a line nor read as another.
-QString shownName(const QString& name);
-// A path so drawn, with the system's separators.
-QString shownPath(const QString& path);
 // A one-pixel separator line from (x1, y1) to (x2, y2), in twips, painted
 // as one flat colour ("#808080").
 void addLine(QWidget* parent, const char* name, int x1, int y1, int x2, int y2, const char* colour);
