@@ -39,19 +39,22 @@ QString fitWords(const QFontMetrics& fm, const QString& text, int width)
     return fm.elidedText(text, Qt::ElideRight, width);
 }
 
-// A folder's path cut from its start at whole folder names ("…/Club/p1")
-// when it does not fit `width`.
+// A folder's path cut in its middle at whole folder names when it does not
+// fit `width`: its first folder (the league), then as many of its last
+// folders as fit, the kit's own always ("uni/…/Club/p1").
 QString fitPath(const QFontMetrics& fm, const QString& path, int width)
 {
     if (fm.horizontalAdvance(path) <= width) return path;
     const QString sep = QDir::separator();
-    QString cut;
-    for (qsizetype at = path.indexOf(sep); at >= 0; at = path.indexOf(sep, at + 1)) {
-        cut = QStringLiteral("…") + path.mid(at);
+    const QStringList parts = path.split(sep);
+    if (parts.size() < 2) return path;  // one name: it stays whole, whatever room it takes
+    for (qsizetype keep = parts.size() - 2; keep >= 1; --keep) {
+        const QString cut = parts.front() + sep + QStringLiteral("…") + sep + parts.mid(parts.size() - keep).join(sep);
         if (fm.horizontalAdvance(cut) <= width) return cut;
     }
-    // The folder's own name stays, whatever room it takes.
-    return cut.isEmpty() ? path : cut;
+    // The kit's own folder stays, whatever room it takes.
+    const QString tail = QStringLiteral("…") + sep + parts.back();
+    return fm.horizontalAdvance(parts.front() + sep + tail) <= width ? parts.front() + sep + tail : tail;
 }
 
 QString phaseWord(WorkControl::Phase phase)

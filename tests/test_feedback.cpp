@@ -649,13 +649,19 @@ void FeedbackTest::statusStripNeverCutsMidWord()
         const bool whole_word = words.contains(w) || words.contains(w + u':') || words.contains(w + u',');
         QVERIFY2(whole_word, qPrintable(QStringLiteral("'%1' in '%2'").arg(w, shown)));
     }
-    // The folder is named whole when it fits the strip alone, else by its
-    // last folders; the state starts the strip.
+    // The folder is named whole when it fits the strip alone, else cut in
+    // its middle at folder names: its first folder, then its last ones, the
+    // kit's own folder always whole.
     const QString place = QDir::toNativeSeparators(folder.mid(4));
+    const QString sep = QDir::separator();
     if (label->fontMetrics().horizontalAdvance(place) < label->width() / 3) QVERIFY2(shown.contains(place), qPrintable(shown));
     else {
         const QString cut = shown.section(QStringLiteral(" · "), 1, 1);
-        QVERIFY2(cut.startsWith(QStringLiteral("…") + QDir::separator()) && place.endsWith(cut.mid(1)), qPrintable(shown));
+        const qsizetype gap = cut.indexOf(QStringLiteral("…") + sep);
+        QVERIFY2(gap >= 0, qPrintable(shown));
+        QVERIFY2(place.startsWith(cut.left(gap)) && place.endsWith(cut.mid(gap + 1)), qPrintable(shown));
+        QVERIFY2(cut.endsWith(sep + place.section(sep, -1)), qPrintable(shown));
+        QVERIFY2(cut.startsWith(place.section(sep, 0, 0) + sep), qPrintable(shown));
     }
     // The state starts the strip: whole when it fits beside the folder, else
     // at least its first words.
