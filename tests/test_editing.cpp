@@ -750,12 +750,14 @@ void EditingTest::statusStripKeepsWhatMatters_data()
     QTest::addColumn<QString>("action");
     QTest::addColumn<QString>("state");
     QTest::addColumn<QString>("tail");
-    QTest::newRow("selected") << "select" << "…" << "p1";
-    QTest::newRow("edited") << "edit" << "Modified · …" << "p1";
+    // A long folder is cut in its middle: its first folder, then "…".
+    const QString league = QStringLiteral("a very long league name%1…").arg(QDir::separator());
+    QTest::newRow("selected") << "select" << league << "p1";
+    QTest::newRow("edited") << "edit" << "Modified · " + league << "p1";
     QTest::newRow("saved") << "save" << "Saved " << "p1";
     QTest::newRow("save failed") << "fail" << "Not saved: cannot read" << "p1";
     QTest::newRow("edited, then a copy refused") << "copy" << "Not copied: " << "p1";
-    QTest::newRow("update check running") << "update" << "…" << "p1";
+    QTest::newRow("update check running") << "update" << league << "p1";
 }
 
 void EditingTest::statusStripKeepsWhatMatters()
