@@ -22,7 +22,7 @@ constexpr int kStatusWidthTw = 6000;
 constexpr int kDetailsWidthTw = 960;
 constexpr int kStripTopTw = 9360;
 // While work runs: its bar and Cancel at the segment's right end.
-constexpr int kBarWidthTw = 1500;
+constexpr int kBarWidthTw = 1200;
 constexpr int kCancelWidthTw = 900;
 
 // As many whole words of `text` as fit `width`, with "…" when cut; a text
@@ -60,9 +60,9 @@ QString fitPath(const QFontMetrics& fm, const QString& path, int width)
 QString phaseWord(WorkControl::Phase phase)
 {
     switch (phase) {
-    case WorkControl::Phase::Checking: return QStringLiteral("looking at");
-    case WorkControl::Phase::Reading: return QStringLiteral("reading");
-    case WorkControl::Phase::Writing: return QStringLiteral("writing");
+    case WorkControl::Phase::Checking: return QStringLiteral("looked at");
+    case WorkControl::Phase::Reading: return QStringLiteral("read");
+    case WorkControl::Phase::Writing: return QStringLiteral("written");
     }
     return {};
 }
@@ -123,7 +123,11 @@ StatusStrip::StatusStrip(QWidget* client) : QObject(client), client_(client)
     cancel_ = new QPushButton(QStringLiteral("Cancel"), client_);
     cancel_->setObjectName("WorkCancel");
     cancel_->setAccessibleName(QStringLiteral("Cancel the work under way"));
-    widgets::placeTwips(cancel_, right - kCancelWidthTw, kStripTopTw + 15, kCancelWidthTw - 15, 345);
+    // As wide as its caption needs.
+    const int cancelWidth = std::max(widgets::twipsToPixels(kCancelWidthTw - 15), cancel_->sizeHint().width());
+    cancel_->setGeometry(widgets::twipsToPixels(right) - cancelWidth - 2, widgets::twipsToPixels(kStripTopTw + 15), cancelWidth,
+                         widgets::twipsToPixels(345));
+    progress_->move(cancel_->x() - progress_->width() - 4, progress_->y());
     cancel_->hide();
     connect(cancel_, &QPushButton::clicked, this, &StatusStrip::cancelRequested);
 }
@@ -195,7 +199,8 @@ void StatusStrip::reportUpdateCheck(const QString& text, bool running)
 
 void StatusStrip::showWork(const QString& what, WorkControl::Phase phase, qulonglong done, qulonglong total)
 {
-    workText_ = total ? QStringLiteral("%1… %2 %3 of %4").arg(what, phaseWord(phase)).arg(done).arg(total)
+    // Short enough to show whole beside the bar: the total is in `what`.
+    workText_ = total ? QStringLiteral("%1… %2 %3").arg(what).arg(done).arg(phaseWord(phase))
                       : done ? QStringLiteral("%1… %2 kits found").arg(what).arg(done)
                              : QStringLiteral("%1…").arg(what);
     progress_->setRange(0, total ? int(std::min<qulonglong>(total, 1u << 30)) : 0);

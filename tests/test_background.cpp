@@ -107,6 +107,7 @@ void BackgroundTest::teamSaveKeepsTheWindowAnswering()
     team.selectAndEdit();
     editor::MainWindow& w = f.window();
     QStringList seen;  // what the strip said while the save ran
+    QStringList cut;   // what it showed cut
     int ticksWhileBusy = 0;
     bool barShown = false;
     LoopWatch loop([&] {
@@ -114,13 +115,17 @@ void BackgroundTest::teamSaveKeepsTheWindowAnswering()
         ++ticksWhileBusy;
         barShown = barShown || (w.strip().progressBar()->isVisible() && w.strip().cancelButton()->isVisible());
         if (seen.isEmpty() || seen.back() != w.statusText()) seen << w.statusText();
+        // Shown whole beside the bar and Cancel, its count in sight.
+        if (w.statusLabel()->text() != w.statusText()) cut << w.statusLabel()->text();
     });
     QVERIFY(w.saveChanged());
     QVERIFY2(ticksWhileBusy > 0, "the event loop did not turn during the save");
     QVERIFY(barShown);
+    QVERIFY2(cut.isEmpty(), qPrintable(cut.join(u'\n')));
+    QVERIFY(w.strip().cancelButton()->width() >= w.strip().cancelButton()->sizeHint().width());
     QCOMPARE(seen.value(0), QStringLiteral("Saving %1 kits…").arg(kKits));
     // Progress kit by kit, counted.
-    QVERIFY2(!seen.filter(QRegularExpression(QStringLiteral("^Saving %1 kits… writing \\d+ of %1$").arg(kKits))).isEmpty(),
+    QVERIFY2(!seen.filter(QRegularExpression(QStringLiteral("^Saving %1 kits… \\d+ written$").arg(kKits))).isEmpty(),
              qPrintable(seen.join(u'\n')));
     qInfo("the loop turned %d times during the save; the strip said %lld things", ticksWhileBusy, qlonglong(seen.size()));
     // Done: the bar is gone, every kit written, the kits read again.
@@ -137,9 +142,9 @@ void BackgroundTest::cancelRollsEveryKitBack_data()
     QTest::addColumn<QString>("phase");  // the strip's word for the part of the work cancelled
     QTest::addColumn<bool>("byEsc");
     QTest::addColumn<int>("questions");  // asked about the kit changed on disk, which comes after the first look
-    QTest::newRow("writing, Cancel button") << "writing" << false << 1;
-    QTest::newRow("writing, Esc") << "writing" << true << 1;
-    QTest::newRow("looking at the kits, Cancel button") << "looking at" << false << 0;
+    QTest::newRow("writing, Cancel button") << "written" << false << 1;
+    QTest::newRow("writing, Esc") << "written" << true << 1;
+    QTest::newRow("looking at the kits, Cancel button") << "looked at" << false << 0;
 }
 
 void BackgroundTest::cancelRollsEveryKitBack()
@@ -158,7 +163,7 @@ void BackgroundTest::cancelRollsEveryKitBack()
     f.data.write(last, changed);
     // The work waits a third of the way into that part until the strip
     // shows it and Cancel is pressed, so the press always lands within it.
-    const editor::WorkControl::Phase part = phase == "writing" ? editor::WorkControl::Phase::Writing : editor::WorkControl::Phase::Checking;
+    const editor::WorkControl::Phase part = phase == "written" ? editor::WorkControl::Phase::Writing : editor::WorkControl::Phase::Checking;
     QSemaphore pressedSignal;
     std::atomic<bool> parked{false};
     w.work().observeSteps([&](editor::WorkControl::Phase p, std::size_t done) {
@@ -167,7 +172,7 @@ void BackgroundTest::cancelRollsEveryKitBack()
     });
     bool pressed = false;
     LoopWatch loop([&] {
-        if (pressed || !parked || !w.statusText().contains(QStringLiteral("… %1 ").arg(phase))) return;
+        if (pressed || !parked || !w.statusText().endsWith(QStringLiteral(" %1").arg(phase))) return;
         pressed = true;
         if (byEsc) QTest::keyClick(&w, Qt::Key_Escape);
         else QTest::mouseClick(w.strip().cancelButton(), Qt::LeftButton);
@@ -245,7 +250,7 @@ void BackgroundTest::readingManyKitsCanBeCancelled()
     });
     bool pressed = false;
     LoopWatch loop([&] {
-        if (pressed || !parked || !w.statusText().contains(QStringLiteral("… reading "))) return;
+        if (pressed || !parked || !w.statusText().endsWith(QStringLiteral(" read"))) return;
         pressed = true;
         QTest::mouseClick(w.strip().cancelButton(), Qt::LeftButton);
         pressedSignal.release();
