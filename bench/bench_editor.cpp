@@ -167,20 +167,17 @@ int main(int argc, char** argv)
     // process that shows a bare window of the same size.
     // The medians of the time until the window is painted and until it has
     // settled, from just before the process is started.
-    auto untilShown = [&](const QStringList& args) {
-        std::vector<double> shown, settled;
-        for (int i = 0; i < 9; ++i) {
-            QProcess p;
-            const long long before = monotonicNs();
-            p.start(QCoreApplication::applicationFilePath(), args);
-            p.waitForFinished(60000);
-            const QList<QByteArray> times = p.readAllStandardOutput().trimmed().split('\n');
-            shown.push_back((times.value(0).toLongLong() - before) / 1e6);
-            settled.push_back((times.value(1).toLongLong() - before) / 1e6);
-        }
-        std::sort(shown.begin(), shown.end());
-        std::sort(settled.begin(), settled.end());
-        return std::pair(shown[shown.size() / 2], settled[settled.size() / 2]);
+    auto shownOnce = [&](const QStringList& args) {
+        QProcess p;
+        const long long before = monotonicNs();
+        p.start(QCoreApplication::applicationFilePath(), args);
+        p.waitForFinished(60000);
+        const QList<QByteArray> times = p.readAllStandardOutput().trimmed().split('\n');
+        return std::pair((times.value(0).toLongLong() - before) / 1e6, (times.value(1).toLongLong() - before) / 1e6);
+    };
+    auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
     };
     // Peak memory of the processes waited for so far: the largest child's.
     auto peakMiB = [] {
@@ -188,14 +185,27 @@ int main(int argc, char** argv)
         ::getrusage(RUSAGE_CHILDREN, &u);
         return u.ru_maxrss / 1024.0;
     };
-    const double bare = untilShown({"--bare-window"}).first;
-    const double bareMiB = peakMiB();
-    const double empty = untilShown({"--empty-window"}).first;
-    const auto [start, settled] = untilShown({"--editor-window", folders.appFolder});
+    // The bare window and the editor by turns, so that a busy moment of the
+    // machine falls on both; the ratio of each pair, its median and spread.
+    std::vector<double> bares, empties, starts, settles, ratios;
+    double bareMiB = 0;
+    for (int i = 0; i < 9; ++i) {
+        bares.push_back(shownOnce({"--bare-window"}).first);
+        if (i == 0) bareMiB = peakMiB();  // before any editor has run
+        empties.push_back(shownOnce({"--empty-window"}).first);
+        const auto [shown, settled] = shownOnce({"--editor-window", folders.appFolder});
+        starts.push_back(shown);
+        settles.push_back(settled);
+        ratios.push_back(shown / bares.back());
+    }
     const double editorMiB = peakMiB();
-    char startNote[160];
-    std::snprintf(startNote, sizeof startNote, " (goal 1.30; rows and logo shown at %.2f ms; a window without any text: %.2f ms; platform %s)",
-                  settled, empty, qPrintable(QGuiApplication::platformName()));
+    std::sort(ratios.begin(), ratios.end());
+    const double bare = median(bares), start = median(starts), settled = median(settles), empty = median(empties);
+    char startNote[256];
+    std::snprintf(startNote, sizeof startNote,
+                  " (goal 1.30; ratio of each pair: median %.2f, quartiles %.2f-%.2f, all %.2f-%.2f; rows and logo shown at %.2f ms;"
+                  " a window without any text: %.2f ms; platform %s)",
+                  ratios[4], ratios[2], ratios[6], ratios.front(), ratios.back(), settled, empty, qPrintable(QGuiApplication::platformName()));
     report("startup", start, bare, startNote);
     std::printf("startup memory: %.1f MiB, floor %.1f MiB, ratio %.2f (goal 1.30; peak of the whole start, against the bare window's)\n",
                 editorMiB, bareMiB, bareMiB > 0 ? editorMiB / bareMiB : 0.0);

@@ -24,6 +24,7 @@
 #include "editor/findpane.h"
 #include "editor/foldermenu.h"
 #include "editor/kitpreview.h"
+#include "editor/screenfit.h"
 #include "editor/kitwatch.h"
 #include "editor/kitfinder.h"
 #include "editor/problems.h"
@@ -52,8 +53,7 @@ MainWindow::MainWindow(ProgramFolders folders, WindowServices services, QWidget*
     work_ = new WorkRunner(this);
     buildMenus();
     buildClientArea(services);
-    measureWhole();
-    resize(whole_);
+    fit_ = new ScreenFit(this, client_);
     // The GDB shown is read by work in the background too; it cannot
     // change while work runs (opening another GDB waits for it).
     session_ = std::make_unique<KitSession>(*panel_, folders_.historyFolder, folders_.tempFolder + QStringLiteral("config.txt"),
@@ -290,31 +290,8 @@ void MainWindow::folderSelected()
     }
 }
 
-void MainWindow::fitInto(const QRect& available, const QMargins& frame) { widgets::fitWindowInto(this, whole_, available, frame); }
+void MainWindow::fitInto(const QRect& available, const QMargins& frame) { fit_->fitInto(available, frame); }
 
-void MainWindow::measureWhole(int chrome)
-{
-    // The controls' own size; a window less high than that scrolls them,
-    // and may be wider by the scroll bar so that nothing else scrolls.
-    whole_ = QSize(client_->width(), client_->height() + (chrome >= 0 ? chrome : menuBar()->sizeHint().height()));
-    auto* scroll = static_cast<QScrollArea*>(centralWidget());
-    setMaximumSize(whole_.width() + scroll->verticalScrollBar()->sizeHint().width(), whole_.height());
-    setMinimumSize(QSize(whole_.width() / 3, whole_.height() / 3));
-}
-
-void MainWindow::showEvent(QShowEvent* event)
-{
-    QMainWindow::showEvent(event);
-    if (fitted_ || !screen()) return;
-    fitted_ = true;
-    // Measured again as shown, by what the laid-out window gives its menu
-    // bar (a pixel more on some systems than the bar asked for at first).
-    const QSize before = whole_;
-    layout()->activate();
-    measureWhole(height() - centralWidget()->height());
-    if (size() == before) resize(whole_);
-    fitInto(screen()->availableGeometry(), widgets::frameOf(this));
-}
 
 void MainWindow::showKitPreview(kitconfig::KitFolderKind kind, const QString& folder)
 {

@@ -37,6 +37,7 @@ class BackNumberGlyph;
 class EnableSwitches;
 class FindPane;
 class KitFinder;
+class ScreenFit;
 class ShownKitWatch;
 class KitPanel;
 class KitPreview;
@@ -167,7 +168,6 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
-    void showEvent(QShowEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
@@ -195,8 +195,6 @@ private:
     void shownFolderGone(const QString& gone);
     // Saves the values shown into `folder` and shows it.
     bool saveInto(const QString& folder);
-    // `chrome`: the height the window gives its menu bar, when known.
-    void measureWhole(int chrome = -1);
     void valuesEdited();
     void selectionSetChanged();
     void leaveGroup();
@@ -208,8 +206,7 @@ private:
     void rereadAfterWrite(const QStringList& written);
 
     ProgramFolders folders_;
-    bool fitted_ = false;  // placed within the screen once shown
-    QSize whole_;          // the window that shows every control unscrolled
+    ScreenFit* fit_ = nullptr;
     QWidget* client_ = nullptr;
     widgets::FolderTree* tree_ = nullptr;
     KitPreview* preview_ = nullptr;
