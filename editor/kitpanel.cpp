@@ -161,6 +161,9 @@ void KitPanel::makeRows()
         l->addItems(items);
         l->setValue(QString());
     }
+    for (auto* l : findChildren<widgets::DropDownList*>()) connect(l, &QComboBox::currentTextChanged, this, &KitPanel::edited);
+    for (auto* e : findChildren<QLineEdit*>()) connect(e, &QLineEdit::textChanged, this, &KitPanel::edited);
+    for (auto* b : findChildren<widgets::SwitchBox*>()) connect(b, &widgets::SwitchBox::toggled, this, &KitPanel::edited);
     emit rowsReady();
 }
 

@@ -63,6 +63,8 @@ public:
 signals:
     // The rows now exist (see makeRows).
     void rowsReady();
+    // A value of a row changed (by the user or by a read).
+    void edited();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -3,22 +3,14 @@
 #include "editor/keylayout.h"
 
 #include <QAction>
-#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
 #include <QShortcut>
 #include <QFile>
-#include <QLabel>
 #include <QLineEdit>
-#include <QLayout>
-#include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QScreen>
-#include <QScrollArea>
-#include <QScrollBar>
-#include <QStyle>
 
 #include "editor/clientarea.h"
 #include "editor/findpane.h"
@@ -28,18 +20,16 @@
 #include "editor/kitwatch.h"
 #include "editor/kitfinder.h"
 #include "editor/problems.h"
+#include "editor/problemslink.h"
 #include "editor/kitpanel.h"
 #include "editor/switches.h"
 #include "widgets/foldermodel.h"
-#include "kitconfig/text.h"
 #include "kitconfig/version.h"
 
 namespace editor {
 
 namespace {
-
 const char* const kCaption = kitconfig::kWindowTitle;
-
 }  // namespace
 
 MainWindow::MainWindow(ProgramFolders folders, WindowServices services, QWidget* parent)
@@ -94,7 +84,7 @@ void MainWindow::buildClientArea(const WindowServices& services)
     switches_ = a.switches;
     strip_ = a.strip;
     buildTree();
-    buildStrip();
+    strip_->follow(*work_, this);
     connect(preview_, &KitPreview::logoShown, this, &MainWindow::logoShown);
     connect(save_, &QPushButton::clicked, this, &MainWindow::saveChanged);
     // Ctrl+S presses the button (the menus stay as they are).
@@ -103,13 +93,9 @@ void MainWindow::buildClientArea(const WindowServices& services)
     connect(saveKey, &QShortcut::activated, this, [this] {
         if (save_->isEnabled()) save_->click();
     });
-    connect(panel_, &KitPanel::rowsReady, this, [this] {
-        // Any edit may make the values differ from what was read or saved.
-        for (auto* l : panel_->findChildren<widgets::DropDownList*>()) connect(l, &QComboBox::currentTextChanged, this, &MainWindow::valuesEdited);
-        for (auto* e : panel_->findChildren<QLineEdit*>()) connect(e, &QLineEdit::textChanged, this, &MainWindow::valuesEdited);
-        for (auto* b : panel_->findChildren<widgets::SwitchBox*>()) connect(b, &widgets::SwitchBox::toggled, this, &MainWindow::valuesEdited);
-        preview_->followNumbers(panel_->list(12), panel_->list(13));
-    });
+    // Any edit may make the values differ from what was read or saved.
+    connect(panel_, &KitPanel::edited, this, &MainWindow::valuesEdited);
+    connect(panel_, &KitPanel::rowsReady, this, [this] { preview_->followNumbers(panel_->list(12), panel_->list(13)); });
 }
 
 void MainWindow::buildTree()
@@ -125,20 +111,15 @@ void MainWindow::buildTree()
                                                  : QStringLiteral("reading %1").arg(placeOf(folders.front()));
         return mayLeaveEdits(what);
     });
-    // The context menu (right button, or the menu key on the current row).
-    tree_->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(tree_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
-        QModelIndex index = tree_->indexAt(at);
-        if (!index.isValid()) index = tree_->currentIndex();
-        if (!index.isValid()) return;
-        QMenu* menu = folderMenu(tree_->folderModel()->filePath(index));
+    connect(tree_, &widgets::FolderTree::folderMenuRequested, this, [this](const QString& folder, const QPoint& at) {
+        QMenu* menu = folderMenu(folder);
         menu->setAttribute(Qt::WA_DeleteOnClose);
-        menu->popup(tree_->viewport()->mapToGlobal(tree_->visualRect(index).center()));
+        menu->popup(at);
     });
     connect(tree_, &widgets::FolderTree::rootChanged, this, [this] {
         const QString root = tree_->rootFolderPath().trimmed();
         find_->setRoot(root);
-        if (problems_ && problems_->isVisible()) problems_->refresh();
+        problems_->checkNow();
         lockEditing(root.isEmpty() ? QString() : QStringLiteral("Showing"));
         // The GDB folder's path, cut at its start when long.
         strip_->setPlace(root.isEmpty() ? QString() : widgets::shownPath(QDir::cleanPath(root)));
@@ -164,33 +145,18 @@ void MainWindow::buildTree()
     });
     // Kit folders made or removed: listed again at the next search, and
     // the problems list checks again.
-    problemsAgain_ = new QTimer(this);
-    problemsAgain_->setSingleShot(true);
-    problemsAgain_->setInterval(300);
-    connect(problemsAgain_, &QTimer::timeout, this, [this] {
-        if (problems_ && problems_->isVisible()) problems_->refresh();
+    problems_ = new ProblemsLink(this, find_->finder(), [this](const KitProblem& p) {
+        if (!tree_->selectFolder(p.folder) || shown_ != p.folder) return;
+        // The window comes forward with the finding's row in sight.
+        raise();
+        activateWindow();
+        if (const kitconfig::KeyInfo* key = kitconfig::findKey(p.key.toStdString())) panel_->showRow(*key);
     });
     for (auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
         connect(tree_->folderModel(), signal, this, [this] {
             find_->forgetKits();
-            problemsAgain_->start();
+            problems_->checkSoon();
         });
-}
-
-void MainWindow::buildStrip()
-{
-    // Work on many kits shows in the strip at once, then as it goes; Cancel
-    // (or Esc while it runs) stops it.
-    connect(work_, &WorkRunner::started, this, [this](const QString& what) { strip_->showWork(what, WorkControl::Phase::Checking, 0, 0); });
-    connect(work_, &WorkRunner::progressed, strip_, &StatusStrip::showWork);
-    connect(work_, &WorkRunner::finished, strip_, &StatusStrip::endWork);
-    connect(strip_, &StatusStrip::cancelRequested, work_, &WorkRunner::cancel);
-    auto* stop = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-    stop->setObjectName("CancelWorkShortcut");
-    stop->setEnabled(false);
-    connect(stop, &QShortcut::activated, work_, &WorkRunner::cancel);
-    connect(work_, &WorkRunner::started, stop, [stop] { stop->setEnabled(true); });
-    connect(work_, &WorkRunner::finished, stop, [stop] { stop->setEnabled(false); });
 }
 
 void MainWindow::paintEvent(QPaintEvent* event)
@@ -220,10 +186,7 @@ void MainWindow::load()
     if (!said.isEmpty()) reportEvent(said.join(QStringLiteral("; ")));
 }
 
-QString MainWindow::selectedFolder() const
-{
-    return tree_->selectedFolderPath();
-}
+QString MainWindow::selectedFolder() const { return tree_->selectedFolderPath(); }
 
 QString MainWindow::placeOf(const QString& folder) const { return session_->placeOf(folder); }
 
@@ -304,7 +267,7 @@ void MainWindow::showKitPreview(kitconfig::KitFolderKind kind, const QString& fo
 
 bool MainWindow::showResult(const SessionResult& result)
 {
-    if (result) problemsAgain_->start();  // a write may have mended or made problems
+    if (result) problems_->checkSoon();  // a write may have mended or made problems
     if (result.saveRefused) return refuseSave(result.text);
     if (!result.text.isEmpty() || result) reportEvent(result.text, result ? EventKind::Note : EventKind::Failure);
     return static_cast<bool>(result);
@@ -547,28 +510,7 @@ bool MainWindow::restoreRun(const std::string& id)
 widgets::AlphaImage* MainWindow::preview() const { return preview_->picture(); }
 widgets::AlphaImage* MainWindow::glyph() const { return preview_->glyph(); }
 
-ProblemsPanel* MainWindow::showProblems()
-{
-    if (!problems_) {
-        problems_ = new ProblemsPanel(find_->finder(), [this](const KitProblem& p) {
-            if (!tree_->selectFolder(p.folder) || shown_ != p.folder) return;
-            // The window comes forward with the finding's row in sight.
-            raise();
-            activateWindow();
-            if (const kitconfig::KeyInfo* key = kitconfig::findKey(p.key.toStdString())) panel_->showRow(*key);
-        }, this);
-        // F8 and Shift+F8 go through the findings from the main window too.
-        auto* next = new QShortcut(QKeySequence(Qt::Key_F8), this);
-        connect(next, &QShortcut::activated, problems_, [this] { problems_->step(true); });
-        auto* previous = new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F8), this);
-        connect(previous, &QShortcut::activated, problems_, [this] { problems_->step(false); });
-    }
-    problems_->show();
-    problems_->raise();
-    problems_->activateWindow();
-    problems_->refresh();
-    return problems_;
-}
+ProblemsPanel* MainWindow::showProblems() { return problems_->show(); }
 
 bool MainWindow::mayLeaveEdits(const QString& what)
 {
@@ -606,7 +548,7 @@ void MainWindow::shownChangedOnDisk()
         watch_->watch(folder);
         return;
     }
-    problemsAgain_->start();
+    problems_->checkSoon();
     folderSelected();
     reportEvent(QStringLiteral("config.txt changed on disk: read again"));
 }

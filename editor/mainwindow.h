@@ -41,6 +41,7 @@ class ScreenFit;
 class ShownKitWatch;
 class KitPanel;
 class KitPreview;
+class ProblemsLink;
 class ProblemsPanel;
 
 // The program's two folders, each ending in a separator.
@@ -174,7 +175,6 @@ private:
     void buildMenus();
     void buildClientArea(const WindowServices& services);
     void buildTree();
-    void buildStrip();
     void showKitPreview(kitconfig::KitFolderKind kind, const QString& folder);
     QString selectedFolder() const;
     void lockEditing(const QString& why);
@@ -221,9 +221,8 @@ private:
     FindPane* find_ = nullptr;
     ShownKitWatch* watch_ = nullptr;
     WorkRunner* work_ = nullptr;
-    ProblemsPanel* problems_ = nullptr;
+    ProblemsLink* problems_ = nullptr;
     QAction* problemsAction_ = nullptr;
-    QTimer* problemsAgain_ = nullptr;  // checks again a moment after files change
     std::unique_ptr<KitSession> session_;
     bool modified_ = false;
     bool editable_ = false;

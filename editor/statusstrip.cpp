@@ -6,6 +6,7 @@
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QShortcut>
 #include <QTimer>
 
 #include "kitconfig/version.h"
@@ -195,6 +196,20 @@ void StatusStrip::reportUpdateCheck(const QString& text, bool running)
     // The answer stays a while; a check still running stays until answered.
     if (running || text.isEmpty()) updateTimer_->stop();
     else updateTimer_->start(10000);
+}
+
+void StatusStrip::follow(WorkRunner& work, QWidget* window)
+{
+    connect(&work, &WorkRunner::started, this, [this](const QString& what) { showWork(what, WorkControl::Phase::Checking, 0, 0); });
+    connect(&work, &WorkRunner::progressed, this, &StatusStrip::showWork);
+    connect(&work, &WorkRunner::finished, this, &StatusStrip::endWork);
+    connect(this, &StatusStrip::cancelRequested, &work, &WorkRunner::cancel);
+    auto* stop = new QShortcut(QKeySequence(Qt::Key_Escape), window);
+    stop->setObjectName("CancelWorkShortcut");
+    stop->setEnabled(false);
+    connect(stop, &QShortcut::activated, &work, &WorkRunner::cancel);
+    connect(&work, &WorkRunner::started, stop, [stop] { stop->setEnabled(true); });
+    connect(&work, &WorkRunner::finished, stop, [stop] { stop->setEnabled(false); });
 }
 
 void StatusStrip::showWork(const QString& what, WorkControl::Phase phase, qulonglong done, qulonglong total)

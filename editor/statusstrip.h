@@ -44,6 +44,9 @@ public:
     // answer stays ten seconds.
     void reportUpdateCheck(const QString& text, bool running = false);
 
+    // Shows `work` as it runs; its Cancel (and Esc in `window` while it
+    // runs) stops it.
+    void follow(WorkRunner& work, QWidget* window);
     // Work on many kits: shown at once, then as it goes, until it ends.
     void showWork(const QString& what, WorkControl::Phase phase, qulonglong done, qulonglong total);
     void endWork();

@@ -552,6 +552,12 @@ FolderTree::FolderTree(QWidget* parent) : QTreeView(parent), model_(new FolderMo
     QItemSelectionModel* plain = selectionModel();
     setSelectionModel(new Selection(this, model_));
     delete plain;
+    setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(this, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        QModelIndex index = indexAt(at);
+        if (!index.isValid()) index = currentIndex();
+        if (index.isValid()) emit folderMenuRequested(model_->filePath(index), viewport()->mapToGlobal(visualRect(index).center()));
+    });
     header()->hide();
     setUniformRowHeights(true);
     setEditTriggers(QAbstractItemView::NoEditTriggers);

@@ -220,6 +220,9 @@ signals:
     // The selected folder was removed or renamed on disk; nothing is
     // selected now.
     void selectedFolderGone(const QString& path);
+    // The context menu of a folder is asked for (the right button, or the
+    // menu key on the current row), to be shown at `at` on the screen.
+    void folderMenuRequested(const QString& path, const QPoint& at);
 
 protected:
     void rowsAboutToBeRemoved(const QModelIndex& parent, int start, int end) override;
