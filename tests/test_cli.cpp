@@ -1366,6 +1366,10 @@ void CliTest::checkFindings_data()
     QTest::newRow("colour short") << QByteArray("shirt.color1 = F0\r\n") << QByteArray("1: colour 'F0' of 'shirt.color1' is not six hexadecimal digits");
     QTest::newRow("colour not hex") << QByteArray("shirt.color1 = GGGGGG\r\n") << QByteArray("1: colour 'GGGGGG' of 'shirt.color1' is not six");
     QTest::newRow("switch 2") << QByteArray("name.enable = 2\r\n") << QByteArray("1: switch '2' of 'name.enable' is not 0 or 1");
+    QTest::newRow("switch set twice: the first counts") << QByteArray("name.enable = 7\r\nname.enable = 1\r\n")
+                                                        << QByteArray("1: switch '7' of 'name.enable' is not 0 or 1");
+    QTest::newRow("switch set twice: a later bad one is not read") << QByteArray("name.enable = 1\r\nname.enable = 7\r\n")
+                                                                   << QByteArray("!switch '7'");
     QTest::newRow("LF file line numbers") << QByteArray("a\nb\ncollar = 99\n") << QByteArray("3: value '99' of 'collar' is read as '9'");
 }
 
