@@ -251,18 +251,22 @@ int main(int argc, char** argv)
     // Several kits at once: selecting 200 kits and filling the panel (its
     // goal is 150 ms), and saving one changed row to all of them against
     // loomwright-kits set doing the same to the same kits.
-    {
+    // `count` kit folders below GDB/`team`, each with a config.txt of its own.
+    auto makeTeam = [&](const QString& team, int count) {
         QStringList kits;
-        QStringList toolArgs{"set", "name.y=5", "--"};
-        for (int i = 0; i < 200; ++i) {
-            const QString k = dir.filePath(QStringLiteral("GDB/team/k%1").arg(i, 3, 10, QChar('0')));
+        for (int i = 0; i < count; ++i) {
+            const QString k = dir.filePath(QStringLiteral("GDB/%1/k%2").arg(team).arg(i, 4, 10, QChar('0')));
             QDir().mkpath(k);
             QFile c(k + "/config.txt");
             c.open(QIODevice::WriteOnly);
             c.write(QStringLiteral("shirt.model = %1\r\ncollar = %2\r\nname.y = 3\r\nshirt.color1 = C01C28\r\n").arg(i % 7).arg(i % 11).toLatin1());
             kits << k;
-            toolArgs << k;
         }
+        return kits;
+    };
+    {
+        const QStringList kits = makeTeam(QStringLiteral("team"), 200);
+        QStringList toolArgs = QStringList{"set", "name.y=5", "--"} + kits;
         e->window.tree()->setRootFolderPath(dir.filePath("GDB"));
         const double selectMany = medianMs(9, [&] { e->window.kitsSelected(kits); });
         if (e->window.groupKits().size() != 200) std::abort();
@@ -292,15 +296,7 @@ int main(int argc, char** argv)
     // event loop went without turning meanwhile, and how soon the strip
     // showed the work, against the save's whole time.
     {
-        QStringList kits;
-        for (int i = 0; i < 5000; ++i) {
-            const QString k = dir.filePath(QStringLiteral("GDB/league/k%1").arg(i, 4, 10, QChar('0')));
-            QDir().mkpath(k);
-            QFile c(k + "/config.txt");
-            c.open(QIODevice::WriteOnly);
-            c.write(QStringLiteral("shirt.model = %1\r\ncollar = %2\r\nname.y = 3\r\nshirt.color1 = C01C28\r\n").arg(i % 7).arg(i % 11).toLatin1());
-            kits << k;
-        }
+        const QStringList kits = makeTeam(QStringLiteral("league"), 5000);
         e->window.kitsSelected(kits);
         if (e->window.groupKits().size() != 5000) std::abort();
         e->window.panel()->list(19)->setCurrentIndex(5);
