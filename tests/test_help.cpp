@@ -340,8 +340,10 @@ void HelpTest::windowGoesOnWhileChecking()
     QCOMPARE(done.count(), 1);
     QCOMPARE(server.connections, 1);
     QVERIFY(!f.editor->help.checking());
-    // The answer stays a while, then goes.
+    // The answer stays a while, then goes; it shows whole.
     QVERIFY(!f.window().updateText().isEmpty() && !f.window().updateTextKept());
+    QCOMPARE(f.window().updateText(), QString("No answer from the update server"));
+    QCOMPARE(f.window().updateLabel()->text(), f.window().updateText());
 }
 
 void HelpTest::twoChecksOneDialog()
