@@ -2,6 +2,13 @@
 // each config.txt seems to say.
 
 #include "kitconfig/check.h"
+
+#include <algorithm>
+#include <atomic>
+#include <thread>
+#include <utility>
+#include <vector>
+
 #include "cli/common.h"
 #include "kitconfig/fieldreader.h"
 #include "kitconfig/platform.h"
@@ -33,10 +40,10 @@ void checkFile(const std::string& file, Tally& t, Io& io)
     writeResult(io.out, text);
 }
 
-void checkKit(const kitconfig::KitFolder& k, Tally& t, Io& io, std::string& bytes)
+// What check says of one kit, once it has been checked.
+void reportKit(const kitconfig::KitFolder& k, const kitconfig::KitCheck& c, Tally& t, Io& io)
 {
     ++t.kits;
-    const kitconfig::KitCheck c = kitconfig::checkKit(k, bytes);
     const std::string file = kitconfig::joinPath(k.path, "config.txt");
     std::string text;
     for (const std::string& stray : c.strays) {
@@ -56,6 +63,23 @@ void checkKit(const kitconfig::KitFolder& k, Tally& t, Io& io, std::string& byte
     writeResult(io.out, text);
 }
 
+constexpr std::size_t kBatch = 256;
+
+// Checks every kit of the batch, on as many threads as there are cores.
+void checkInParallel(std::vector<std::pair<kitconfig::KitFolder, kitconfig::KitCheck>>& batch)
+{
+    const std::size_t threads = std::min<std::size_t>(std::max(1u, std::thread::hardware_concurrency()), 8);
+    std::atomic<std::size_t> next{0};
+    auto work = [&] {
+        std::string bytes;  // each kit's file, its room reused
+        for (std::size_t i; (i = next++) < batch.size();) batch[i].second = kitconfig::checkKit(batch[i].first, bytes);
+    };
+    std::vector<std::thread> helpers;
+    for (std::size_t n = 1; n < threads && n * 16 < batch.size(); ++n) helpers.emplace_back(work);
+    work();
+    for (std::thread& h : helpers) h.join();
+}
+
 }  // namespace
 
 int runCheck(const Args& a, Io& io)
@@ -63,9 +87,21 @@ int runCheck(const Args& a, Io& io)
     const std::vector<std::string> paths = pathOperands("check", a, io);
     if (paths.empty()) return kFailed;
     Tally t;
-    std::string bytes;  // each kit's file, its room reused
+    // Kits are checked a batch at a time on every core, and reported in
+    // the order the walk found them.
+    std::vector<std::pair<kitconfig::KitFolder, kitconfig::KitCheck>> batch;
+    auto flush = [&] {
+        checkInParallel(batch);
+        for (const auto& [kit, result] : batch) reportKit(kit, result, t, io);
+        batch.clear();
+    };
     auto checkKits = [&](const std::vector<std::string>& roots) {
-        return forEachKit("check", roots, a.quiet, [&](const kitconfig::KitFolder& k) { checkKit(k, t, io, bytes); }, io.err);
+        const bool read = forEachKit("check", roots, a.quiet, [&](const kitconfig::KitFolder& k) {
+            batch.push_back({k, {}});
+            if (batch.size() >= kBatch) flush();
+        }, io.err, flush);
+        flush();
+        return read;
     };
     std::vector<std::string> folders;
     for (const std::string& p : paths) {

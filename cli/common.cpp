@@ -353,7 +353,7 @@ std::vector<std::string> pathOperands(const char* command, const Args& args, Io&
 }
 
 bool forEachKit(const char* command, const std::vector<std::string>& paths, bool quiet,
-                const std::function<void(const kitconfig::KitFolder&)>& kit, std::ostream& err)
+                const std::function<void(const kitconfig::KitFolder&)>& kit, std::ostream& err, const std::function<void()>& beforeComplaint)
 {
     bool allRead = true;
     std::size_t total = 0;
@@ -361,6 +361,7 @@ bool forEachKit(const char* command, const std::vector<std::string>& paths, bool
         for (const std::string& p : paths) total += kitconfig::countKitFolders(p);
     Progress progress(command, total, quiet);
     for (const std::string& root : paths) {
+        if (beforeComplaint) beforeComplaint();  // what the last root left, ahead of this one's words
         if (!folderReachable(command, root, err)) {
             allRead = false;
             continue;
@@ -372,6 +373,7 @@ bool forEachKit(const char* command, const std::vector<std::string>& paths, bool
                 kit(k);
             },
             [&](const std::string& dir, const std::string& why) {
+                if (beforeComplaint) beforeComplaint();
                 complain(err, command, dir + ": cannot be read: " + why);
                 allRead = false;
             });

@@ -153,7 +153,7 @@ std::vector<std::string> pathOperands(const char* command, const Args& args, Io&
 // line; folders that cannot be read are reported and skipped. Returns false
 // when anything could not be read.
 bool forEachKit(const char* command, const std::vector<std::string>& paths, bool quiet,
-                const std::function<void(const kitconfig::KitFolder&)>& kit, std::ostream& err);
+                const std::function<void(const kitconfig::KitFolder&)>& kit, std::ostream& err, const std::function<void()>& beforeComplaint = {});
 
 // Opens a kit folder alone in a fresh window. When its config.txt stands
 // there but cannot be read, says so on err and returns false: the values
