@@ -23,7 +23,7 @@ constexpr int kStatusWidthTw = 6000;
 constexpr int kDetailsWidthTw = 960;
 constexpr int kStripTopTw = 9360;
 // While work runs: its bar and Cancel at the segment's right end.
-constexpr int kBarWidthTw = 1200;
+constexpr int kBarWidthTw = 900;
 constexpr int kCancelWidthTw = 900;
 
 // As many whole words of `text` as fit `width`, with "…" when cut; a text
@@ -61,7 +61,7 @@ QString fitPath(const QFontMetrics& fm, const QString& path, int width)
 QString phaseWord(WorkControl::Phase phase)
 {
     switch (phase) {
-    case WorkControl::Phase::Checking: return QStringLiteral("looked at");
+    case WorkControl::Phase::Checking: return QStringLiteral("checked");
     case WorkControl::Phase::Reading: return QStringLiteral("read");
     case WorkControl::Phase::Writing: return QStringLiteral("written");
     }

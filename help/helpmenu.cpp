@@ -193,7 +193,7 @@ void HelpMenu::checkForUpdate()
     connect(fetch, &DownloadText::finished, this, [this, fetch](const QByteArray& body) {
         fetch->deleteLater();
         checking_ = false;
-        emit statusMessage(body.isEmpty() ? QStringLiteral("No answer from the update server")
+        emit statusMessage(body.isEmpty() ? QStringLiteral("Update server: no answer")
                                           : QStringLiteral("Update check done"),
                            false);
         showVersion(body);

@@ -144,7 +144,7 @@ void BackgroundTest::cancelRollsEveryKitBack_data()
     QTest::addColumn<int>("questions");  // asked about the kit changed on disk, which comes after the first look
     QTest::newRow("writing, Cancel button") << "written" << false << 1;
     QTest::newRow("writing, Esc") << "written" << true << 1;
-    QTest::newRow("looking at the kits, Cancel button") << "looked at" << false << 0;
+    QTest::newRow("looking at the kits, Cancel button") << "checked" << false << 0;
 }
 
 void BackgroundTest::cancelRollsEveryKitBack()

@@ -342,7 +342,7 @@ void HelpTest::windowGoesOnWhileChecking()
     QVERIFY(!f.editor->help.checking());
     // The answer stays a while, then goes; it shows whole.
     QVERIFY(!f.window().updateText().isEmpty() && !f.window().updateTextKept());
-    QCOMPARE(f.window().updateText(), QString("No answer from the update server"));
+    QCOMPARE(f.window().updateText(), QString("Update server: no answer"));
     QCOMPARE(f.window().updateLabel()->text(), f.window().updateText());
 }
 
