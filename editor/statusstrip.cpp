@@ -112,8 +112,13 @@ StatusStrip::StatusStrip(QWidget* client) : QObject(client), client_(client)
     updateTimer_ = new QTimer(this);
     updateTimer_->setSingleShot(true);
     connect(updateTimer_, &QTimer::timeout, this, [this] { reportUpdateCheck(QString()); });
+}
 
-    // Work under way: a bar and Cancel at the segment's right end.
+void StatusStrip::makeWorkControls()
+{
+    // Work under way: a bar and Cancel at the segment's right end, made
+    // when work first runs (the window starts without them).
+    if (progress_) return;
     const int right = kStatusLeftTw + kStatusWidthTw;
     progress_ = new QProgressBar(client_);
     progress_->setObjectName("WorkProgress");
@@ -214,6 +219,7 @@ void StatusStrip::follow(WorkRunner& work, QWidget* window)
 
 void StatusStrip::showWork(const QString& what, WorkControl::Phase phase, qulonglong done, qulonglong total)
 {
+    makeWorkControls();
     // Short enough to show whole beside the bar: the total is in `what`.
     workText_ = total ? QStringLiteral("%1… %2 %3").arg(what).arg(done).arg(phaseWord(phase))
                       : done ? QStringLiteral("%1… %2 kits found").arg(what).arg(done)
@@ -230,8 +236,8 @@ void StatusStrip::endWork()
 {
     workText_.clear();
     workNote_.clear();
-    progress_->hide();
-    cancel_->hide();
+    if (progress_) progress_->hide();
+    if (cancel_) cancel_->hide();
     refresh();
 }
 

@@ -56,8 +56,16 @@ public:
     QLabel* label() const { return status_; }
     QPushButton* detailsButton() const { return details_; }
     QLabel* updateLabel() const { return updateStatus_; }
-    QProgressBar* progressBar() const { return progress_; }
-    QPushButton* cancelButton() const { return cancel_; }
+    QProgressBar* progressBar()
+    {
+        makeWorkControls();
+        return progress_;
+    }
+    QPushButton* cancelButton()
+    {
+        makeWorkControls();
+        return cancel_;
+    }
     const QString& text() const { return text_; }
     const QString& details() const { return detailsText_; }
     const QString& updateText() const { return updateText_; }
@@ -71,6 +79,7 @@ signals:
 
 private:
     void refresh();
+    void makeWorkControls();
 
     QWidget* client_;
     QLabel* status_ = nullptr;
