@@ -32,6 +32,7 @@ VersionChooser qtVersionDialog()
     return [](QWidget* parent, const QString& folder, const QList<VersionChoice>& versions) -> std::optional<quint64> {
         QDialog dialog(parent);
         dialog.setWindowTitle(QStringLiteral("Restore previous version"));
+        dialog.setAccessibleName(dialog.windowTitle());
         auto* layout = new QVBoxLayout(&dialog);
         layout->addWidget(new QLabel(QStringLiteral("Versions of config.txt in %1 that saves replaced, newest first:")
                                          .arg(widgets::shownPath(folder))));
@@ -66,8 +67,12 @@ VersionChooser qtVersionDialog()
 OverwriteQuestion qtOverwriteQuestion()
 {
     return [](QWidget* parent, const QString& message) {
-        return QMessageBox::question(parent, QString::fromLatin1(kCaption), message,
-                                     QMessageBox::Save | QMessageBox::Cancel, QMessageBox::Cancel) == QMessageBox::Save;
+        QMessageBox box(QMessageBox::Question, QString::fromLatin1(kCaption), message, QMessageBox::Save | QMessageBox::Cancel, parent);
+        box.setObjectName("OverwriteBox");
+        box.setAccessibleName(QStringLiteral("config.txt changed on disk"));
+        box.setDefaultButton(QMessageBox::Cancel);
+        box.setEscapeButton(QMessageBox::Cancel);
+        return box.exec() == QMessageBox::Save;
     };
 }
 
@@ -77,6 +82,7 @@ UnsavedQuestion qtUnsavedQuestion()
         QMessageBox box(QMessageBox::Question, QString::fromLatin1(kCaption), message,
                         QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, parent);
         box.setObjectName("UnsavedBox");
+        box.setAccessibleName(QStringLiteral("Unsaved changes"));
         box.setDefaultButton(QMessageBox::Save);
         box.setEscapeButton(QMessageBox::Cancel);
         switch (box.exec()) {
@@ -92,10 +98,15 @@ GoneQuestion qtGoneQuestion()
     return [](QWidget* parent, const QString& message, const QString& newPlace) {
         QMessageBox box(QMessageBox::Warning, QString::fromLatin1(kCaption), message, QMessageBox::NoButton, parent);
         box.setObjectName("FolderGoneBox");
+        box.setAccessibleName(QStringLiteral("The kit's folder went"));
         QPushButton* there = newPlace.isEmpty() ? nullptr : box.addButton(QStringLiteral("Save into %1").arg(newPlace), QMessageBox::AcceptRole);
         QPushButton* elsewhere = box.addButton(QStringLiteral("Save into Another Folder…"), QMessageBox::ActionRole);
         QPushButton* discard = box.addButton(QStringLiteral("Discard the Changes"), QMessageBox::DestructiveRole);
         QPushButton* keep = box.addButton(QStringLiteral("Keep Them Here for Now"), QMessageBox::RejectRole);
+        if (there) there->setAccessibleName(QStringLiteral("Save the changes into %1").arg(newPlace));
+        elsewhere->setAccessibleName(QStringLiteral("Save the changes into another folder"));
+        discard->setAccessibleName(QStringLiteral("Discard the changes"));
+        keep->setAccessibleName(QStringLiteral("Keep the changes here, unsaved, for now"));
         box.setDefaultButton(there ? there : elsewhere);
         box.setEscapeButton(keep);
         box.exec();
@@ -111,6 +122,7 @@ WithoutHistoryQuestion qtWithoutHistoryQuestion()
     return [](QWidget* parent, const QString& message) {
         QMessageBox box(QMessageBox::Warning, QString::fromLatin1(kCaption), message, QMessageBox::Cancel, parent);
         box.setObjectName("WithoutHistoryBox");
+        box.setAccessibleName(QStringLiteral("The old version cannot be kept"));
         QPushButton* save = box.addButton(QStringLiteral("Save Without Old Version"), QMessageBox::DestructiveRole);
         save->setAccessibleName(QStringLiteral("Save without keeping the old version"));
         box.setDefaultButton(QMessageBox::Cancel);
@@ -124,6 +136,7 @@ RunQuestion qtRunQuestion()
 {
     return [](QWidget* parent, const QString& message) {
         QMessageBox box(QMessageBox::Question, QString::fromLatin1(kCaption), message, QMessageBox::Cancel, parent);
+        box.setAccessibleName(QStringLiteral("Restore a save of several kits"));
         QPushButton* restore = box.addButton(QStringLiteral("Restore"), QMessageBox::AcceptRole);
         box.setDefaultButton(QMessageBox::Cancel);
         box.exec();
@@ -137,6 +150,7 @@ PasteChooser qtPasteDialog()
         QDialog dialog(parent);
         dialog.setObjectName("PasteSettingsDialog");
         dialog.setWindowTitle(QStringLiteral("Paste settings"));
+        dialog.setAccessibleName(dialog.windowTitle());
         auto* layout = new QVBoxLayout(&dialog);
         layout->addWidget(new QLabel(QStringLiteral("Settings of %1, into %2. Paste these groups:").arg(offer.source, counted(std::size_t(offer.targets), "kit", "kits"))));
         std::vector<QCheckBox*> boxes;
@@ -179,6 +193,7 @@ GroupWriteQuestion qtGroupWriteQuestion()
     return [](QWidget* parent, const GroupWriteOffer& offer) {
         QDialog dialog(parent);
         dialog.setObjectName("GroupWriteDialog");
+        dialog.setAccessibleName(QStringLiteral("New files and whole rewrites"));
         dialog.setWindowTitle(QString::fromLatin1(kCaption));
         auto* layout = new QVBoxLayout(&dialog);
         QString text;

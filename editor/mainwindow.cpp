@@ -333,6 +333,7 @@ bool MainWindow::refuseSave(const QString& reason)
     const QString message = QStringLiteral("config.txt was not saved: %1.\nThe file on disk is unchanged.").arg(reason);
     auto* box = new QMessageBox(QMessageBox::Warning, QString::fromLatin1(kCaption), message, QMessageBox::Ok, this);
     box->setObjectName("SaveFailedBox");
+    box->setAccessibleName(QStringLiteral("Not saved"));
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->open();
     emit saveFailed(message);

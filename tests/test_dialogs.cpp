@@ -26,6 +26,8 @@ void answerNextDialog(const QString& actions, QString* seen)
         poll->stop();
         poll->deleteLater();
         *seen = dialog->windowTitle();
+        // Named for assistive technology, each button too.
+        QVERIFY2(!dialog->accessibleName().isEmpty(), qPrintable(dialog->objectName()));
         for (const QString& action : actions.split(u'+')) {
             if (action == "Esc") {
                 QTest::keyClick(dialog, Qt::Key_Escape);
