@@ -19,7 +19,8 @@ namespace editor {
 namespace {
 
 std::string localPath(const QString& path) { return QFile::encodeName(path).toStdString(); }
-QString shownPath(const std::string& path) { return QFile::decodeName(QByteArray::fromStdString(path)); }
+// A path the core gives, as Qt names it (not yet made safe to draw).
+QString decodedPath(const std::string& path) { return QFile::decodeName(QByteArray::fromStdString(path)); }
 
 
 // The findings of one kit, as `loomwright-kits check` reports them, each
@@ -103,7 +104,7 @@ void KitFinder::startListing()
     watcher->setFuture(QtConcurrent::run([root = localPath(root_)] {
         std::vector<Kit> kits;
         kitconfig::walkKitFolders(root, [&](const kitconfig::KitFolder& k) {
-            kits.push_back({shownPath(k.path), widgets::shownPath(shownPath(k.relative)), k.path, kitconfig::foldForFind(k.relative)});
+            kits.push_back({decodedPath(k.path), widgets::shownPath(decodedPath(k.relative)), k.path, kitconfig::foldForFind(k.relative)});
         }, {});
         return kits;
     }));

@@ -529,9 +529,10 @@ SessionResult KitSession::paste(const QStringList& folders, WorkControl* work)
     const Outcome no = Outcome::fail(Outcome::Refused, "not pasted");
     if (!copied_) return notDone(no, QString());
     std::vector<kitconfig::GroupKit> targets;
-    for (const QString& folder : folders) {
+    for (qsizetype i = 0; i < folders.size(); ++i) {
+        const QString& folder = folders[i];
         if (cancelled(work)) return stopped(QStringLiteral("Not pasted: cancelled"));
-        step(work, WorkControl::Phase::Checking, std::size_t(targets.size()), std::size_t(folders.size()));
+        step(work, WorkControl::Phase::Checking, std::size_t(i), std::size_t(folders.size()));
         kitconfig::GroupKit k = kitconfig::readGroupKit(localPath(folder));
         if (!k.reading)
             return notDone(no, QStringLiteral("Not pasted: %1: config.txt cannot be read: %2").arg(placeOf(folder), causeText(k.reading)));
