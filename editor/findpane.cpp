@@ -8,6 +8,7 @@
 #include <QListView>
 #include <QShortcut>
 #include <QStringListModel>
+#include <QTimer>
 #include <QToolButton>
 
 #include "editor/kitfinder.h"
@@ -24,9 +25,6 @@ FindPane::FindPane(QWidget* client) : QObject(client)
     field_->setAccessibleName(QStringLiteral("Find"));
     field_->setAccessibleDescription(QStringLiteral("words of a kit's folder, KEY=VALUE or missing:KEY"));
     field_->setPlaceholderText(QStringLiteral("Find: name, collar=5, missing:sleeve"));
-    field_->setClearButtonEnabled(true);
-    // Its clear button is a control of its own: named, like every other.
-    for (QToolButton* clear : field_->findChildren<QToolButton*>()) clear->setAccessibleName(QStringLiteral("Clear the find field"));
     widgets::placeTwips(field_, 15, 15, 3945, 360);
     results_ = new QListView(client);
     results_->setObjectName("FindResults");
@@ -79,8 +77,17 @@ void FindPane::setRoot(const QString& root)
 
 void FindPane::forgetKits() { finder_->forgetKits(); }
 
+void FindPane::addClearButton()
+{
+    if (field_->isClearButtonEnabled()) return;
+    field_->setClearButtonEnabled(true);
+    // Its clear button is a control of its own: named, like every other.
+    for (QToolButton* clear : field_->findChildren<QToolButton*>()) clear->setAccessibleName(QStringLiteral("Clear the find field"));
+}
+
 void FindPane::run(const QString& text)
 {
+    addClearButton();
     const bool finding = !text.trimmed().isEmpty();
     results_->setVisible(finding);
     status_->setVisible(finding);
@@ -134,6 +141,11 @@ void FindPane::open(int row)
 
 bool FindPane::eventFilter(QObject* watched, QEvent* event)
 {
+    // The clear button's icon is loaded just after the field is first
+    // drawn, not before the window's first paint: it shows only once the
+    // field holds text, and text makes it at once.
+    if (watched == field_ && event->type() == QEvent::Paint && !field_->isClearButtonEnabled())
+        QTimer::singleShot(0, field_, [this] { addClearButton(); });
     if (event->type() != QEvent::KeyPress || (watched != field_ && watched != results_)) return QObject::eventFilter(watched, event);
     const int key = static_cast<QKeyEvent*>(event)->key();
     if (key == Qt::Key_Escape && !field_->text().isEmpty()) {

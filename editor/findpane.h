@@ -45,6 +45,7 @@ signals:
     void ended();
 
 private:
+    void addClearButton();
     void run(const QString& text);
     void say(const QString& text);
     void show(const QStringList& folders, const QStringList& places, const QString& text);

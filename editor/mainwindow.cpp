@@ -41,6 +41,10 @@ MainWindow::MainWindow(ProgramFolders folders, WindowServices services, QWidget*
     confirmGone_ = services.confirmGone;
     chooseSaveFolder_ = services.chooseSaveFolder;
     work_ = new WorkRunner(this);
+    // The captions' font is in place before anything lays out their text
+    // (the window's fit measures the menu bar): otherwise the system's
+    // fonts are searched for the Chinese captions first.
+    registerCaptionFont();
     buildMenus();
     buildClientArea(services);
     fit_ = new ScreenFit(this, client_);
@@ -55,8 +59,6 @@ MainWindow::MainWindow(ProgramFolders folders, WindowServices services, QWidget*
     timer_->setObjectName("Timer1");
     timer_->setInterval(10);
     timer_->setSingleShot(true);
-    // The captions' font is in place before anything lays out their text.
-    registerCaptionFont();
 }
 
 MainWindow::~MainWindow() = default;

@@ -186,10 +186,21 @@ void WindowTest::everyControlIsNamedForAssistiveTechnology()
     }
     QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(", ")));
     // Buttons the mouse reaches inside other controls too (the find field's
-    // clear button).
-    const auto inner = f.window().findField()->findChildren<QToolButton*>();
-    QVERIFY(!inner.isEmpty());
-    for (QToolButton* b : inner) QVERIFY2(!b->accessibleName().isEmpty(), "the find field's clear button is unnamed");
+    // clear button): made just after the window is first drawn, named.
+    QVERIFY(f.window().findField()->findChildren<QToolButton*>().isEmpty());
+    f.window().show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f.window()));
+    QTRY_VERIFY(!f.window().findField()->findChildren<QToolButton*>().isEmpty());
+    for (QToolButton* b : f.window().findField()->findChildren<QToolButton*>())
+        QVERIFY2(!b->accessibleName().isEmpty(), "the find field's clear button is unnamed");
+    {
+        // Text typed before the field was ever drawn has its clear button too.
+        EditorFixture unshown;
+        QTest::keyClicks(unshown.window().findField(), "p1");
+        const auto clear = unshown.window().findField()->findChildren<QToolButton*>();
+        QCOMPARE(clear.size(), 1);
+        QCOMPARE(clear.front()->accessibleName(), QString("Clear the find field"));
+    }
     for (const char* expected : {"Kit folders", "Save Changed", "Shirt Model", "Shirt Model on", "Shirt Color1", "Choose Shirt Color1"})
         QVERIFY2(names.contains(expected), qPrintable(QStringLiteral("%1 not among: %2").arg(expected, names.join(", "))));
     // The labels lead to their fields.
