@@ -16,9 +16,6 @@ namespace kitconfig {
 
 namespace {
 
-
-
-
 struct Line {
     std::size_t start;      // offset of the line in the file
     std::string_view text;  // without its line end
@@ -221,9 +218,11 @@ std::vector<Finding> checkConfig(std::string_view bytes)
 
     // What a fresh window shows after reading this file alone: the very
     // reader the editor runs.
+    // Its buffer is the one built here (a file that gives no field is not
+    // read at all), and each key is found first where the reader finds it.
+    const KeyPositions firstAt = firstPositions(view.buffer);
     kitconfig::MemoryKit window;
-    std::string buffer;
-    if (kitconfig::loadConfigBytes(bytes, buffer)) kitconfig::applyConfigText(buffer, window);
+    if (!view.fields.empty()) kitconfig::applyConfigText(view.buffer, firstAt, window);
 
     // Setting fields of each key (the key at the field's start, then
     // blanks and '='), and the first line setting each key, in one pass.
@@ -251,7 +250,7 @@ std::vector<Finding> checkConfig(std::string_view bytes)
                                     "switch " + quoted(*value) + " of " + k() + " is not 0 or 1", &key});
             continue;
         }
-        const std::size_t first = view.buffer.find(key.key);
+        const std::size_t first = firstAt[keyIndex(key)];
         if (first == std::string::npos) {
             findings.push_back({0, k() + " is missing: the editor keeps the previous kit's value", &key});
             continue;

@@ -1,5 +1,8 @@
 #include "kitconfig/reader.h"
 
+#include <bit>
+#include <cstdint>
+
 #include "kitconfig/fieldreader.h"
 
 namespace kitconfig {
@@ -16,11 +19,43 @@ bool loadConfigBytes(std::string_view bytes, std::string& buffer)
     return true;
 }
 
-std::size_t valueStart(std::string_view buffer, const KeyInfo& key)
+namespace {
+
+// The keys each byte starts, as bits by keyIndex().
+using KeyBits = std::uint64_t;
+static_assert(kKeyCount <= 64);
+
+const std::array<KeyBits, 256>& keysStartingWith()
 {
-    const std::size_t p = buffer.find(key.key);
-    if (p == std::string_view::npos) return p;
-    return p + key.key.size() + 3;
+    static const std::array<KeyBits, 256> table = [] {
+        std::array<KeyBits, 256> t {};
+        for (const KeyInfo& key : keyTable())
+            t[static_cast<unsigned char>(key.key.front())] |= KeyBits(1) << keyIndex(key);
+        return t;
+    }();
+    return table;
+}
+
+}  // namespace
+
+KeyPositions firstPositions(std::string_view buffer)
+{
+    KeyPositions at;
+    at.fill(std::string_view::npos);
+    const auto& starting = keysStartingWith();
+    const auto& keys = keyTable();
+    KeyBits left = kKeyCount == 64 ? ~KeyBits(0) : (KeyBits(1) << kKeyCount) - 1;
+    // Position by position, so the first match of each key is its first
+    // occurrence; a key found is looked for no more.
+    for (std::size_t i = 0; i < buffer.size() && left; ++i) {
+        for (KeyBits candidates = starting[static_cast<unsigned char>(buffer[i])] & left; candidates; candidates &= candidates - 1) {
+            const auto k = static_cast<std::size_t>(std::countr_zero(candidates));
+            if (buffer.compare(i, keys[k].key.size(), keys[k].key) != 0) continue;
+            at[k] = i;
+            left &= ~(KeyBits(1) << k);
+        }
+    }
+    return at;
 }
 
 std::string_view colourValueAt(std::string_view buffer, std::size_t start)
@@ -31,12 +66,16 @@ std::string_view colourValueAt(std::string_view buffer, std::size_t start)
     return end == std::string_view::npos ? v : v.substr(0, end);
 }
 
-void applyConfigText(std::string_view buffer, KitFields& fields)
+void applyConfigText(std::string_view buffer, KitFields& fields) { applyConfigText(buffer, firstPositions(buffer), fields); }
+
+void applyConfigText(std::string_view buffer, const KeyPositions& positions, KitFields& fields)
 {
     for (const KeyInfo& key : keyTable()) {
         if (key.kind == ValueKind::Switch) continue;  // switches are never read
-        const std::size_t start = valueStart(buffer, key);
-        if (start == std::string_view::npos) continue;
+        const std::size_t found = positions[keyIndex(key)];
+        if (found == std::string_view::npos) continue;
+        // The value stands three places behind the key (" = ").
+        const std::size_t start = found + key.key.size() + 3;
 
         if (key.kind == ValueKind::Colour) {
             fields.colour(key).setText(colourValueAt(buffer, start));

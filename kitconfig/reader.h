@@ -7,10 +7,12 @@
 // entries. Keys a file does not supply leave their fields as they were, so
 // values carry over from one kit to the next.
 
+#include <array>
 #include <string>
 #include <string_view>
 
 #include "kitconfig/fields.h"
+#include "kitconfig/keytable.h"
 #include "kitconfig/platform.h"
 
 namespace kitconfig {
@@ -19,13 +21,17 @@ namespace kitconfig {
 // (and leaves `buffer` alone) when the bytes give no field.
 bool loadConfigBytes(std::string_view bytes, std::string& buffer);
 
-// Looks every key up in `buffer` and assigns what follows it to the key's
-// field, in key-table order.
-void applyConfigText(std::string_view buffer, KitFields& fields);
+// Where each key's text first occurs in `buffer` (anywhere, inside other
+// text too), by keyIndex(); npos for a key that does not occur. Found for
+// every key in one pass over the buffer.
+using KeyPositions = std::array<std::size_t, kKeyCount>;
+KeyPositions firstPositions(std::string_view buffer);
 
-// Where the value of `key` starts in `buffer` (its first occurrence plus the
-// key's length and three), or npos when the key does not occur.
-std::size_t valueStart(std::string_view buffer, const KeyInfo& key);
+// Looks every key up in `buffer` and assigns what follows it to the key's
+// field, in key-table order. `positions`: firstPositions(buffer), when the
+// caller has them already.
+void applyConfigText(std::string_view buffer, KitFields& fields);
+void applyConfigText(std::string_view buffer, const KeyPositions& positions, KitFields& fields);
 
 // The characters a colour field takes from `buffer` at `start`: at most six,
 // stopping before a line end.
