@@ -6,6 +6,7 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QShortcut>
 #include <QFile>
 #include <QLineEdit>
@@ -153,7 +154,7 @@ void MainWindow::buildTree()
         raise();
         activateWindow();
         if (const kitconfig::KeyInfo* key = kitconfig::findKey(p.key.toStdString())) panel_->showRow(*key);
-    });
+    }, folders_.settingsFile.isEmpty() ? QString() : QFileInfo(folders_.settingsFile).dir().filePath(QStringLiteral("window.ini")));
     for (auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
         connect(tree_->folderModel(), signal, this, [this] {
             find_->forgetKits();
@@ -595,7 +596,9 @@ void MainWindow::closeEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
-    // Closing the window ends the program at once, dialogs and all.
+    // Closing the window ends the program at once, dialogs and all; the
+    // problems list, open or not, is found where it stood at the next start.
+    problems_->keepPlace();
     event->accept();
     QCoreApplication::quit();
 }

@@ -9,12 +9,14 @@
 #include <QListView>
 #include <QProcess>
 #include <QPushButton>
+#include <QScreen>
 #include <QStringListModel>
 #include <QTreeWidget>
 
 #include "editor/kitfinder.h"
 #include "kitconfig/find.h"
 #include "editor/problems.h"
+#include "editor/problemslink.h"
 
 #include "tests/editorfixture.h"
 #include "widgets/foldermodel.h"
@@ -103,6 +105,9 @@ private slots:
     void foundKitRenamedSinceIsSearchedAgain();
     void findLineIsCutInItsMiddle();
     void problemsListKeepsItsPlace();
+    void problemsListIsFoundWhereItWasLeft();
+    void problemsPlaceIsReadSafely_data();
+    void problemsPlaceIsReadSafely();
     void hostileNamesAreDrawnEscaped_data();
     void hostileNamesAreDrawnEscaped();
     void statusStripNeverCutsMidWord_data();
@@ -511,6 +516,79 @@ void FeedbackTest::problemsListKeepsItsPlace()
     // From the main window too.
     QTest::keyClick(&f.window(), Qt::Key_F8);
     QCOMPARE(list->currentItem()->parent(), list->topLevelItem(1));
+}
+
+void FeedbackTest::problemsListIsFoundWhereItWasLeft()
+{
+    const QRect placed(120, 90, 420, 330);
+    QByteArray kept;
+    {
+        EditorFixture f;
+        f.data.write("GDB/a/p1/config.txt", "collar = 99\r\n");
+        f.window().tree()->setRootFolderPath(f.data.qpath("GDB"));
+        f.window().show();
+        editor::ProblemsPanel* problems = f.window().showProblems();
+        QVERIFY(QTest::qWaitForWindowExposed(problems));
+        problems->setGeometry(placed);
+        QTRY_COMPARE(problems->geometry(), placed);
+        // Closed with Esc: where it stood is kept beside setting.ini.
+        QTest::keyClick(problems, Qt::Key_Escape);
+        QVERIFY(!problems->isVisible());
+        kept = f.app.read("prog/window.ini");
+        QCOMPARE(kept, QByteArray("problems = 120 90 420 330\r\n"));
+        // Moved again and left open as the window closes: kept too.
+        f.window().showProblems()->setGeometry(placed.translated(30, 20));
+        QTRY_COMPARE(problems->geometry(), placed.translated(30, 20));
+        QVERIFY(f.window().close());
+        QCOMPARE(f.app.read("prog/window.ini"), QByteArray("problems = 150 110 420 330\r\n"));
+    }
+    // The next start opens it there.
+    {
+        EditorFixture f(std::nullopt, QStringLiteral("http://127.0.0.1:9"), [&](TempTree& app) { app.write("prog/window.ini", kept); });
+        f.window().show();
+        editor::ProblemsPanel* problems = f.window().showProblems();
+        QVERIFY(QTest::qWaitForWindowExposed(problems));
+        QCOMPARE(problems->geometry(), placed);
+    }
+    // A place no screen shows any more is not taken: the list opens where
+    // it can be seen.
+    {
+        EditorFixture f(std::nullopt, QStringLiteral("http://127.0.0.1:9"),
+                        [](TempTree& app) { app.write("prog/window.ini", "problems = 30000 30000 420 330\r\n"); });
+        f.window().show();
+        editor::ProblemsPanel* problems = f.window().showProblems();
+        QVERIFY(QTest::qWaitForWindowExposed(problems));
+        QVERIFY(problems->screen());
+        QVERIFY(problems->geometry().intersects(problems->screen()->availableGeometry()));
+    }
+}
+
+void FeedbackTest::problemsPlaceIsReadSafely_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QRect>("place");
+    QTest::newRow("kept") << QByteArray("problems = 10 20 300 200\r\n") << QRect(10, 20, 300, 200);
+    QTest::newRow("left of the screen") << QByteArray("problems = -50 -10 300 200\n") << QRect(-50, -10, 300, 200);
+    QTest::newRow("among other lines") << QByteArray("other = 1\r\nproblems = 1 2 3 4\r\n") << QRect(1, 2, 3, 4);
+    QTest::newRow("no line end") << QByteArray("problems = 1 2 3 4") << QRect(1, 2, 3, 4);
+    QTest::newRow("empty") << QByteArray() << QRect();
+    QTest::newRow("three numbers") << QByteArray("problems = 1 2 3\r\n") << QRect();
+    QTest::newRow("five numbers") << QByteArray("problems = 1 2 3 4 5\r\n") << QRect();
+    QTest::newRow("no size") << QByteArray("problems = 1 2 0 4\r\n") << QRect();
+    QTest::newRow("negative size") << QByteArray("problems = 1 2 -300 4\r\n") << QRect();
+    QTest::newRow("too large") << QByteArray("problems = 1 2 300000 200\r\n") << QRect();
+    QTest::newRow("past int") << QByteArray("problems = 1 2 99999999999999999999 200\r\n") << QRect();
+    QTest::newRow("letters") << QByteArray("problems = a b c d\r\n") << QRect();
+    QTest::newRow("two blanks") << QByteArray("problems = 1  2 3 4\r\n") << QRect();
+    QTest::newRow("other key") << QByteArray("problemsx = 1 2 3 4\r\n") << QRect();
+    QTest::newRow("binary") << QByteArray("\0\xff\xfeproblems = \0 1 2 3\r\n", 28) << QRect();
+}
+
+void FeedbackTest::problemsPlaceIsReadSafely()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QRect, place);
+    QCOMPARE(editor::ProblemsLink::placeIn(bytes.toStdString()), place);
 }
 
 void FeedbackTest::findLineIsCutInItsMiddle()
