@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Starts the editor under Xvfb on the sample GDB, selects a kit and writes a
-# screenshot to build/editor.png (or the path given).
+# screenshot to build/editor.png (or the path given). SCREEN sets the
+# virtual screen (default 760x720x24), e.g. with QT_SCALE_FACTOR=1.5.
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 build="${BUILD_DIR:-$here/build}"
@@ -15,7 +16,7 @@ ln -s "$build/Temp" "$prog/Temp"
 printf "'%s/'\r\n" "$here/sample/GDB" > "$prog/setting.ini"
 
 display=":$((90 + RANDOM % 100))"
-Xvfb "$display" -screen 0 760x720x24 -nolisten tcp >/dev/null 2>&1 &
+Xvfb "$display" -screen 0 ${SCREEN:-760x720x24} -nolisten tcp >/dev/null 2>&1 &
 xvfb=$!
 sleep 1
 DISPLAY="$display" QT_QPA_PLATFORM=xcb "$build/tests/editor_screenshot" "$prog" "$kit" "$out"
