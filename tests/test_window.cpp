@@ -4,6 +4,8 @@
 
 #include <QAction>
 #include <QAccessible>
+#include <QSignalSpy>
+#include <QAccessibleActionInterface>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QLabel>
@@ -72,6 +74,7 @@ private slots:
     void logoDecodedAtItsSizeLooksLikeTheWhole();
     void rowsComeAfterTheFirstPaint();
     void everyControlIsNamedForAssistiveTechnology();
+    void menuItemsAreDescribedInEnglish();
     void listsHoldTheirEntries_data();
     void listsHoldTheirEntries();
     void layoutInTwips();
@@ -158,6 +161,73 @@ void WindowTest::startState()
     }
     QCOMPARE(f.child<QMenu>("File")->title(), QString("文件"));
     QCOMPARE(f.child<QMenu>("Help")->title(), QString("帮助"));
+}
+
+void WindowTest::menuItemsAreDescribedInEnglish()
+{
+    // Assistive technology reads each menu item by its caption and, beside
+    // it, in English; the shortcut and the press go on working through it.
+    EditorFixture f;
+    f.window().show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f.window()));
+    QAccessibleInterface* bar = QAccessible::queryAccessibleInterface(f.window().menuBar());
+    QVERIFY(bar);
+    QCOMPARE(bar->childCount(), 2);
+    struct Expected { QString caption; QString words; QString shortcut; };
+    const QList<QList<Expected>> menus = {
+        {{"打开 GDB", "Open GDB", "Ctrl+O"}, {"Problems…", "Problems", "Ctrl+Shift+M"}, {"关闭", "Close", "F4"}},
+        {{"检查更新", "Check for updates", "Ctrl+U"}, {"关于", "About", ""}}};
+    const QStringList menuWords = {"File", "Help"};
+    for (int m = 0; m < 2; ++m) {
+        QAccessibleInterface* top = bar->child(m);
+        QVERIFY(top);
+        QCOMPARE(top->role(), QAccessible::MenuItem);
+        QVERIFY2(top->text(QAccessible::Description).startsWith(menuWords[m]), qPrintable(top->text(QAccessible::Description)));
+        QCOMPARE(bar->indexOfChild(top), m);
+        QCOMPARE(top->parent()->object(), f.window().menuBar());
+        QCOMPARE(top->childCount(), 1);
+        QAccessibleInterface* popup = top->child(0);
+        QVERIFY(popup);
+        QCOMPARE(top->indexOfChild(popup), 0);
+        QCOMPARE(popup->childCount(), menus[m].size());
+        for (int i = 0; i < menus[m].size(); ++i) {
+            QAccessibleInterface* item = popup->child(i);
+            QVERIFY(item);
+            QCOMPARE(item->role(), QAccessible::MenuItem);
+            QCOMPARE(item->text(QAccessible::Name), menus[m][i].caption);
+            QVERIFY2(item->text(QAccessible::Description).startsWith(menus[m][i].words), qPrintable(item->text(QAccessible::Description)));
+            QCOMPARE(item->text(QAccessible::Accelerator), menus[m][i].shortcut);
+            QCOMPARE(item->parent()->object(), popup->object());
+            QCOMPARE(item->childCount(), 0);
+            QVERIFY(item->actionInterface());
+            QCOMPARE(item->actionInterface()->actionNames(), QStringList{QAccessibleActionInterface::pressAction()});
+        }
+    }
+    // Opening a menu through it shows the menu; its item is the focus.
+    auto* file = f.child<QMenu>("File");
+    bar->child(0)->actionInterface()->doAction(QAccessibleActionInterface::showMenuAction());
+    QTRY_VERIFY(file->isVisible());
+    QVERIFY(bar->child(0)->state().focused);
+    QVERIFY(!bar->child(0)->rect().isEmpty());
+    QVERIFY(bar->rect().contains(bar->child(0)->rect()));
+    QAccessibleInterface* problems = bar->child(0)->child(0)->child(1);
+    QVERIFY(!problems->state().disabled && !problems->state().invisible);
+    file->hide();
+    // Pressing an item through it does what a click does.
+    QSignalSpy pressed(f.child<QAction>("Problems"), &QAction::triggered);
+    problems->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    QCOMPARE(pressed.size(), 1);
+    // A disabled item says so and is not pressed.
+    f.child<QAction>("Problems")->setEnabled(false);
+    QVERIFY(problems->state().disabled);
+    problems->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    QCOMPARE(pressed.size(), 1);
+    // Actions of other menus (a folder's) are left to Qt.
+    QMenu other;
+    QAction* plain = other.addAction(QStringLiteral("Select kits below"));
+    QAccessibleInterface* plainItem = QAccessible::queryAccessibleInterface(&other)->child(0);
+    QCOMPARE(plainItem->object(), plain);
+    QVERIFY(plainItem->text(QAccessible::Description).isEmpty());
 }
 
 void WindowTest::everyControlIsNamedForAssistiveTechnology()
