@@ -308,7 +308,10 @@ std::string errorText(int code);
 std::vector<std::string> arguments(int argc, char** argv);
 
 // One argument of a Windows command line, split as the system's own
-// programs split it (backslashes count only before a quote).
+// programs split it (backslashes count only before a quote), but for a
+// quoted folder that ends in a backslash before its closing quote and a
+// blank or the line's end ("C:\GDB\"): it keeps its backslash and its
+// quote closes it, wherever it stands.
 struct CommandArgument {
     std::string text;
     bool quoted = false;  // some part of it stood between quotes

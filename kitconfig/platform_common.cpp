@@ -56,8 +56,14 @@ std::vector<CommandArgument> splitCommandLine(std::string_view line)
                 if (i < line.size() && line[i] == '"') {
                     // 2n backslashes and a quote: n of them, and the quote
                     // opens or closes; 2n + 1: n of them and a quote.
-                    arg.text.append(n / 2, '\\');
-                    if (n % 2 == 1) {
+                    // But a quoted argument ending in an odd run before its
+                    // quote and a blank (or the line's end), as "C:\GDB\"
+                    // is typed and completed, is a folder ending in its
+                    // separator: no name holds a quote, so the run ends
+                    // the folder and the quote closes it.
+                    const bool endsFolder = inQuotes && n % 2 == 1 && (i + 1 >= line.size() || blank(i + 1));
+                    arg.text.append(endsFolder ? n / 2 + 1 : n / 2, '\\');
+                    if (n % 2 == 1 && !endsFolder) {
                         arg.text.push_back('"');
                         ++i;
                     }

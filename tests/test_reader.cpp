@@ -432,7 +432,16 @@ void ReaderTest::commandLineSplit_data()
     QTest::newRow("plain") << QByteArray("kits.exe check  a\tb") << QByteArray("check|a|b");
     QTest::newRow("quoted blanks") << QByteArray("kits.exe \"Riverside FC\" x") << QByteArray("~Riverside FC|x");
     QTest::newRow("program name keeps its backslashes") << QByteArray("\"C:\\Program Files\\k.exe\" a\\\\b") << QByteArray("a\\\\b");
-    QTest::newRow("quoted path ending in a backslash") << QByteArray("k.exe check \"C:\\GDB\\\"") << QByteArray("check|~C:\\GDB\"");
+    QTest::newRow("quoted path ending in a backslash") << QByteArray("k.exe check \"C:\\GDB\\\"") << QByteArray("check|~C:\\GDB\\");
+    QTest::newRow("two quoted folders ending in a backslash")
+        << QByteArray("k.exe set --dry-run collar=4 -- \"GDB\\uni\\Riverside FC\\\" \"GDB\\uni\\Old Town\\\"")
+        << QByteArray("set|--dry-run|collar=4|--|~GDB\\uni\\Riverside FC\\|~GDB\\uni\\Old Town\\");
+    QTest::newRow("quoted folder before a term") << QByteArray("k.exe find \"GDB\\uni\\\" harbour") << QByteArray("find|~GDB\\uni\\|harbour");
+    QTest::newRow("quoted folder before a tab") << QByteArray("k.exe \"a b\\\"\tc") << QByteArray("~a b\\|c");
+    QTest::newRow("three backslashes end a folder") << QByteArray("k.exe \"\\\\srv\\\\\\\" x") << QByteArray("~\\\\srv\\\\|x");
+    QTest::newRow("doubled backslash before the quote") << QByteArray("k.exe \"C:\\GDB\\\\\" x") << QByteArray("~C:\\GDB\\|x");
+    QTest::newRow("escaped quote inside quotes goes on") << QByteArray("k.exe \"a\\\"b\" c") << QByteArray("~a\"b|c");
+    QTest::newRow("unquoted backslash and quote stays a quote") << QByteArray("k.exe a\\\" b") << QByteArray("a\"|b");
     QTest::newRow("even backslashes before a quote") << QByteArray("k.exe a\\\\\"b c\"") << QByteArray("~a\\b c");
     QTest::newRow("odd backslashes before a quote") << QByteArray("k.exe a\\\\\\\"b") << QByteArray("a\\\"b");
     QTest::newRow("doubled quote inside quotes") << QByteArray("k.exe \"a\"\"b\" c") << QByteArray("~a\"b|c");
