@@ -327,6 +327,8 @@ void complainGroupFailed(const char* command, const kitconfig::GroupOutcome& fai
     for (std::size_t i = 0; i < failed.stuck.size(); ++i)
         complain(err, command, configPathOf(failed.stuck[i]) + ": written, and could not be put back: " + failed.stuckCauses[i]);
     if (!failed.stuck.empty()) complain(err, command, "some kits were changed and could not be put back (their old versions are kept): see above");
+    // Interrupted, no kit failed: every kit was put back, and that is all.
+    else if (failed.outcome.code == kitconfig::Outcome::Interrupted) complain(err, command, "nothing was changed: every kit was put back");
     else if (!nothingChanged.empty()) complain(err, command, nothingChanged);
 }
 

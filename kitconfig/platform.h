@@ -35,7 +35,7 @@ bool entryExists(const std::string& path);
 // which keeps it out of a folder's listing.
 bool markedHidden(const std::string& path);
 // Why a config.txt marked so is neither read nor written.
-inline constexpr const char* kHiddenConfig = "it is marked hidden or system (attrib -h -s config.txt clears the mark)";
+inline constexpr const char* kHiddenConfig = "it is marked hidden or system; attrib -h -s config.txt clears the mark";
 
 // Done when `path` is a folder that can be listed and entered; otherwise
 // why it cannot: Missing, NotRegular ("not a folder") or Failed

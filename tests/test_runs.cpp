@@ -188,6 +188,8 @@ void RunsTest::signalRollsBackBeforeTheEnd()
     const ProgramRun r = import(t, shim("SHIM_TERM_AT_RENAME", "4"));
     QCOMPARE(r.status, 143);
     QVERIFY2(r.err.contains("interrupted (SIGTERM): rolled back") && !r.err.contains("it stands"), r.err.constData());
+    // Said as what it was: no kit failed to be written.
+    QVERIFY2(r.err.contains("nothing was changed: every kit was put back") && !r.err.contains("could not be written"), r.err.constData());
     QCOMPARE(filesBelow(t.qpath("GDB")), before);
     QVERIFY(!QFileInfo::exists(store(t) + "/runs") || QDir(store(t) + "/runs").entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty());
     const ProgramRun next = tool(t, {"history", "--all"});
@@ -197,6 +199,7 @@ void RunsTest::signalRollsBackBeforeTheEnd()
     for (int i = 0; i < kKits; ++i) args << t.qpath("GDB/" + kitName(i));
     const ProgramRun set = tool(t, args, shim("SHIM_TERM_AT_RENAME", "3"));
     QCOMPARE(set.status, 143);
+    QVERIFY2(set.err.contains("nothing was changed: every kit was put back") && !set.err.contains("could not be written"), set.err.constData());
     QCOMPARE(filesBelow(t.qpath("GDB")), before);
 }
 

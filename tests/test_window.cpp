@@ -1141,6 +1141,7 @@ void WindowTest::hiddenConfigIsNeverSaved()
     QVERIFY(f.select(f.data.qpath("GDB/a")));
     QVERIFY(f.select(f.data.qpath("GDB/h")));
     QVERIFY2(f.window().statusText().contains("it is marked hidden or system"), qPrintable(f.window().statusText()));
+    QVERIFY2(!f.window().statusText().contains("))"), qPrintable(f.window().statusText()));  // one level of brackets
     QVERIFY(!f.window().saveButton()->isEnabled());
     QVERIFY(!f.window().saveChanged());
     QCOMPARE(f.data.read("GDB/h/config.txt"), QByteArray("collar = 33\r\n"));
