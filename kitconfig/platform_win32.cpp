@@ -344,7 +344,8 @@ bool replaceFileIn(const std::string& dir, const std::string& path, std::string_
         return false;
     };
     const std::wstring target = systemPath(path);
-    const DWORD attributes = ::GetFileAttributesW(target.c_str());
+    WIN32_FILE_ATTRIBUTE_DATA old {};
+    const DWORD attributes = ::GetFileAttributesExW(target.c_str(), GetFileExInfoStandard, &old) ? old.dwFileAttributes : INVALID_FILE_ATTRIBUTES;
     bool oldFile = false;
     if (attributes != INVALID_FILE_ATTRIBUTES) {
         if (attributes & FILE_ATTRIBUTE_DIRECTORY) return fail("it is a folder");
@@ -387,14 +388,30 @@ bool replaceFileIn(const std::string& dir, const std::string& path, std::string_
     LARGE_INTEGER size {};
     if (!::GetFileSizeEx(h.get(), &size) || std::uint64_t(size.QuadPart) != bytes.size())
         return abandon("the file was not written whole");
+    // The new file is the old one in its other ways: made when it was.
+    if (oldFile) (void)::SetFileTime(h.get(), &old.ftCreationTime, nullptr, nullptr);
     h.reset();
+    // And marked as it was (archive, not indexed); a file marked read-only,
+    // hidden or system never comes this far.
+    constexpr DWORD kKept = FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+    if (oldFile) (void)::SetFileAttributesW(systemPath(tmp).c_str(), (attributes & kKept) ? (attributes & kKept) : FILE_ATTRIBUTE_NORMAL);
 
-    // ReplaceFileW keeps the old file's attributes and security; without
-    // an old file, a move that reaches the disk before it returns.
-    bool moved = false;
-    if (oldFile) moved = ::ReplaceFileW(target.c_str(), systemPath(tmp).c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr);
-    if (!moved) moved = ::MoveFileExW(systemPath(tmp).c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
-    if (!moved) return abandon(lastErrorText(::GetLastError()));
+    // One rename over the old file, which reaches the disk before it
+    // returns: config.txt has a name at every instant, the old file's or
+    // the new one's, whenever the program is stopped. (A replace that
+    // moves the old file aside first leaves, killed midway, a kit with no
+    // config.txt and the old file under a name of the system's.)
+    if (!::MoveFileExW(systemPath(tmp).c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        DWORD e = ::GetLastError();
+        // Refused because another program holds the file open, even one
+        // that lets others remove it: said as such.
+        if (e == ERROR_ACCESS_DENIED && oldFile) {
+            HANDLE alone = ::CreateFileW(target.c_str(), DELETE, 0, nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+            if (alone == INVALID_HANDLE_VALUE && ::GetLastError() == ERROR_SHARING_VIOLATION) e = ERROR_SHARING_VIOLATION;
+            if (alone != INVALID_HANDLE_VALUE) ::CloseHandle(alone);
+        }
+        return abandon(lastErrorText(e));
+    }
     if (error) error->clear();
     return true;
 }

@@ -77,5 +77,45 @@ page Return || ok=0                                  # Finish
 timeout 300 "$wine" msiexec /x "$msi_w" /qn >/dev/null 2>&1 || ok=0
 "$wineserver_bin" -w
 [ ! -e "$pf" ] || { ok=0; echo "left behind:"; find "$pf" | head; }
-kill "$ui_xvfb" 2>/dev/null || true
 windows_only "the installer's pages: welcome, folder, progress, done" "$([ $ok = 1 ] && echo 1)"
+
+# A folder of the user's typed on the folder page, then Return: every file
+# goes there (none under Program Files), the Start-menu entry and the
+# uninstall entry with them; a repair keeps it there, and the uninstall
+# takes it all away.
+ok=1
+typed_w='C:\Games\Kit Tools'
+typed="$("$wine" winepath -u "$typed_w" 2>/dev/null)"
+"$wineserver_bin" -k 2>/dev/null || true
+"$wineserver_bin" -w 2>/dev/null || true
+(DISPLAY="$ui_display" timeout 300 "$wine" msiexec /i "$msi_w" >/dev/null 2>&1 &)
+page Return || { ok=0; echo "no welcome page"; }       # Next
+page ctrl+a || ok=0                                    # the folder offered, chosen whole
+DISPLAY="$ui_display" xdotool type --delay 30 "$typed_w\\"
+sleep 1
+DISPLAY="$ui_display" xdotool key Return               # Install
+sleep 15
+page Return || ok=0                                    # Finish
+"$wineserver_bin" -w
+installed_in() {  # FOLDER (Unix) -> 0 when the programs, their data and the documents are there
+  [ -x "$1/bin/ardelle-loomwright.exe" ] && [ -x "$1/bin/loomwright-kits.exe" ] && [ -f "$1/share/ardelle-loomwright/config.txt" ] &&
+    [ -f "$1/LICENSE.txt" ] && [ -f "$1/README.txt" ]
+}
+installed_in "$typed" || { ok=0; echo "not installed into the folder typed:"; find "$typed" -maxdepth 2 2>/dev/null | head; }
+[ ! -e "$pf" ] || { ok=0; echo "installed under Program Files too:"; find "$pf" -maxdepth 2 | head; }
+"$wine" "$typed_w\\bin\\loomwright-kits.exe" --version 2>/dev/null | grep -q '^loomwright-kits [0-9]' || ok=0
+(cd "$fixtures" && "$wine" "$typed_w\\bin\\loomwright-kits.exe" set --dry-run collar=4 -- GDB/crlf 2>&1 | grep -q '^+collar = 4') ||
+  { ok=0; echo "the tool in the folder typed found no template"; }
+lnk="$(find "$WINEPREFIX/drive_c" -name 'Ardelle Loomwright.lnk' 2>/dev/null | head -1)"
+{ [ -n "$lnk" ] && strings "$lnk" | grep -qi 'Games.Kit Tools.bin.ardelle-loomwright.exe'; } || { ok=0; echo "the Start-menu entry does not lead there"; }
+grep -qi 'InstallLocation.*Games.Kit Tools' <<<"$(entries)" || { ok=0; echo "the uninstall entry names another folder"; }
+timeout 300 "$wine" msiexec /fa "$msi_w" /qn >/dev/null 2>&1 || { ok=0; echo "the repair failed"; }
+"$wineserver_bin" -w
+installed_in "$typed" && [ ! -e "$pf" ] || { ok=0; echo "the repair installed elsewhere"; }
+timeout 300 "$wine" msiexec /x "$msi_w" /qn >/dev/null 2>&1 || ok=0
+"$wineserver_bin" -w
+[ -z "$(find "$typed" -type f 2>/dev/null)" ] && [ ! -e "$pf" ] || { ok=0; echo "left behind:"; find "$typed" "$pf" 2>/dev/null | head; }
+[ -z "$(find "$WINEPREFIX/drive_c" -name 'Ardelle Loomwright.lnk' 2>/dev/null)" ] || { ok=0; echo "the Start-menu entry is left"; }
+! "$wine" reg query 'HKLM\Software\Ardelle Loomwright' >/dev/null 2>&1 || { ok=0; echo "the registry key is left"; }
+kill "$ui_xvfb" 2>/dev/null || true
+windows_only "the installer's folder page: a folder typed gets every file, the entry, a repair and a clean uninstall" "$([ $ok = 1 ] && echo 1)"

@@ -83,6 +83,12 @@ windows_only "the hidden mark kept" "$(grep -q '^ *[A ]*H' <<<"$marks" && echo 1
 printf '@echo off\r\n"%s" show "GDB\\crlf\\"\r\n' "$(winepath_of "$windows_tool")" >"$work/w/quoted.bat"
 (cd "$work/w" && "$wine" cmd /c attrib -h GDB\\crlf\\config.txt >/dev/null 2>&1 && "$wine" cmd /c quoted.bat >"$work/w.out" 2>"$work/w.err") || true
 windows_only "a quoted folder ending in a backslash" "$(grep -q '^collar = 7' "$work/w.out" && echo 1)"
+# Two of them, and one before a term: each is its folder.
+printf '@echo off\r\n"%s" show "GDB\\crlf\\" "GDB\\carry\\"\r\n"%s" find "GDB\\" crl\r\n' "$(winepath_of "$windows_tool")" \
+  "$(winepath_of "$windows_tool")" >"$work/w/quoted.bat"
+(cd "$work/w" && "$wine" cmd /c quoted.bat >"$work/w.out" 2>"$work/w.err") || true
+windows_only "quoted folders ending in a backslash, not last" "$(grep -q '^collar = 7' "$work/w.out" && grep -q '^name.size = 4' "$work/w.out" &&
+  grep -q 'crlf' "$work/w.out" && ! grep -q 'No such file' "$work/w.err" && echo 1)"
 printf '@echo off\r\n"%s" show GDB\\c*f\r\n"%s" show "GDB\\c*f"\r\n' "$(winepath_of "$windows_tool")" "$(winepath_of "$windows_tool")" >"$work/w/glob.bat"
 (cd "$work/w" && "$wine" cmd /c glob.bat >"$work/w.out" 2>"$work/w.err") || true
 windows_only "wildcards expanded unless quoted" "$([ "$(grep -c '^collar = ' "$work/w.out")" = 1 ] && grep -q 'GDB.c\*f: No such file' "$work/w.err" && echo 1)"
@@ -105,7 +111,7 @@ windows_only "history keyed by the real spelling" "$([ $st = 0 ] && [ "$kept" = 
 x86_64-w64-mingw32-gcc -municode -O2 -o "$work/hold_open.exe" "$here/tests/windows/hold_open.c"
 # Whatever it shares, the file is "in use", kept as it was, and nothing is
 # left beside it.
-for sharing in none r rw; do
+for sharing in none r rw d rd rwd; do
   before="$(md5sum <"$work/w/GDB/lf/config.txt")"
   rm -f "$work/held"
   (cd "$work/w" && exec "$wine" "$work/hold_open.exe" 'GDB\lf\config.txt' 20 "$sharing" >"$work/held" 2>&1) &
@@ -116,6 +122,37 @@ for sharing in none r rw; do
   windows_only "a file in use by another program (sharing: $sharing)" "$([ $st = 2 ] && grep -q 'in use by another program' "$work/w.err" &&
     [ "$before" = "$(md5sum <"$work/w/GDB/lf/config.txt")" ] && [ "$(ls "$work/w/GDB/lf")" = config.txt ] && echo 1)"
   grep -q 'in use by another program' "$work/w.err" || { cat "$work/w.err"; ls "$work/w/GDB/lf"; }
+done
+# An import killed (kill -9) while it writes: every kit has its config.txt
+# at every instant, and the next command puts the write back whole (or,
+# killed after its commit, it stands whole), says nothing of another
+# program, and leaves nothing beside the files.
+rm -rf "$work/k" && mkdir -p "$work/k/GDB"
+printf 'path,collar\r\n' >"$work/k/all.csv"
+for i in $(seq 1 400); do
+  mkdir -p "$work/k/GDB/t$i" && printf 'collar = 1\r\nname.y = 3\r\n' >"$work/k/GDB/t$i/config.txt"
+  printf 't%s,7\r\n' "$i" >>"$work/k/all.csv"
+done
+for round in 1 2 3; do
+  (cd "$work/k" && exec "$wine" "$windows_tool" import --quiet --into GDB all.csv >/dev/null 2>&1) &
+  importer=$!
+  for _ in $(seq 1 1500); do
+    [ "$(grep -l '^collar = 7' "$work"/k/GDB/t*/config.txt 2>/dev/null | wc -l)" -ge $((round * 15)) ] && break
+    kill -0 "$importer" 2>/dev/null || break
+    sleep 0.02
+  done
+  kill -9 "$importer" 2>/dev/null || true
+  wait "$importer" 2>/dev/null || true
+  missing=0
+  for i in $(seq 1 400); do [ -f "$work/k/GDB/t$i/config.txt" ] || missing=$((missing + 1)); done
+  st=0; (cd "$work/k" && "$wine" "$windows_tool" history --all >"$work/k.out" 2>"$work/k.err") || st=$?
+  changed="$(grep -l '^collar = 7' "$work"/k/GDB/t*/config.txt 2>/dev/null | wc -l || true)"
+  strays="$(find "$work/k/GDB" -type f ! -name config.txt | wc -l)"
+  windows_only "an import killed while it writes, round $round ($missing without config.txt, $changed of 400 written, $strays left beside)" \
+    "$([ $st = 0 ] && [ "$missing" = 0 ] && { [ "$changed" = 0 ] || [ "$changed" = 400 ]; } && [ "$strays" = 0 ] &&
+       ! grep -q 'another program' "$work/k.err" && echo 1)"
+  if grep -q 'another program' "$work/k.err"; then cat "$work/k.err"; fi
+  for i in $(seq 1 400); do printf 'collar = 1\r\nname.y = 3\r\n' >"$work/k/GDB/t$i/config.txt"; done
 done
 # The kit lock leaves no file behind: none in the temporary folder after
 # every command above and a set on 300 kits.
