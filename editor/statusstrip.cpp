@@ -3,7 +3,10 @@
 #include <QDir>
 #include <QFontMetrics>
 #include <QLabel>
-#include <QMessageBox>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QPlainTextEdit>
+#include <QVBoxLayout>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QShortcut>
@@ -90,13 +93,7 @@ StatusStrip::StatusStrip(QWidget* client) : QObject(client), client_(client)
     details_->setGeometry(widgets::twipsToPixels(kStatusLeftTw + kStatusWidthTw) - detailsWidth - 2, widgets::twipsToPixels(kStripTopTw + 30),
                           detailsWidth, widgets::twipsToPixels(315));
     details_->hide();
-    connect(details_, &QPushButton::clicked, this, [this] {
-        auto* box = new QMessageBox(QMessageBox::Information, QString::fromLatin1(kitconfig::kWindowTitle), detailsText_, QMessageBox::Ok,
-                                    client_->window());
-        box->setObjectName("StatusDetailsBox");
-        box->setAttribute(Qt::WA_DeleteOnClose);
-        box->open();
-    });
+    connect(details_, &QPushButton::clicked, this, &StatusStrip::showDetails);
 
     credit_ = new QLabel(QStringLiteral("Kits by modders, for modders"), client_);
     credit_->setObjectName("Label2");
@@ -112,6 +109,37 @@ StatusStrip::StatusStrip(QWidget* client) : QObject(client), client_(client)
     updateTimer_ = new QTimer(this);
     updateTimer_->setSingleShot(true);
     connect(updateTimer_, &QTimer::timeout, this, [this] { reportUpdateCheck(QString()); });
+}
+
+QDialog* StatusStrip::showDetails()
+{
+    // The whole text, in a field that wraps a long path anywhere it must
+    // (a path has no blanks to wrap at), and that can be selected and
+    // copied. Close (Enter) and Esc both close it.
+    auto* box = new QDialog(client_->window());
+    box->setObjectName("StatusDetailsBox");
+    box->setWindowTitle(QString::fromLatin1(kitconfig::kWindowTitle));
+    box->setAccessibleName(QStringLiteral("Details"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    auto* layout = new QVBoxLayout(box);
+    auto* text = new QPlainTextEdit(detailsText_, box);
+    text->setObjectName("StatusDetailsText");
+    text->setAccessibleName(QStringLiteral("Details"));
+    text->setReadOnly(true);
+    text->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    text->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    text->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    text->setMinimumSize(widgets::twipsToPixels(7200), widgets::twipsToPixels(3000));
+    layout->addWidget(text);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, box);
+    QPushButton* close = buttons->button(QDialogButtonBox::Close);
+    close->setAccessibleName(QStringLiteral("Close"));
+    close->setDefault(true);
+    connect(buttons, &QDialogButtonBox::rejected, box, &QDialog::reject);
+    layout->addWidget(buttons);
+    box->open();
+    close->setFocus(Qt::OtherFocusReason);
+    return box;
 }
 
 void StatusStrip::makeWorkControls()

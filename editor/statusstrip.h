@@ -10,6 +10,7 @@
 
 #include "editor/work.h"
 
+class QDialog;
 class QLabel;
 class QProgressBar;
 class QPushButton;
@@ -55,6 +56,8 @@ public:
 
     QLabel* label() const { return status_; }
     QPushButton* detailsButton() const { return details_; }
+    // The Details box, as its button opens it: the whole text, wrapped.
+    QDialog* showDetails();
     QLabel* updateLabel() const { return updateStatus_; }
     QProgressBar* progressBar()
     {

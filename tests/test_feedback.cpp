@@ -4,6 +4,12 @@
 // readable, and a kit changed by another program is read again.
 
 #include <QAction>
+#include <QTextLayout>
+#include <QTextBlock>
+#include <QScrollBar>
+#include <QPlainTextEdit>
+#include <QDialogButtonBox>
+#include <QDialog>
 #include <QLabel>
 #include <QMenuBar>
 #include <QListView>
@@ -112,6 +118,8 @@ private slots:
     void hostileNamesAreDrawnEscaped();
     void statusStripNeverCutsMidWord_data();
     void statusStripNeverCutsMidWord();
+    void detailsBoxShowsTheWholeTextWrapped_data();
+    void detailsBoxShowsTheWholeTextWrapped();
     void updateMessageKeepsWholeWords();
     void shownKitChangedOnDisk_data();
     void shownKitChangedOnDisk();
@@ -687,6 +695,62 @@ void FeedbackTest::hostileNamesAreDrawnEscaped()
     QCOMPARE(f.overwriteQuestions.size(), 1);
     QVERIFY2(f.overwriteQuestions.front().contains(drawn), qPrintable(f.overwriteQuestions.front()));
     QVERIFY(!f.overwriteQuestions.front().contains(name));
+}
+
+void FeedbackTest::detailsBoxShowsTheWholeTextWrapped_data()
+{
+    QTest::addColumn<QString>("answer");
+    QTest::newRow("Esc") << "Esc";
+    QTest::newRow("Enter") << "Enter";
+    QTest::newRow("Close") << "Close";
+}
+
+void FeedbackTest::detailsBoxShowsTheWholeTextWrapped()
+{
+    QFETCH(QString, answer);
+    EditorFixture f;
+    // A kit deep below folders with long names: its path alone is wider
+    // than any screen, and has no blank to wrap at.
+    QString folder = QStringLiteral("GDB");
+    for (int i = 0; i < 6; ++i) folder += u'/' + QString(50, QChar(u'a' + i));
+    folder += QStringLiteral("/p1");
+    f.data.write(folder + "/config.txt", "collar = 99\r\n");
+    f.window().tree()->setRootFolderPath(f.data.qpath("GDB"));
+    f.window().show();
+    QVERIFY(f.select(f.data.qpath(folder)));
+    QVERIFY(f.window().detailsButton()->isVisible());
+    QTest::mouseClick(f.window().detailsButton(), Qt::LeftButton);
+    auto* box = f.window().findChild<QDialog*>("StatusDetailsBox");
+    QVERIFY(box);
+    QTRY_VERIFY(box->isVisible());
+    QVERIFY(!box->accessibleName().isEmpty());
+    auto* text = box->findChild<QPlainTextEdit*>("StatusDetailsText");
+    QVERIFY(text);
+    // The whole text, read-only, wrapped within the field's width: the long
+    // path goes on over several lines, nothing is cut at the right edge.
+    QCOMPARE(text->toPlainText(), f.window().statusDetails());
+    QVERIFY(text->toPlainText().contains(QDir::toNativeSeparators(folder.mid(4))));
+    QVERIFY(text->isReadOnly());
+    QVERIFY(!text->horizontalScrollBar()->isVisible());
+    QTRY_VERIFY(text->document()->size().width() <= text->viewport()->width());
+    QTextBlock withPath = text->document()->firstBlock();
+    while (withPath.isValid() && !withPath.text().contains(QDir::toNativeSeparators(folder.mid(4)))) withPath = withPath.next();
+    QVERIFY2(withPath.isValid(), qPrintable(text->toPlainText()));
+    QTRY_VERIFY2(withPath.layout()->lineCount() > 1, qPrintable(QStringLiteral("%1 lines, %2 px wide, text %3 px").arg(withPath.layout()->lineCount()).arg(text->viewport()->width()).arg(text->fontMetrics().horizontalAdvance(withPath.text()))));
+    for (int i = 0; i < withPath.layout()->lineCount(); ++i)
+        QVERIFY(withPath.layout()->lineAt(i).naturalTextWidth() <= text->viewport()->width());
+    // Each way out closes it, and only it.
+    if (answer == "Esc") QTest::keyClick(box, Qt::Key_Escape);
+    if (answer == "Enter") QTest::keyClick(box->focusWidget() ? box->focusWidget() : box, Qt::Key_Return);
+    if (answer == "Close") {
+        auto* buttons = box->findChild<QDialogButtonBox*>();
+        QVERIFY(buttons);
+        QAbstractButton* close = buttons->button(QDialogButtonBox::Close);
+        QVERIFY(close && !close->accessibleName().isEmpty());
+        QTest::mouseClick(close, Qt::LeftButton);
+    }
+    QTRY_VERIFY(!f.window().findChild<QDialog*>("StatusDetailsBox"));
+    QVERIFY(f.window().isVisible());
 }
 
 void FeedbackTest::statusStripNeverCutsMidWord_data()

@@ -141,6 +141,7 @@ for round in 1 2 3; do
     kill -0 "$importer" 2>/dev/null || break
     sleep 0.02
   done
+  at_kill="$(grep -l '^collar = 7' "$work"/k/GDB/t*/config.txt 2>/dev/null | wc -l || true)"
   kill -9 "$importer" 2>/dev/null || true
   wait "$importer" 2>/dev/null || true
   missing=0
@@ -148,7 +149,7 @@ for round in 1 2 3; do
   st=0; (cd "$work/k" && "$wine" "$windows_tool" history --all >"$work/k.out" 2>"$work/k.err") || st=$?
   changed="$(grep -l '^collar = 7' "$work"/k/GDB/t*/config.txt 2>/dev/null | wc -l || true)"
   strays="$(find "$work/k/GDB" -type f ! -name config.txt | wc -l)"
-  windows_only "an import killed while it writes, round $round ($missing without config.txt, $changed of 400 written, $strays left beside)" \
+  windows_only "an import killed while it writes, round $round (killed at $at_kill kits written: then $missing without config.txt, $changed of 400 written, $strays left beside)" \
     "$([ $st = 0 ] && [ "$missing" = 0 ] && { [ "$changed" = 0 ] || [ "$changed" = 400 ]; } && [ "$strays" = 0 ] &&
        ! grep -q 'another program' "$work/k.err" && echo 1)"
   if grep -q 'another program' "$work/k.err"; then cat "$work/k.err"; fi
