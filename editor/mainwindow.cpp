@@ -6,6 +6,7 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
+#include <utility>
 #include <QFileInfo>
 #include <QShortcut>
 #include <QFile>
@@ -124,6 +125,9 @@ void MainWindow::buildTree()
         find_->setRoot(root);
         problems_->checkNow();
         lockEditing(root.isEmpty() ? QString() : QStringLiteral("Showing"));
+        // What the start did with a write that was killed stays in sight
+        // as the GDB of last time is shown.
+        if (!startNote_.isEmpty()) reportEvent(std::exchange(startNote_, QString()));
         // The GDB folder's path, cut at its start when long.
         strip_->setPlace(root.isEmpty() ? QString() : widgets::shownPath(QDir::cleanPath(root)));
     });
@@ -186,7 +190,8 @@ void MainWindow::load()
     // A write that was killed (kill -9, a power cut) is rolled back once,
     // before any kit is shown, and said.
     const QStringList said = session_->recoverInterrupted();
-    if (!said.isEmpty()) reportEvent(said.join(QStringLiteral("; ")));
+    startNote_ = said.join(QStringLiteral("; "));
+    if (!startNote_.isEmpty()) reportEvent(startNote_);
 }
 
 QString MainWindow::selectedFolder() const { return tree_->selectedFolderPath(); }

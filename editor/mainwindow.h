@@ -224,6 +224,7 @@ private:
     ProblemsLink* problems_ = nullptr;
     QAction* problemsAction_ = nullptr;
     std::unique_ptr<KitSession> session_;
+    QString startNote_;  // what the start did with a killed write, until the GDB shows
     bool modified_ = false;
     bool editable_ = false;
     UnsavedQuestion confirmLeave_;

@@ -1067,6 +1067,8 @@ void WindowTest::killedWriteIsRolledBackAtStart()
     EditorFixture f(std::nullopt, QStringLiteral("http://127.0.0.1:9"), [&](TempTree& app) {
         app.write("GDB/a/config.txt", onDisk);
         kit = app.qpath("GDB/a");
+        // The GDB of last time, shown once the window has started.
+        app.write("prog/setting.ini", "'" + QFile::encodeName(app.qpath("GDB")) + "/'\r\n");
         kitconfig::history::Journal j;
         j.id = "20261201-120000-c3c3c3";
         j.source = "import kits.csv";
@@ -1087,6 +1089,11 @@ void WindowTest::killedWriteIsRolledBackAtStart()
     QCOMPARE(shown.contains(QDir::toNativeSeparators(QFileInfo(kit).canonicalFilePath())), endsAs == onDisk);
     QCOMPARE(f.app.read("GDB/a/config.txt"), endsAs);
     QCOMPARE(QFileInfo::exists(runFolder), busy);  // kept for the next start only when a kit is left
+    // Still said once the GDB of last time is shown; gone with the next event.
+    QTRY_VERIFY(!f.window().tree()->rootFolderPath().trimmed().isEmpty());
+    QVERIFY2(f.window().statusDetails().contains(said), qPrintable(f.window().statusDetails()));
+    QVERIFY(f.select(f.app.qpath("GDB/a")));
+    QVERIFY2(!f.window().statusDetails().contains(said) || said.contains("config.txt"), qPrintable(f.window().statusDetails()));
 }
 
 void WindowTest::optionsAreCheckedBeforeAnyDisplay_data()
