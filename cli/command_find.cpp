@@ -9,7 +9,7 @@ int runFind(const Args& a, Io& io)
 {
     const std::vector<std::string> operands = a.operands();
     if (operands.empty()) {
-        complain(io.err, "find", "no PATH given");
+        complain(io.err, "find", "no PATH given (see 'loomwright-kits find --help')");
         return kUsage;
     }
     const std::string& root = operands.front();

@@ -165,6 +165,13 @@ int undoRun(const Args& a, Io& io)
 int runUndo(const Args& a, Io& io)
 {
     if (a.sawRun) return undoRun(a, io);
+    // --partial is for a run some of whose versions were pruned: with one
+    // folder it would change nothing, and saying nothing would let it seem
+    // to.
+    if (a.partial) {
+        complain(io.err, "undo", "--partial goes with --run ID (see 'loomwright-kits undo --help')");
+        return kUsage;
+    }
     const std::vector<std::string> dirs = a.operands();
     if (dirs.size() != 1) {
         complain(io.err, "undo", "needs one folder (see 'loomwright-kits undo --help')");

@@ -1325,6 +1325,7 @@ void CliTest::usageErrors_data()
     QTest::newRow("set --wait not a number") << QStringList{"set", "--wait", "soon", "collar=3", "--", "."} << 2;
     QTest::newRow("undo --wait not a number") << QStringList{"undo", "--wait", "abc", "."} << 2;
     QTest::newRow("check -0 is no option of show") << QStringList{"show", "-0", "."} << 2;
+    QTest::newRow("undo --partial without --run") << QStringList{"undo", "--partial", "."} << 2;
 }
 
 void CliTest::usageErrors()
@@ -1337,6 +1338,8 @@ void CliTest::usageErrors()
     else QVERIFY(r.out.contains("example"));
     // A --wait that is no number is refused as such, before anything else.
     if (args.contains("--wait")) QVERIFY2(r.err.contains("--wait needs a number of seconds"), r.err.constData());
+    // --partial with a folder would change nothing: said, not passed over.
+    if (args.contains("--partial")) QVERIFY2(r.err.contains("--partial goes with --run"), r.err.constData());
 }
 
 void CliTest::checkFindings_data()

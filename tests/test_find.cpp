@@ -186,7 +186,7 @@ void FindTest::toolRefusesWhatItCannotDo_data()
     QTest::addColumn<QStringList>("args");
     QTest::addColumn<int>("status");
     QTest::addColumn<QString>("said");
-    QTest::newRow("no path") << QStringList{"find"} << 2 << "no PATH given";
+    QTest::newRow("no path") << QStringList{"find"} << 2 << "no PATH given (see 'loomwright-kits find --help')";
     QTest::newRow("path missing") << QStringList{"find", "@/nowhere"} << 2 << "nowhere";
     QTest::newRow("bad term") << QStringList{"find", "@", "collar=99"} << 2 << "collar: '99' is not allowed";
     QTest::newRow("unreadable config.txt") << QStringList{"find", "@", "missing:collar"} << 2 << "config.txt";
