@@ -19,6 +19,7 @@ namespace {
 
 struct Tally {
     std::size_t kits = 0, files = 0, findings = 0;
+    std::size_t named = 0;  // files given by name, not found in a kit folder
     bool accessError = false;
 };
 
@@ -32,6 +33,7 @@ void checkFile(const std::string& file, Tally& t, Io& io)
         return;
     }
     ++t.files;
+    ++t.named;
     std::string text;
     for (const Finding& f : checkConfig(bytes)) {
         ++t.findings;
@@ -122,8 +124,12 @@ int runCheck(const Args& a, Io& io)
     if (!folders.empty()) t.accessError = !checkKits(folders) || t.accessError;
 
     // The summary is no data: standard error, as every command's.
-    io.err << "check: " << t.kits << (t.kits == 1 ? " kit, " : " kits, ") << t.files << (t.files == 1 ? " file, " : " files, ")
-           << t.findings << (t.findings == 1 ? " finding" : " findings") << "\n";
+    // Files named alone are counted as files, never as "0 kits".
+    io.err << "check: ";
+    if (t.kits > 0 || t.named < t.files || t.files == 0) io.err << t.kits << (t.kits == 1 ? " kit, " : " kits, ");
+    io.err << t.files << (t.files == 1 ? " file" : " files");
+    if (t.named > 0 && t.named < t.files) io.err << " (" << t.named << " named)";
+    io.err << ", " << t.findings << (t.findings == 1 ? " finding" : " findings") << "\n";
     if (t.accessError) return kFailed;
     return t.findings > 0 ? kFindings : kDone;
 }

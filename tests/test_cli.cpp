@@ -1436,6 +1436,11 @@ void CliTest::checkWalksAndSums()
     QVERIFY(r.err.trimmed().endsWith("check: 3 kits, 1 file, 32 findings"));
     QVERIFY(!r.out.contains(".hidden"));
     QCOMPARE(r.err.count('\n'), 1);  // the summary alone
+    // Files named alone are files, not "0 kits"; named beside kits, counted apart.
+    const Run files = kits({"check", tree.qpath("GDB/a/p1/config.txt"), tree.qpath("GDB/.hidden/config.txt")});
+    QVERIFY2(files.err.trimmed().endsWith("check: 2 files, 65 findings"), files.err.constData());
+    const Run both = kits({"check", tree.qpath("GDB/a"), tree.qpath("GDB/.hidden/config.txt")});
+    QVERIFY2(both.err.trimmed().endsWith("check: 2 kits, 2 files (1 named), 65 findings"), both.err.constData());
 }
 
 void CliTest::checkReportsUnreadableAndGoesOn()
