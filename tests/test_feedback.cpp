@@ -236,13 +236,16 @@ void FeedbackTest::problemsFindAndCheckAgree()
     }
 }
 
+constexpr int kSaveFails = 100;
+
 void FeedbackTest::unsavedEditsAreAskedAbout_data()
 {
     QTest::addColumn<QString>("way");
-    QTest::addColumn<int>("answer");  // UnsavedAnswer; -1: no edit made
+    QTest::addColumn<int>("answer");  // UnsavedAnswer; -1: no edit made; kSaveFails: Save, and the save fails
     using A = editor::UnsavedAnswer;
     for (const char* way : {"another kit", "several kits", "ctrl-click", "open GDB", "close"}) {
         QTest::addRow("%s, save", way) << way << int(A::Save);
+        QTest::addRow("%s, save fails", way) << way << kSaveFails;
         QTest::addRow("%s, discard", way) << way << int(A::Discard);
         QTest::addRow("%s, cancel", way) << way << int(A::Cancel);
     }
@@ -259,6 +262,13 @@ void FeedbackTest::unsavedEditsAreAskedAbout()
     TwoKits kits(f);
     const QString a = f.data.qpath("GDB/a");
     const QByteArray before = f.data.read("GDB/a/config.txt");
+    const bool failing = answer == kSaveFails;
+    if (failing) {
+        // Save is chosen, and cannot be done (the template is gone): the
+        // window stays where it is, the edits with it.
+        answer = int(editor::UnsavedAnswer::Save);
+        QFile::remove(f.app.qpath("prog/Temp/config.txt"));
+    }
     if (answer >= 0) {
         EditorFixture::pick(f.list(8), "44");
         QVERIFY(f.window().isModified());
@@ -269,7 +279,7 @@ void FeedbackTest::unsavedEditsAreAskedAbout()
         f.select(f.data.qpath("GDB/b"));
     } else if (way == "several kits") {
         const bool selected = f.window().tree()->selectFolders({a, f.data.qpath("GDB/b")}, f.data.qpath("GDB/b"));
-        QCOMPARE(selected, answer != int(editor::UnsavedAnswer::Cancel));
+        QCOMPARE(selected, answer != int(editor::UnsavedAnswer::Cancel) && !failing);
     } else if (way == "ctrl-click") {
         widgets::FolderTree* tree = f.window().tree();
         tree->show();
@@ -301,7 +311,8 @@ void FeedbackTest::unsavedEditsAreAskedAbout()
     // The question says what the move will do.
     if (way == "several kits" || way == "ctrl-click")
         QVERIFY2(f.leaveQuestions.front().contains(QStringLiteral("before reading the 2 folders selected?")), qPrintable(f.leaveQuestions.front()));
-    const bool saved = answer == int(editor::UnsavedAnswer::Save), cancelled = answer == int(editor::UnsavedAnswer::Cancel);
+    const bool saved = answer == int(editor::UnsavedAnswer::Save) && !failing,
+               cancelled = answer == int(editor::UnsavedAnswer::Cancel) || failing;
     // The file is written only when the user says Save.
     if (saved) QVERIFY(f.data.read("GDB/a/config.txt").contains("\r\ncollar = 44\r\n"));
     else QCOMPARE(f.data.read("GDB/a/config.txt"), before);
