@@ -22,6 +22,25 @@ namespace cli {
 
 namespace {
 
+// The format of an import without --format: by the file's name ending in
+// .json or .csv, else (standard input, another name) by its first byte
+// that is no blank, past a byte order mark: '[' or '{' opens JSON, as no
+// CSV header starts with either.
+std::string formatOf(const std::string& file, std::string_view text)
+{
+    auto endsWith = [&](std::string_view tail) {
+        if (file.size() < tail.size()) return false;
+        for (std::size_t i = 0; i < tail.size(); ++i)
+            if (std::tolower(static_cast<unsigned char>(file[file.size() - tail.size() + i])) != tail[i]) return false;
+        return true;
+    };
+    if (endsWith(".json")) return "json";
+    if (endsWith(".csv")) return "csv";
+    if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+    const std::size_t first = text.find_first_not_of(" \t\r\n");
+    return first != std::string_view::npos && (text[first] == '[' || text[first] == '{') ? "json" : "csv";
+}
+
 // A key and its value as the record gives it; once checked, as the kit
 // should hold it.
 using Cell = kitconfig::KeyValue;
@@ -346,16 +365,12 @@ public:
         if (!folderReachable("import", gdb, io.err)) return kFailed;
         // A write killed earlier is rolled back before any kit is read.
         if (!a.dryRun) recoverInterrupted("import", io.err, a.waitMs);
-        format = a.format;
-        if (format.empty()) {
-            const bool json = file.size() > 5 && (file.compare(file.size() - 5, 5, ".json") == 0 || file.compare(file.size() - 5, 5, ".JSON") == 0);
-            format = json ? "json" : "csv";
-        }
         std::string why;
         if (!readInput(file, io.in, text, &why)) {
             complain(io.err, "import", file + ": cannot be read: " + why);
             return kFailed;
         }
+        format = a.format.empty() ? formatOf(file, text) : a.format;
 
         where = file == "-" ? std::string("<stdin>") : file;
         // A NUL byte is no text a spreadsheet or export writes (a binary file,

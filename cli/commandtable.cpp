@@ -154,7 +154,7 @@ const std::vector<CommandSpec> kCommands{
      runFind},
     {"import",
      "apply what export wrote (and a spreadsheet edited) back to the kit folders",
-     {{Opt::Format, "--format", "", "csv|json", OptionValue::Choice, "the file's format when its name does not end in .json (csv by default)"},
+     {{Opt::Format, "--format", "", "csv|json", OptionValue::Choice, "the file's format, whatever its name or first byte"},
       kDryRun,
       kQuiet,
       kWait,
@@ -166,7 +166,8 @@ const std::vector<CommandSpec> kCommands{
      "",
      Operands::File,
      "Reads records as 'export' writes them (FILE '-' for standard input; the\n"
-     "format from the file's extension, else --format, else CSV) and applies\n"
+     "format from --format, else from a name ending in .json or .csv, else\n"
+     "from the first byte: '[' or '{' opens JSON, anything else is CSV) and applies\n"
      "each to the kit folder its 'path' names below GDB, as 'set' applies\n"
      "assignments. A column that is absent or a cell that is empty leaves the\n"
      "kit's value as it is: an empty cell means no change, never clear. CSV is\n"

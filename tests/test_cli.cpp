@@ -960,6 +960,16 @@ void CliTest::importOfAnExportTouchesNothing()
     QCOMPARE(r.out, QByteArray());  // the summary is on standard error
     QVERIFY2(r.err.contains("import: 3 kits read, 0 changed, 3 unchanged"), r.err.constData());
     QCOMPARE(snapshot(tree.qpath("GDB")), before);
+    // Piped in, or under a name of no format, without --format: known by
+    // its first byte.
+    RunOptions piped;
+    piped.input = exported.out;
+    const Run fromPipe = kits({"import", "--into", tree.qpath("GDB"), "-"}, piped);
+    QVERIFY2(fromPipe.status == 0 && fromPipe.err.contains("import: 3 kits read, 0 changed, 3 unchanged"), fromPipe.err.constData());
+    tree.write("kits.txt", (format == "json" ? QByteArray("\xEF\xBB\xBF \r\n") : QByteArray()) + exported.out);
+    const Run unnamed = kits({"import", "--into", tree.qpath("GDB"), tree.qpath("kits.txt")});
+    QVERIFY2(unnamed.status == 0 && unnamed.err.contains("import: 3 kits read, 0 changed, 3 unchanged"), unnamed.err.constData());
+    QCOMPARE(snapshot(tree.qpath("GDB")), before);
 }
 
 void CliTest::importChangesExactlyTheEditedKits()
