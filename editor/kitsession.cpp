@@ -289,7 +289,9 @@ bool KitSession::changedSinceRead(const QString& folder) const
 {
     std::string now;
     const Outcome o = kitconfig::os::readFile(localPath(folder + QStringLiteral("/config.txt")), kitconfig::os::kTextFileLimit, now);
-    if (!o) return reader_.configRead && o.code == Outcome::Missing;
+    // Gone since it was read, or a file there now that cannot be read (too
+    // large, no permission, not a regular file): either is a change.
+    if (!o) return reader_.configRead || o.code != Outcome::Missing;
     return !reader_.configRead || now != reader_.configBytes;
 }
 

@@ -558,8 +558,14 @@ void MainWindow::shownChangedOnDisk()
         return;
     }
     problems_->checkSoon();
+    const bool had = session_->reader().configRead;
     folderSelected();
-    reportEvent(QStringLiteral("config.txt changed on disk: read again"));
+    // One that cannot be read now is said by the reading (Save is off).
+    if (!session_->reader().configReading) return;
+    // A file that went leaves the values shown; Save writes them anew.
+    reportEvent(had && !session_->reader().configRead
+                    ? QStringLiteral("config.txt changed on disk: read again; it was removed, and Save writes a new one from the values shown")
+                    : QStringLiteral("config.txt changed on disk: read again"));
 }
 
 void MainWindow::shownFolderGone(const QString& gone)

@@ -849,17 +849,21 @@ void FeedbackTest::updateMessageKeepsWholeWords()
 void FeedbackTest::shownKitChangedOnDisk_data()
 {
     QTest::addColumn<bool>("edited");
-    QTest::addColumn<bool>("inPlace");  // written over in place, else replaced
-    QTest::newRow("no edits, replaced") << false << false;
-    QTest::newRow("no edits, in place") << false << true;
-    QTest::newRow("edits, replaced") << true << false;
+    QTest::addColumn<QString>("change");  // replaced, written over in place, or deleted
+    QTest::newRow("no edits, replaced") << false << "replaced";
+    QTest::newRow("no edits, in place") << false << "in place";
+    QTest::newRow("edits, replaced") << true << "replaced";
+    QTest::newRow("no edits, deleted") << false << "deleted";
+    QTest::newRow("edits, deleted") << true << "deleted";
+    QTest::newRow("no edits, too large to read") << false << "too large";
 }
 
 void FeedbackTest::shownKitChangedOnDisk()
 {
     QFETCH(bool, edited);
-    QFETCH(bool, inPlace);
+    QFETCH(QString, change);
     EditorFixture f;
+    f.data.write("GDB/a/kit.png", pngOfColour(8, 8, Qt::red));  // a kit still when its file goes
     TwoKits kits(f);
     // The window's own save is no change from outside.
     QVERIFY(f.window().saveChanged());
@@ -868,7 +872,33 @@ void FeedbackTest::shownKitChangedOnDisk()
     if (edited) EditorFixture::pick(f.list(1), "20");
     QByteArray other = f.data.read("GDB/a/config.txt");
     other.replace("collar = 7", "collar = 9");
-    if (inPlace) {
+    if (change == "deleted") {
+        QVERIFY(QFile::remove(f.data.qpath("GDB/a/config.txt")));
+        if (!edited) {
+            // Read again: the kit has no file now, and the strip says so.
+            QTRY_VERIFY_WITH_TIMEOUT(f.window().statusText().contains("config.txt changed on disk: read again"), 10000);
+            QVERIFY(!f.window().isModified());
+            QVERIFY2(f.window().statusText().contains("it was removed, and Save writes a new one"), qPrintable(f.window().statusText()));
+            return;
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(f.window().statusText().contains("config.txt changed on disk since it was read"), 10000);
+        QCOMPARE(f.list(1)->value(), QString("20"));
+        f.overwriteAnswer = false;
+        QVERIFY(!f.window().saveChanged());
+        QCOMPARE(f.overwriteQuestions.size(), 1);
+        QVERIFY(!f.data.exists("GDB/a/config.txt"));
+        return;
+    }
+    if (change == "too large") {
+        // Past what the editor reads: said so, and Save goes off; never
+        // passed over as "read again".
+        f.data.write("GDB/a/config.txt", QByteArray(2 * 1024 * 1024, 'x'));
+        QTRY_VERIFY_WITH_TIMEOUT(f.window().statusText().contains("cannot be read"), 10000);
+        QVERIFY2(!f.window().statusText().contains("read again"), qPrintable(f.window().statusText()));
+        QVERIFY(!f.window().saveButton()->isEnabled());
+        return;
+    }
+    if (change == "in place") {
         QFile file(f.data.qpath("GDB/a/config.txt"));
         QVERIFY(file.open(QIODevice::ReadWrite));
         file.write(other);
