@@ -90,7 +90,12 @@ typed="$("$wine" winepath -u "$typed_w" 2>/dev/null)"
 "$wineserver_bin" -w 2>/dev/null || true
 (DISPLAY="$ui_display" timeout 300 "$wine" msiexec /i "$msi_w" >/dev/null 2>&1 &)
 page Return || { ok=0; echo "no welcome page"; }       # Next
-page ctrl+a || ok=0                                    # the folder offered, chosen whole
+# The folder page (a title of its own), its field holding the folder
+# offered: chosen whole, and typed over.
+for _ in $(seq 1 150); do DISPLAY="$ui_display" xdotool search --name 'Setup: Folder' >/dev/null 2>&1 && break; sleep 0.2; done
+sleep 2
+DISPLAY="$ui_display" xdotool search --name 'Setup: Folder' >/dev/null 2>&1 || { ok=0; echo "no folder page"; }
+DISPLAY="$ui_display" xdotool key End shift+Home
 DISPLAY="$ui_display" xdotool type --delay 30 "$typed_w\\"
 sleep 1
 DISPLAY="$ui_display" xdotool key Return               # Install
