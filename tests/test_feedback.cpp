@@ -130,6 +130,7 @@ private slots:
     void findFieldNarrowsAndEscReturns_data();
     void findFieldNarrowsAndEscReturns();
     void problemsListShowsWhatCheckFinds();
+    void problemsListFollowsTheShownKitMendedOnDisk();
     void anOlderSearchNeverShowsOverANewerOne();
     void aSearchWaitingForTheKitsSurvivesTheTreeChanging();
 };
@@ -1072,6 +1073,31 @@ void FeedbackTest::findFieldNarrowsAndEscReturns()
     QVERIFY(!results->isVisible());
     QCOMPARE(QApplication::focusWidget(), f.window().tree());
     QCOMPARE(f.window().tree()->selectedFolderPath(), found.isEmpty() ? kept : f.data.qpath("GDB/" + found.front()));
+}
+
+void FeedbackTest::problemsListFollowsTheShownKitMendedOnDisk()
+{
+    // The kit shown, with no edits, is mended by another program: the
+    // window reads it again, and the open problems list checks again.
+    EditorFixture f;
+    f.data.write("GDB/a/config.txt", kKitConfig + QByteArray("Collar = 3\r\n"));
+    f.data.write("GDB/b/config.txt", kKitConfig);
+    f.window().tree()->setRootFolderPath(f.data.qpath("GDB"));
+    f.window().show();
+    QVERIFY(f.select(f.data.qpath("GDB/a")));
+    editor::ProblemsPanel* problems = f.window().showProblems();
+    QSignalSpy updated(problems, &editor::ProblemsPanel::updated);
+    QVERIFY(updated.wait(10000));
+    while (updated.wait(1000)) {}  // until the checks the start set off are all in
+    auto capitals = [&] {
+        int n = 0;
+        for (const editor::KitProblem& p : problems->allProblems()) n += p.message.contains("has capital letters");
+        return n;
+    };
+    QCOMPARE(capitals(), 1);
+    f.data.write("GDB/a/config.txt", kKitConfig);
+    QTRY_VERIFY_WITH_TIMEOUT(f.window().statusText().contains("config.txt changed on disk: read again"), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(capitals(), 0, 10000);
 }
 
 void FeedbackTest::problemsListShowsWhatCheckFinds()

@@ -257,9 +257,13 @@ void SessionTest::groupSaveAsksBeforeANewFile_data()
     QTest::addColumn<int>("answer");
     QTest::addColumn<QString>("said");
     QTest::addColumn<bool>("created");
-    QTest::newRow("created") << int(GroupWriteAnswer::Write) << "Saved 2 kits" << true;
-    QTest::newRow("left out") << int(GroupWriteAnswer::LeaveOutCreated) << "Saved 1 kit · 1 folder without config.txt left out" << false;
-    QTest::newRow("cancelled") << int(GroupWriteAnswer::Cancel) << "Not saved: cancelled" << false;
+    QTest::addColumn<bool>("onlyNew");  // every kit selected has no config.txt
+    QTest::newRow("created") << int(GroupWriteAnswer::Write) << "Saved 2 kits" << true << false;
+    QTest::newRow("left out") << int(GroupWriteAnswer::LeaveOutCreated) << "Saved 1 kit · 1 folder without config.txt left out" << false << false;
+    QTest::newRow("cancelled") << int(GroupWriteAnswer::Cancel) << "Not saved: cancelled" << false << false;
+    QTest::newRow("every one left out") << int(GroupWriteAnswer::LeaveOutCreated) << "Not saved: every kit left out has no config.txt" << false
+                                        << true;
+    QTest::newRow("every one created") << int(GroupWriteAnswer::Write) << "Saved 2 kits" << true << true;
 }
 
 void SessionTest::groupSaveAsksBeforeANewFile()
@@ -267,11 +271,19 @@ void SessionTest::groupSaveAsksBeforeANewFile()
     QFETCH(int, answer);
     QFETCH(QString, said);
     QFETCH(bool, created);
+    QFETCH(bool, onlyNew);
     Fixture f;
     f.groupWrite = GroupWriteAnswer(answer);
-    f.session->selectKits({f.kit("home"), f.kit("third")});
+    f.tree.write("GDB/Club/fourth/kit.png", "x");
+    f.session->selectKits({f.kit(onlyNew ? "fourth" : "home"), f.kit("third")});
     const SessionResult r = f.session->saveGroup({{findKey("collar"), "5"}});
     QCOMPARE(r.text, said);
+    QCOMPARE(bool(r), answer != int(GroupWriteAnswer::Cancel) && (created || !onlyNew));
+    if (onlyNew) {
+        QCOMPARE(f.tree.exists("GDB/Club/fourth/config.txt"), created);
+        QCOMPARE(f.tree.exists("GDB/Club/third/config.txt"), created);
+        return;
+    }
     QCOMPARE(f.asked.size(), 1);
     QVERIFY2(f.asked.front().contains("Club"), qPrintable(f.asked.front()));
     QCOMPARE(f.tree.exists("GDB/Club/third/config.txt"), created);
