@@ -1350,6 +1350,8 @@ void CliTest::usageErrors()
     if (args.contains("--wait")) QVERIFY2(r.err.contains("--wait needs a number of seconds"), r.err.constData());
     // --partial with a folder would change nothing: said, not passed over.
     if (args.contains("--partial")) QVERIFY2(r.err.contains("--partial goes with --run"), r.err.constData());
+    // A key given twice is refused as such, not for the folder.
+    if (args.contains("collar=6")) QVERIFY2(r.err.contains("collar is assigned twice"), r.err.constData());
 }
 
 void CliTest::checkFindings_data()
