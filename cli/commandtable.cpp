@@ -15,10 +15,13 @@ const OptionSpec kRewrite{Opt::Rewrite, "--rewrite", "", "", OptionValue::None, 
 const OptionSpec kCreate{Opt::Create, "--create", "", "", OptionValue::None, "also write a new config.txt into kit folders that have none"};
 const OptionSpec kNoHistory{Opt::NoHistory, "--no-history", "", "", OptionValue::None, "write even when the old versions cannot be kept in the history (all or nothing still, unless not even the write's journal can be kept)"};
 
+// Folders read from standard input ('-') separated by NUL bytes.
+const OptionSpec kNullFolders{Opt::Null, "--null", "-0", "", OptionValue::None, "folders on standard input end in NUL bytes, as find -print0 writes them", false, "-0"};
+
 const std::vector<CommandSpec> kCommands{
     {"show",
      "print the values the editor shows for each kit folder, selected in turn in a fresh window",
-     {kQuiet},
+     {kQuiet, kNullFolders},
      "[--] DIR...",
      "",
      Operands::Folders,
@@ -26,7 +29,8 @@ const std::vector<CommandSpec> kCommands{
      "and after each prints one line per value key: the key, \" = \" and the text\n"
      "the field then shows. Values carry over from one folder to the next, as they\n"
      "do in the editor. Control characters in values are shown escaped (\\n, \\x1b).\n"
-     "DIR '-' reads folders from standard input, one per line.\n",
+     "DIR '-' reads folders from standard input, one per line, or separated by\n"
+     "NUL bytes with -0 (--null), as 'find -print0' writes them.\n",
      "Exit status: 0 every folder shown; 2 a usage error, or a folder that is\n"
      "missing or cannot be read, or whose config.txt cannot be read (it is named\n"
      "on stderr and skipped).\n",
@@ -59,7 +63,7 @@ const std::vector<CommandSpec> kCommands{
     {"export",
      "one record per kit folder below PATH, as csv (the default) or json",
      {{Opt::Format, "--format", "", "csv|json", OptionValue::Choice, "the records as csv (the default) or json"},
-      kQuiet},
+      kQuiet, kNullFolders},
      "[--] PATH...",
      "",
      Operands::Folders,
@@ -73,7 +77,9 @@ const std::vector<CommandSpec> kCommands{
      "behind one more ', which import takes off again. JSON is an array of objects and\n"
      "always valid UTF-8: a path that is valid UTF-8 keeps its characters; the\n"
      "bytes of other paths and of the values (8-bit text) are written as the\n"
-     "Latin-1 code points of the same value. --quiet turns the progress line off.\n",
+     "Latin-1 code points of the same value. PATH '-' reads paths from standard\n"
+     "input, one per line, or separated by NUL bytes with -0 (--null). --quiet\n"
+     "turns the progress line off.\n",
      "Exit status: 0 every kit exported; 2 a usage error, a path that cannot be\n"
      "read, a config.txt that cannot be read (named on stderr, its kit left out),\n"
      "or standard output that cannot be written.\n",

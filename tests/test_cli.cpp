@@ -1334,7 +1334,7 @@ void CliTest::usageErrors_data()
     QTest::newRow("undo --to past 64 bits") << QStringList{"undo", "--to", "18446744073709551616", "."} << 2;
     QTest::newRow("set --wait not a number") << QStringList{"set", "--wait", "soon", "collar=3", "--", "."} << 2;
     QTest::newRow("undo --wait not a number") << QStringList{"undo", "--wait", "abc", "."} << 2;
-    QTest::newRow("check -0 is no option of show") << QStringList{"show", "-0", "."} << 2;
+    QTest::newRow("-0 is no option of keys") << QStringList{"keys", "-0"} << 2;
     QTest::newRow("undo --partial without --run") << QStringList{"undo", "--partial", "."} << 2;
 }
 

@@ -174,6 +174,18 @@ void FindTest::toolFindsAndFeedsSet()
     QVERIFY2(set.exitCode() == 0, set.readAllStandardError().constData());
     QCOMPARE(t.read(QString::fromStdString("GDB/uni/" + odd + "/p1/config.txt")), QByteArray("collar = 6\r\n"));
     QVERIFY(t.read("GDB/uni/Harbour Athletic/p1/config.txt").startsWith("collar = 6\r\n"));
+    // show and export read the same list with -0: every kit, the odd name whole.
+    for (const char* command : {"show", "export"}) {
+        QProcess reader;
+        reader.start(KITS_TOOL, {command, "-0", "-q", "-"});
+        reader.write(QByteArray::fromStdString(r.out));
+        reader.closeWriteChannel();
+        QVERIFY(reader.waitForFinished(60000));
+        const QByteArray out = reader.readAllStandardOutput();
+        QVERIFY2(reader.exitCode() == 0, reader.readAllStandardError().constData());
+        // A line (show) or a record's cell (export) of collar 6 for each kit.
+        QCOMPARE(out.count(command == std::string("show") ? "\ncollar = 6\n" : ",6,"), 3);
+    }
     QCOMPARE(t.read("GDB/uni/Harbour Athletic/g1/config.txt"), QByteArray("collar = 7\r\nsleeve.left.long.y = 3\r\n"));
     // Nothing left to find: status 1, nothing printed.
     r = tool({"find", gdb, "collar=5"});
