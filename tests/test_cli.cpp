@@ -1026,6 +1026,8 @@ void CliTest::importRefusals_data()
     QTest::newRow("config.txt a FIFO") << QByteArray("uni/fifo,1,\r\n") << QByteArray("3: <GDB>/uni/fifo/config.txt: cannot be read: not a regular file");
     QTest::newRow("config.txt a folder") << QByteArray("uni/folder,1,\r\n") << QByteArray("3: <GDB>/uni/folder/config.txt: cannot be read: it is a folder");
     QTest::newRow("quote left open") << QByteArray("uni/a,\"1,\r\n") << QByteArray(": not CSV as export writes it: line 3");
+    QTest::newRow("a name that came back with U+FFFD") << QByteArray("uni/Atl\xEF\xBF\xBDtico,1,\r\n")
+                                                      << QByteArray("3: <GDB>/uni/Atl\xEF\xBF\xBDtico: No such file or directory (the file may not be UTF-8");
 }
 
 void CliTest::importRefusals()
@@ -1095,6 +1097,7 @@ void CliTest::jsonDecoding_data()
                                            << QByteArray("'shirt.color1': the number 100000 is no value here (a colour is six hexadecimal digits in a string)");
     QTest::newRow("a fraction") << QByteArray("{\"path\": \"k\", \"collar\": 3.0}") << QByteArray("line 2 (record 1, k): 'collar': 3.0 is no whole number");
     QTest::newRow("a negative number") << QByteArray("{\"path\": \"k\", \"collar\": -3}") << QByteArray("'collar': -3 is no whole number");
+    QTest::newRow("a leading zero") << QByteArray("{\"path\": \"k\", \"collar\": 01}") << QByteArray("'collar': 01 is no whole number");
     QTest::newRow("a number for the path") << QByteArray("{\"path\": 7, \"collar\": \"3\"}") << QByteArray("'path': the number 7 is no value here");
     // Records on one line, as json.dump writes them, are still told apart.
     QTest::newRow("a path twice on one line") << QByteArray("{\"path\": \"k\", \"collar\": \"4\"}, {\"path\": \"./k\", \"collar\": \"5\"}")
