@@ -3,6 +3,7 @@
 #include "editor/keylayout.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QLabel>
 #include <QScrollBar>
@@ -191,6 +192,42 @@ widgets::DropDownList* KitPanel::listOf(const KeyInfo& key) const
 }
 
 
+PanelState KitPanel::state() const
+{
+    ensureRows();
+    PanelState s;
+    auto* self = const_cast<KitPanel*>(this);
+    for (const KeyInfo& key : kitconfig::keyTable()) {
+        if (key.kind == kitconfig::ValueKind::List) s.values[kitconfig::keyIndex(key)] = self->list(key).text();
+        else if (key.kind == kitconfig::ValueKind::Colour) s.values[kitconfig::keyIndex(key)] = self->colour(key).text();
+    }
+    for (std::size_t n = 0; n < boxesByNumber_.size(); ++n)
+        if (const widgets::SwitchBox* b = boxesByNumber_[n]) s.boxes[n] = b->isPartial() ? -1 : b->value();
+    return s;
+}
+
+void KitPanel::setState(const PanelState& state)
+{
+    ensureRows();
+    // The boxes first: each one opens or locks its list (a group's boxes
+    // move together), as a click does; a partial one leaves its list open.
+    for (std::size_t n = 0; n < boxesByNumber_.size(); ++n) {
+        widgets::SwitchBox* b = boxesByNumber_[n];
+        if (!b) continue;
+        if (state.boxes[n] >= 0) {
+            b->setValue(state.boxes[n]);
+        } else if (!b->isPartial()) {
+            b->setPartial();
+            if (listsByNumber_[n]) listsByNumber_[n]->setEnabled(true);
+        }
+    }
+    for (const KeyInfo& key : kitconfig::keyTable()) {
+        const std::string& v = state.values[kitconfig::keyIndex(key)];
+        if (key.kind == kitconfig::ValueKind::List && list(key).text() != v) list(key).setText(v);
+        else if (key.kind == kitconfig::ValueKind::Colour && colour(key).text() != v) colour(key).setText(v);
+    }
+}
+
 widgets::SwitchBox* KitPanel::box(int number) const
 {
     ensureRows();
@@ -344,6 +381,14 @@ void KitPanel::paintEvent(QPaintEvent* event)
 
 bool KitPanel::eventFilter(QObject* watched, QEvent* event)
 {
+    // Undo and redo in a colour field are the window's, across every row
+    // (its typing is one change there), not the field's own.
+    // With nothing to undo, the key does nothing there either.
+    if ((event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress) && qobject_cast<QLineEdit*>(watched)) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        const bool redoKey = key->matches(QKeySequence::Redo) || key->keyCombination() == QKeyCombination(Qt::CTRL | Qt::SHIFT, Qt::Key_Z);
+        if (key->matches(QKeySequence::Undo) || redoKey) return true;  // left to the window's shortcut
+    }
     // The wheel over the rows scrolls the panel; it never turns a list's
     // value behind the user's back.
     if (event->type() == QEvent::Wheel) {

@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "editor/edithistory.h"
 #include "kitconfig/fields.h"
 #include "widgets/widgets.h"
 
@@ -53,6 +54,11 @@ public:
     // (a switch: its box).
     void showRow(const kitconfig::KeyInfo& key);
     QLineEdit* colourField(const kitconfig::KeyInfo& key) const;
+
+    // What the panel shows, every value and box, to be shown again by
+    // setState (undo and redo). The rows are made first.
+    PanelState state() const;
+    void setState(const PanelState& state);
 
     // kitconfig::KitFields
     kitconfig::ListField& list(const kitconfig::KeyInfo& key) override;

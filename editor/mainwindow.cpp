@@ -73,7 +73,61 @@ void MainWindow::buildMenus()
     exit_ = menus.exit;
     update_ = menus.update;
     about_ = menus.about;
+    undo_ = menus.undo;
+    redo_ = menus.redo;
+    revert_ = menus.revert;
     connect(problemsAction_, &QAction::triggered, this, &MainWindow::showProblems);
+    connect(undo_, &QAction::triggered, this, &MainWindow::undoEdit);
+    connect(redo_, &QAction::triggered, this, &MainWindow::redoEdit);
+    connect(revert_, &QAction::triggered, this, &MainWindow::revertToSaved);
+}
+
+void MainWindow::startEditHistory()
+{
+    // Before the rows are made nothing can have been edited: the list
+    // starts with them.
+    if (panel_->rowsMade() && editable_) history_.reset(panel_->state());
+    else history_.clear();
+    updateEditActions();
+}
+
+void MainWindow::updateEditActions()
+{
+    const bool on = editable_ && !work_->busy() && history_.started();
+    undo_->setEnabled(on && history_.canUndo());
+    redo_->setEnabled(on && history_.canRedo());
+    revert_->setEnabled(on && panel_->state() != history_.base());
+}
+
+void MainWindow::showEditState(const PanelState& state)
+{
+    showingEditState_ = true;
+    panel_->setState(state);
+    showingEditState_ = false;
+    valuesEdited();  // the marks and Modified follow
+    updateEditActions();
+}
+
+void MainWindow::undoEdit()
+{
+    if (heldByWork(QStringLiteral("undone")) || !undo_->isEnabled()) return;
+    showEditState(history_.undo());
+}
+
+void MainWindow::redoEdit()
+{
+    if (heldByWork(QStringLiteral("redone")) || !redo_->isEnabled()) return;
+    showEditState(history_.redo());
+}
+
+void MainWindow::revertToSaved()
+{
+    if (heldByWork(QStringLiteral("reverted")) || !revert_->isEnabled()) return;
+    // A step of its own: Undo brings the edits back.
+    const PanelState saved = history_.base();
+    showEditState(saved);
+    history_.record(saved);
+    updateEditActions();
 }
 
 void MainWindow::buildClientArea(const WindowServices& services)
@@ -214,6 +268,17 @@ void MainWindow::valuesEdited()
     } else {
         now = editable_ && session_->valuesChanged();
     }
+    if (!showingEditState_ && history_.started() && editable_) {
+        // Everything one action changes (a click, and the switches of its
+        // group that follow it) is one step: the values changed before
+        // the event loop turns again go into the step begun.
+        history_.record(panel_->state(), inEditStep_);
+        if (!inEditStep_) {
+            inEditStep_ = true;
+            QMetaObject::invokeMethod(this, [this] { inEditStep_ = false; }, Qt::QueuedConnection);
+        }
+        updateEditActions();
+    }
     if (now == modified_) return;
     modified_ = now;
     strip_->setModified(modified_);
@@ -231,6 +296,7 @@ void MainWindow::lockEditing(const QString& why)
     strip_->clearKit();
     shown_.clear();
     watch_->watch(QString());
+    startEditHistory();
     reportEvent(why);
 }
 
@@ -247,6 +313,7 @@ void MainWindow::folderSelected()
     editable_ = kind != kitconfig::KitFolderKind::NoKit;
     session_->takeValuesAsRead();
     modified_ = false;
+    startEditHistory();
     strip_->setModified(false);
     strip_->setChangedOnDisk(false);
     // What the tool's check finds in this kit's config.txt.
@@ -308,6 +375,7 @@ bool MainWindow::saveChanged()
     const SessionResult saved = session_->save(shown_);
     if (saved) {
         modified_ = false;
+        startEditHistory();  // the panel as saved: a new list
         strip_->setModified(false);
         strip_->setChangedOnDisk(false);
         strip_->setFindings(session_->findings(), session_->missing());
@@ -434,6 +502,7 @@ void MainWindow::showKits(KitsRead kitsRead, const QStringList& folders)
     modified_ = false;
     session_->takeValuesAsRead();
     valuesEdited();  // no row changed yet
+    startEditHistory();
     if (!read.unreadable.isEmpty()) {
         save_->setEnabled(false);
         strip_->setFindings(read.unreadable);

@@ -2,6 +2,7 @@
 // The main window: the folder tree, the kit preview with its back-number
 // glyph, the editing panel, "Save Changed", the menus and the status strip.
 
+#include "editor/edithistory.h"
 #include <QImage>
 #include <QMainWindow>
 #include <QTimer>
@@ -112,6 +113,13 @@ public:
     // The problems list (made when first shown), and its menu item.
     ProblemsPanel* showProblems();
     QAction* problemsAction() const { return problemsAction_; }
+    QAction* undoAction() const { return undo_; }
+    QAction* redoAction() const { return redo_; }
+    QAction* revertAction() const { return revert_; }
+    // Undo, redo and revert to saved, as their menu items do.
+    void undoEdit();
+    void redoEdit();
+    void revertToSaved();
 
     // The editing session behind the window.
     KitSession& session() { return *session_; }
@@ -196,6 +204,10 @@ private:
     // Saves the values shown into `folder` and shows it.
     bool saveInto(const QString& folder);
     void valuesEdited();
+    // A new undo list from the panel as it is now (read or saved).
+    void startEditHistory();
+    void showEditState(const PanelState& state);
+    void updateEditActions();
     void selectionSetChanged();
     void leaveGroup();
     bool saveGroup();
@@ -223,6 +235,12 @@ private:
     WorkRunner* work_ = nullptr;
     ProblemsLink* problems_ = nullptr;
     QAction* problemsAction_ = nullptr;
+    QAction* undo_ = nullptr;
+    QAction* redo_ = nullptr;
+    QAction* revert_ = nullptr;
+    EditHistory history_;
+    bool showingEditState_ = false;  // undo or redo under way: no new step
+    bool inEditStep_ = false;        // values changed in this turn of the event loop join one step
     std::unique_ptr<KitSession> session_;
     QString startNote_;  // what the start did with a killed write, until the GDB shows
     bool modified_ = false;

@@ -54,6 +54,31 @@ WindowMenus buildMenus(QMainWindow* window)
     // Closes the window as its close button does: unsaved edits are asked about.
     QObject::connect(m.exit, &QAction::triggered, window, &QWidget::close);
 
+    // Undo and redo of the panel's edits, one change at a time (Ctrl+Z;
+    // Ctrl+Shift+Z, or Ctrl+Y on Windows), and back to the kit as saved.
+    QMenu* edit = bar->addMenu(QStringLiteral("编辑"));
+    edit->setFont(items);
+    edit->setObjectName("Edit");
+    edit->setAccessibleName(QStringLiteral("编辑 (Edit)"));
+    edit->setAccessibleDescription(QStringLiteral("Edit: undo and redo the changes to the values, or put them back as saved"));
+    describeMenuItem(edit->menuAction(), edit->accessibleDescription());
+    m.undo = edit->addAction(QStringLiteral("撤销"));
+    m.undo->setObjectName("Undo");
+    m.undo->setShortcuts(QKeySequence::Undo);
+    describeMenuItem(m.undo, QStringLiteral("Undo: take back the last change to the values"));
+    m.redo = edit->addAction(QStringLiteral("重做"));
+    m.redo->setObjectName("Redo");
+    // The system's keys (Ctrl+Y on Windows), and Ctrl+Shift+Z everywhere.
+    QList<QKeySequence> redoKeys = QKeySequence::keyBindings(QKeySequence::Redo);
+    if (!redoKeys.contains(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z))) redoKeys << QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z);
+    m.redo->setShortcuts(redoKeys);
+    describeMenuItem(m.redo, QStringLiteral("Redo: make the change taken back again"));
+    edit->addSeparator();
+    m.revert = edit->addAction(QStringLiteral("Revert to Saved"));
+    m.revert->setObjectName("Revert");
+    describeMenuItem(m.revert, QStringLiteral("Revert to saved: the values as the kit was read or last saved"));
+    for (QAction* a : {m.undo, m.redo, m.revert}) a->setEnabled(false);
+
     QMenu* help = bar->addMenu(QStringLiteral("帮助"));
     help->setFont(items);
     help->setObjectName("Help");

@@ -1,7 +1,7 @@
 #pragma once
-// The window's menu bar: File (open a GDB, the problems list, close) and
-// Help (check for updates, about), its Chinese captions drawn with the
-// program's own font of their glyphs.
+// The window's menu bar: File (open a GDB, the problems list, close), Edit
+// (undo, redo, revert to saved) and Help (check for updates, about), its
+// Chinese captions drawn with the program's own font of their glyphs.
 
 #include <QString>
 
@@ -21,6 +21,9 @@ struct WindowMenus {
     QAction* open = nullptr;
     QAction* problems = nullptr;
     QAction* exit = nullptr;  // closes the window as its close button does
+    QAction* undo = nullptr;
+    QAction* redo = nullptr;
+    QAction* revert = nullptr;  // the panel back to what was read or saved
     QAction* update = nullptr;
     QAction* about = nullptr;
 };

@@ -172,13 +172,15 @@ void WindowTest::menuItemsAreDescribedInEnglish()
     QVERIFY(QTest::qWaitForWindowExposed(&f.window()));
     QAccessibleInterface* bar = QAccessible::queryAccessibleInterface(f.window().menuBar());
     QVERIFY(bar);
-    QCOMPARE(bar->childCount(), 2);
+    QCOMPARE(bar->childCount(), 3);
     struct Expected { QString caption; QString words; QString shortcut; };
+    const QString redoKey = QKeySequence::keyBindings(QKeySequence::Redo).value(0, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)).toString();
     const QList<QList<Expected>> menus = {
         {{"打开 GDB", "Open GDB", "Ctrl+O"}, {"Problems…", "Problems", "Ctrl+Shift+M"}, {"关闭", "Close", "F4"}},
+        {{"撤销", "Undo", "Ctrl+Z"}, {"重做", "Redo", redoKey}, {"", "", ""}, {"Revert to Saved", "Revert to saved", ""}},
         {{"检查更新", "Check for updates", "Ctrl+U"}, {"关于", "About", ""}}};
-    const QStringList menuWords = {"File", "Help"};
-    for (int m = 0; m < 2; ++m) {
+    const QStringList menuWords = {"File", "Edit", "Help"};
+    for (int m = 0; m < 3; ++m) {
         QAccessibleInterface* top = bar->child(m);
         QVERIFY(top);
         QCOMPARE(top->role(), QAccessible::MenuItem);
@@ -193,6 +195,10 @@ void WindowTest::menuItemsAreDescribedInEnglish()
         for (int i = 0; i < menus[m].size(); ++i) {
             QAccessibleInterface* item = popup->child(i);
             QVERIFY(item);
+            if (menus[m][i].caption.isEmpty()) {
+                QCOMPARE(item->role(), QAccessible::Separator);
+                continue;
+            }
             QCOMPARE(item->role(), QAccessible::MenuItem);
             QCOMPARE(item->text(QAccessible::Name), menus[m][i].caption);
             QVERIFY2(item->text(QAccessible::Description).startsWith(menus[m][i].words), qPrintable(item->text(QAccessible::Description)));
@@ -215,6 +221,7 @@ void WindowTest::menuItemsAreDescribedInEnglish()
     file->hide();
     // Pressing an item through it does what a click does.
     QSignalSpy pressed(f.child<QAction>("Problems"), &QAction::triggered);
+    QVERIFY(!problems->state().disabled);
     problems->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
     QCOMPARE(pressed.size(), 1);
     // A disabled item says so and is not pressed.
