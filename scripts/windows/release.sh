@@ -114,7 +114,11 @@ installed_in "$typed" || { ok=0; echo "not installed into the folder typed:"; fi
 lnk="$(find "$WINEPREFIX/drive_c" -name 'Ardelle Loomwright.lnk' 2>/dev/null | head -1)"
 { [ -n "$lnk" ] && strings "$lnk" | grep -qi 'Games.Kit Tools.bin.ardelle-loomwright.exe'; } || { ok=0; echo "the Start-menu entry does not lead there"; }
 grep -qi 'InstallLocation.*Games.Kit Tools' <<<"$(entries)" || { ok=0; echo "the uninstall entry names another folder"; }
-timeout 300 "$wine" msiexec /fa "$msi_w" /qn >/dev/null 2>&1 || { ok=0; echo "the repair failed"; }
+# A repair puts a file that went back where it was installed. (Wine's
+# msiexec has no /f: the repair is asked for by its properties, as /fomus
+# asks for it.)
+rm -f "$typed/bin/loomwright-kits.exe"
+timeout 300 "$wine" msiexec /i "$msi_w" REINSTALL=ALL REINSTALLMODE=omus /qn >/dev/null 2>&1 || { ok=0; echo "the repair failed"; }
 "$wineserver_bin" -w
 installed_in "$typed" && [ ! -e "$pf" ] || { ok=0; echo "the repair installed elsewhere"; }
 timeout 300 "$wine" msiexec /x "$msi_w" /qn >/dev/null 2>&1 || ok=0
