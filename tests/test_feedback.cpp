@@ -722,9 +722,10 @@ void FeedbackTest::detailsBoxShowsTheWholeTextWrapped()
     QFETCH(QString, answer);
     EditorFixture f;
     // A kit deep below folders with long names: its path alone is wider
-    // than any screen, and has no blank to wrap at.
-    QString folder = QStringLiteral("GDB");
-    for (int i = 0; i < 6; ++i) folder += u'/' + QString(50, QChar(u'a' + i));
+    // than any screen, and has no blank to wrap at; one of its names alone
+    // is wider than the box.
+    QString folder = QStringLiteral("GDB/") + QString(200, u'z');
+    for (int i = 0; i < 4; ++i) folder += u'/' + QString(50, QChar(u'a' + i));
     folder += QStringLiteral("/p1");
     f.data.write(folder + "/config.txt", "collar = 99\r\n");
     f.window().tree()->setRootFolderPath(f.data.qpath("GDB"));
