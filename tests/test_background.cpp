@@ -217,6 +217,9 @@ void BackgroundTest::whatIsTriedMeanwhileIsHeld()
         said << w.statusText();
         closed = w.close();
         said << w.statusText();
+        // Undo too: the values the work writes stay as they are.
+        w.undoEdit();
+        said << w.statusText();
     });
     QVERIFY(w.saveChanged());
     QVERIFY(tried);
@@ -224,7 +227,7 @@ void BackgroundTest::whatIsTriedMeanwhileIsHeld()
     QVERIFY(!below);
     QVERIFY(!other);
     QVERIFY(!closed);
-    const QStringList held{"not saved", "not selected", "not reading other", "not closing"};
+    const QStringList held{"not saved", "not selected", "not reading other", "not closing", "not undone"};
     QCOMPARE(said.size(), held.size());
     for (qsizetype i = 0; i < held.size(); ++i)
         QVERIFY2(said[i].endsWith(QStringLiteral(" · %1: wait for it to end, or Cancel it").arg(held[i])), qPrintable(said[i]));
