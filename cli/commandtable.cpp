@@ -1,3 +1,5 @@
+#include <cctype>
+#include <utility>
 #include "cli/commandtable.h"
 
 #include "cli/common.h"
@@ -112,8 +114,9 @@ const std::vector<CommandSpec> kCommands{
      "from reading to writing, so saves that run at the same time never lose each\n"
      "other's change; a kit another program is saving is waited for at most\n"
      "--wait seconds (10 by default), then given up as busy. Each DIR is followed\n"
-     "as typed (links included) and resolved once. A list value must be one of the key's entries, a colour six\n"
-     "hexadecimal digits (written in upper case), a switch 0 or 1; anything else\n"
+     "as typed (links included) and resolved once. A list value must be one of\n"
+     "the key's entries, a colour six hexadecimal digits (written in upper\n"
+     "case), a switch 0 or 1; anything else\n"
      "stops before any file is written ('loomwright-kits keys' lists them all),\n"
      "and so does a key assigned twice. DIR '-' reads folders from standard\n"
      "input, one per line (separated by NUL bytes with -0, as 'find -0' writes\n"
@@ -196,8 +199,9 @@ const std::vector<CommandSpec> kCommands{
      "colour (001E05 turned into 100000, 000000 into 0) is refused and named as\n"
      "such; a list or switch cell that is the kit's value as a number (7.0 for\n"
      "7) is no change. A path cell a spreadsheet turned into a number (007 into\n"
-     "7) is refused, never taken for another kit. A kit folder that is a symbolic link, or lies below one inside GDB,\n"
-     "is refused. Kits that change are written as 'set' writes them (edited in\n"
+     "7) is refused, never taken for another kit. A kit folder that is a\n"
+     "symbolic link, or lies below one inside GDB, is refused. Kits that change\n"
+     "are written as 'set' writes them (edited in\n"
      "place unless --rewrite, a new config.txt only with --create; locked,\n"
      "replaced in one step, the old file kept in the history), all or nothing:\n"
      "when one kit cannot be written (or stays busy beyond --wait seconds, 10 by\n"
@@ -265,8 +269,8 @@ const std::vector<CommandSpec> kCommands{
      "replace as a save (waiting at most --wait seconds, 10 by default, for a kit\n"
      "another program is saving). A version that was \"no config.txt\" (the save\n"
      "created the file) removes it. The file it replaces is kept in the history\n"
-     "first, so an undo can itself be undone. --dry-run prints the unified diff and writes\n"
-     "nothing.\n"
+     "first, so an undo can itself be undone. --dry-run prints the unified diff\n"
+     "and writes nothing.\n"
      "\n"
      "--run ID puts back every kit of a run ('history --all' lists them) to the\n"
      "version that run replaced, all or nothing: when one cannot be written the\n"
@@ -383,16 +387,63 @@ std::string usageText()
                "\n"
                "Exit status:\n"
                "  0  done\n"
-               "  1  findings (check)\n"
+               "  1  findings (check), or no kit found (find)\n"
                "  2  a usage error, or something that could not be read or written\n"
+               "  130, 143  stopped by Ctrl-C or SIGTERM: the write under way was rolled\n"
+               "     back whole (a write that had already stood ends 0)\n"
                "\n"
                "example: " + kProgram + " check sample/GDB\n");
     return out;
 }
 
+namespace {
+
+// The usage line within 80 columns: broken between its words, never inside
+// a bracketed option ("[--wait SECONDS]"), the lines after the first lined
+// up after the command's name.
+std::string usageLines(const CommandSpec& c)
+{
+    const std::string line = synopsis(c);
+    const std::string head = "Usage: " + kProgram + " " + std::string(c.name);
+    std::vector<std::string> words;
+    std::string word;
+    int depth = 0;
+    for (const char ch : line.substr(head.size() - 7)) {
+        if (ch == '[') ++depth;
+        if (ch == ']') --depth;
+        if (ch == ' ' && depth == 0) {
+            if (!word.empty()) words.push_back(std::exchange(word, {}));
+        } else {
+            word.push_back(ch);
+        }
+    }
+    if (!word.empty()) words.push_back(word);
+    // An option stays with its value (--into GDB), and "--" with what follows.
+    for (std::size_t i = 0; i + 1 < words.size(); ++i) {
+        const bool value = !words[i + 1].empty() && std::isupper(static_cast<unsigned char>(words[i + 1][0]));
+        if (words[i] == "--" || (words[i].rfind("--", 0) == 0 && words[i].front() != '[' && value)) {
+            words[i] += " " + words[i + 1];
+            words.erase(words.begin() + std::ptrdiff_t(i) + 1);
+        }
+    }
+    std::string out = head;
+    std::size_t column = head.size();
+    for (const std::string& w : words) {
+        if (column + 1 + w.size() > 80) {
+            out.append("\n").append(head.size(), ' ');
+            column = head.size();
+        }
+        out.append(" ").append(w);
+        column += 1 + w.size();
+    }
+    return out;
+}
+
+}  // namespace
+
 std::string helpText(const CommandSpec& c)
 {
-    std::string out = "Usage: " + synopsis(c) + "\n";
+    std::string out = usageLines(c) + "\n";
     if (!c.alternative.empty()) out.append("       " + kProgram + " " + std::string(c.name) + " " + std::string(c.alternative) + "\n");
     out.append("\n").append(c.description);
     out.append("\nOptions:\n").append(optionLines(c));

@@ -139,6 +139,7 @@ private slots:
     void checkTakesFilesAndStandardInput();
     void conventions_data();
     void conventions();
+    void helpFitsEightyColumns();
     void keysListsTheTable();
     void everyDeclaredOptionIsTakenAndShown();
     void walksInNaturalOrder();
@@ -759,6 +760,26 @@ void CliTest::checkTakesFilesAndStandardInput()
     QCOMPARE(r.status, 1);
     QVERIFY(r.out.indexOf("b/config.txt:1:") < r.out.indexOf("a/config.txt:1:"));
     QVERIFY(r.out.contains("a/config.txt:1: value '05'"));
+}
+
+void CliTest::helpFitsEightyColumns()
+{
+    // Every help text within 80 columns, but for an example's command line,
+    // which is typed as it stands; the usage line broken between options.
+    QStringList commands{""};
+    for (const cli::CommandSpec& c : cli::commandTable()) commands << QString::fromLatin1(c.name.data(), qsizetype(c.name.size()));
+    for (const QString& c : commands) {
+        const Run r = kits(c.isEmpty() ? QStringList{"--help"} : QStringList{c, "--help"});
+        QCOMPARE(r.status, 0);
+        for (const QByteArray& line : r.out.split('\n')) {
+            if (line.startsWith("example: ")) continue;
+            QVERIFY2(line.size() <= 80, qPrintable(c + ": " + QString::fromUtf8(line)));
+            if (line.startsWith("Usage: ") || line.startsWith("   ")) QVERIFY2(line.count('[') == line.count(']'), qPrintable(line));
+        }
+    }
+    // Every exit status is named, the interrupted ones too.
+    const Run top = kits({"--help"});
+    QVERIFY(top.out.contains("no kit found (find)") && top.out.contains("130, 143"));
 }
 
 void CliTest::conventions_data()
