@@ -126,6 +126,14 @@ for page in ardelle-loomwright loomwright-kits; do
   [ "$got" = "$want" ] || fail "$page(1) sections: $got"
 done
 MANWIDTH=100 man -l "$work/root/usr/share/man/man1/ardelle-loomwright.1.gz" 2>/dev/null | grep -q "文件 (File)" || fail "the menus' names in ardelle-loomwright(1)"
+# The date as man-pages(7) writes it, the data folder named for any prefix,
+# and no name cut by a hyphen.
+for page in ardelle-loomwright loomwright-kits; do
+  zcat "$work/root/usr/share/man/man1/$page.1.gz" | grep -Eq '^\.TH [A-Z-]+ 1 "[0-9]{4}-[0-9]{2}-[0-9]{2}"' || fail "$page(1): no ISO date"
+  shown="$(MANWIDTH=80 man -l "$work/root/usr/share/man/man1/$page.1.gz" 2>/dev/null)"
+  grep -q 'PREFIX/share/ardelle-loomwright' <<<"$shown" || fail "$page(1) names no data folder"
+  ! grep -q 'XDG_[A-Z]*[‐-]$' <<<"$shown" || fail "$page(1) hyphenates a variable"
+done
 MANWIDTH=100 man -l "$work/root/usr/share/man/man1/loomwright-kits.1.gz" 2>/dev/null | grep -q "^   find" || fail "find in loomwright-kits(1)"
 # A help line that starts with an apostrophe is text, not a roff request.
 MANWIDTH=100 man -l "$work/root/usr/share/man/man1/loomwright-kits.1.gz" 2>/dev/null | grep -q "'loomwright-kits undo --run ID'" ||
