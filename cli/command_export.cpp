@@ -41,6 +41,10 @@ int runExport(const Args& a, Io& io)
         record.append("\r\n");
         put(record);
     }
+    // One PATH: each record's path relative to it, for import --into PATH.
+    // Several: each starts with its PATH as given, as find prints it, so
+    // that two PATHs' kits of one name stay apart.
+    const bool several = paths.size() > 1;
     bool first = true, allKits = true;
     const bool allRead = forEachKit("export", paths, a.quiet, [&](const kitconfig::KitFolder& k) {
         kitconfig::MemoryKit window;  // each kit opened alone in a fresh window
@@ -55,7 +59,7 @@ int runExport(const Args& a, Io& io)
         record.clear();
         if (json) {
             record.append(first ? "\n  {" : ",\n  {").append("\"path\": ");
-            jsonString(record, k.relative, true);
+            jsonString(record, several ? k.path : k.relative, true);
             for (const kitconfig::KeyInfo& key : kitconfig::keyTable()) {
                 record.append(", ");
                 jsonString(record, key.key, false);
@@ -64,7 +68,7 @@ int runExport(const Args& a, Io& io)
             }
             record.append("}");
         } else {
-            csvPathField(record, k.relative);
+            csvPathField(record, several ? k.path : k.relative);
             for (const kitconfig::KeyInfo& key : kitconfig::keyTable()) {
                 record.push_back(',');
                 csvField(record, value(key));

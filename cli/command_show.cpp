@@ -22,6 +22,12 @@ int runShow(const Args& a, Io& io)
             continue;
         }
         text.clear();
+        // Several folders: each headed by its name, as ls heads them, with a
+        // blank line between them.
+        if (dirs.size() > 1) {
+            if (&dir != &dirs.front()) text.push_back('\n');
+            text.append(printable(dir)).append(":\n");
+        }
         for (const kitconfig::KeyInfo& key : kitconfig::keyTable()) {
             if (key.kind == kitconfig::ValueKind::Switch) continue;
             text.append(key.key).append(" = ").append(printable(fields.valueText(key))).push_back('\n');

@@ -31,6 +31,8 @@ const std::vector<CommandSpec> kCommands{
      "and after each prints one line per value key: the key, \" = \" and the text\n"
      "the field then shows. Values carry over from one folder to the next, as they\n"
      "do in the editor. Control characters in values are shown escaped (\\n, \\x1b).\n"
+     "Several folders are each headed by their name and a colon, a blank line\n"
+     "between them, as ls heads them.\n"
      "DIR '-' reads folders from standard input, one per line, or separated by\n"
      "NUL bytes with -0 (--null), as 'find -print0' writes them.\n",
      "Exit status: 0 every folder shown; 2 a usage error, or a folder that is\n"
@@ -70,18 +72,19 @@ const std::vector<CommandSpec> kCommands{
      "",
      Operands::Folders,
      "Writes one record per kit folder at or below each PATH: its path relative to\n"
-     "PATH, the 33 values the editor shows after opening that kit alone in a fresh\n"
-     "window, and the four switches as the file holds them (empty when it holds\n"
-     "none). CSV (RFC 4180, with a header line) is the default and keeps every\n"
-     "byte of paths and values exactly as it is, but that a cell starting with\n"
-     "=, +, -, @ or ' (which a spreadsheet would run as a formula), and a path a\n"
-     "spreadsheet would read as a number or a date (007, 1E5), is written\n"
-     "behind one more ', which import takes off again. JSON is an array of objects and\n"
-     "always valid UTF-8: a path that is valid UTF-8 keeps its characters; the\n"
-     "bytes of other paths and of the values (8-bit text) are written as the\n"
-     "Latin-1 code points of the same value. PATH '-' reads paths from standard\n"
-     "input, one per line, or separated by NUL bytes with -0 (--null). --quiet\n"
-     "turns the progress line off.\n",
+     "PATH (with several PATHs, its path starting with its PATH as given, as find\n"
+     "prints it), the 33 values the editor shows after opening that kit alone in a\n"
+     "fresh window, and the four switches as the file holds them (empty when it\n"
+     "holds none). CSV (RFC 4180, with a header line) is the default and keeps every\n"
+     "byte of paths and values exactly as it is, but that a cell starting with =, +,\n"
+     "-, @ or ' (which a spreadsheet would run as a formula), and a path a\n"
+     "spreadsheet would read as a number or a date (007, 1E5), is written behind one\n"
+     "more ', which import takes off again. JSON is an array of objects and always\n"
+     "valid UTF-8: a path that is valid UTF-8 keeps its characters; the bytes of\n"
+     "other paths and of the values (8-bit text) are written as the Latin-1 code\n"
+     "points of the same value. PATH '-' reads paths from standard input, one per\n"
+     "line, or separated by NUL bytes with -0 (--null). --quiet turns the progress\n"
+     "line off.\n",
      "Exit status: 0 every kit exported; 2 a usage error, a path that cannot be\n"
      "read, a config.txt that cannot be read (named on stderr, its kit left out),\n"
      "or standard output that cannot be written.\n",

@@ -224,7 +224,10 @@ void CliTest::specialConfigNeverHangs()
     QVERIFY(QFileInfo(tree.qpath("GDB/b/config.txt")).isFile() == false);
     if (writes) QVERIFY2(r.err.contains("nothing was changed"), r.err.constData());
     if (writes) QCOMPARE(tree.read("GDB/a/config.txt"), QByteArray("collar = 12\r\n"));
-    if (args.first() == "show") QCOMPARE(r.out.count('\n'), 33);  // a alone
+    if (args.first() == "show") {
+        QCOMPARE(r.out.count('\n'), 34);  // a alone, headed by its folder
+        QVERIFY2(r.out.startsWith(tree.qpath("GDB/a").toLocal8Bit() + ":\n"), r.out.constData());
+    }
 }
 
 void CliTest::checkReportsEveryUnreadableConfig_data()
@@ -1514,6 +1517,23 @@ void CliTest::exportGivesEachKitItsOwnValues()
     QCOMPARE(rows[1], QByteArray("\"a,1\",,,12,,,,,,,,,,,2,,,,,,,,,,,,,\"A\"\"B\",,,,,,,0,,,\r"));
     QCOMPARE(rows[2], QByteArray("b,,,,,,,,,,,,,,5,,,,,,,,,,,,,,,,,,\"x\"\"yz12\",,,,,\r"));
     QCOMPARE(rows[3], QByteArray("c" + QByteArray(37, ',') + "\r"));
+    // Two teams, each with a kit of the same name: each record starts with
+    // its PATH as given, as find prints it, and imports back from there.
+    tree.write("Other/p1/config.txt", "collar = 3\r\n");
+    tree.write("Club/p1/config.txt", "collar = 4\r\n");
+    RunOptions here;
+    here.workingDirectory = tree.qpath();
+    const Run two = kits({"export", "Other", "Club"}, here);
+    QCOMPARE(two.status, 0);
+    const QList<QByteArray> records = two.out.split('\n');
+    QVERIFY2(records.size() == 4 && records[1].startsWith("Other/p1,,,3,") && records[2].startsWith("Club/p1,,,4,"), two.out.constData());
+    tree.write("two.csv", two.out);
+    const Run back = kits({"import", "--dry-run", "--into", tree.qpath(), tree.qpath("two.csv")});
+    QVERIFY2(back.status == 0 && back.err.contains("2 kits read, 0 would change"), back.err.constData());
+    // show heads each kit with its folder when it shows several.
+    const Run shown = kits({"show", "Other/p1", "Club/p1"}, here);
+    QVERIFY2(shown.out.startsWith("Other/p1:\nshirt.model = \n") && shown.out.contains("\n\nClub/p1:\nshirt.model = \n"), shown.out.constData());
+    QVERIFY(!kits({"show", "Other/p1"}, here).out.contains("Other/p1:"));
 }
 
 void CliTest::exportJsonKeepsBytes()
