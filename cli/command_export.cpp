@@ -71,7 +71,10 @@ int runExport(const Args& a, Io& io)
             csvPathField(record, several ? k.path : k.relative);
             for (const kitconfig::KeyInfo& key : kitconfig::keyTable()) {
                 record.push_back(',');
-                csvField(record, value(key));
+                // A colour is text: one a spreadsheet would read as a
+                // number (000000, 001E05) is guarded as a path is.
+                if (key.kind == kitconfig::ValueKind::Colour) csvPathField(record, value(key));
+                else csvField(record, value(key));
             }
             record.append("\r\n");
         }

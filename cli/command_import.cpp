@@ -301,7 +301,9 @@ public:
                     continue;
                 }
                 if (c == pathColumn) rec.path = unguardedCsvPath(field, &guarded), rec.pathAsText = guarded;
-                else if (keys[c]) rec.cells.push_back({keys[c], unguardedCsvField(field)});
+                else if (keys[c])
+                    rec.cells.push_back({keys[c], keys[c]->kind == kitconfig::ValueKind::Colour ? unguardedCsvPath(field, nullptr)
+                                                                                                 : unguardedCsvField(field)});
             }
             return each(rec);
         }, error);

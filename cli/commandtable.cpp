@@ -78,13 +78,13 @@ const std::vector<CommandSpec> kCommands{
      "holds none). CSV (RFC 4180, with a header line) is the default and keeps every\n"
      "byte of paths and values exactly as it is, but that a cell starting with =, +,\n"
      "-, @ or ' (which a spreadsheet would run as a formula), and a path a\n"
-     "spreadsheet would read as a number or a date (007, 1E5), is written behind one\n"
-     "more ', which import takes off again. JSON is an array of objects and always\n"
-     "valid UTF-8: a path that is valid UTF-8 keeps its characters; the bytes of\n"
-     "other paths and of the values (8-bit text) are written as the Latin-1 code\n"
-     "points of the same value. PATH '-' reads paths from standard input, one per\n"
-     "line, or separated by NUL bytes with -0 (--null). --quiet turns the progress\n"
-     "line off.\n",
+     "spreadsheet would read as a number or a date (007, 1E5), and so a colour\n"
+     "(000000, 001E05), is written behind one more ', which import takes off again.\n"
+     "JSON is an array of objects and always valid UTF-8: a path that is valid UTF-8\n"
+     "keeps its characters; the bytes of other paths and of the values (8-bit text)\n"
+     "are written as the Latin-1 code points of the same value. PATH '-' reads paths\n"
+     "from standard input, one per line, or separated by NUL bytes with -0 (--null).\n"
+     "--quiet turns the progress line off.\n",
      "Exit status: 0 every kit exported; 2 a usage error, a path that cannot be\n"
      "read, a config.txt that cannot be read (named on stderr, its kit left out),\n"
      "or standard output that cannot be written.\n",

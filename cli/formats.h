@@ -24,10 +24,11 @@ bool readsAsNumber(std::string_view v);
 // A plain decimal number ("7", "007", "-1.5", "1E5", "1.00E+05") and its
 // value; false for anything else.
 bool numberValue(std::string_view v, long double& value);
-// A path cell: like csvField, and a name a spreadsheet would read as a number
-// also goes behind one apostrophe, so it stays text.
+// A path or colour cell: like csvField, and a text a spreadsheet would read
+// as a number (007, 000000, 001E05) also goes behind one apostrophe, so it
+// stays text.
 void csvPathField(std::string& out, std::string_view v);
-// A path cell as csvPathField was given it. `wasGuarded` says whether the
+// A path or colour cell as csvPathField was given it. `wasGuarded` says whether the
 // cell came behind the apostrophe (so no spreadsheet took it for a number).
 std::string unguardedCsvPath(std::string_view v, bool* wasGuarded);
 // The separator a header line of one cell was written with instead of

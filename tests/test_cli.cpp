@@ -1181,6 +1181,14 @@ void CliTest::spreadsheetColours_data()
     // Any value a spreadsheet read as a number, not only six digits.
     QTest::newRow("1e5 held, made 100000") << QByteArray("1e5") << QByteArray("100000") << QByteArray("refused:the spreadsheet turned 1e5 into 100000");
     QTest::newRow("12 held, made 12.0") << QByteArray("12") << QByteArray("12.0") << QByteArray("refused:the spreadsheet turned 12 into 12.0");
+    // As export guards a colour a spreadsheet would read as a number, and
+    // a spreadsheet saves it back: the guard comes off.
+    QTest::newRow("000000 guarded") << QByteArray("000000") << QByteArray("'000000") << QByteArray("unchanged");
+    QTest::newRow("001E05 guarded") << QByteArray("001E05") << QByteArray("'001E05") << QByteArray("unchanged");
+    QTest::newRow("00E100 guarded") << QByteArray("00E100") << QByteArray("'00E100") << QByteArray("unchanged");
+    QTest::newRow("a new colour of digits, guarded") << QByteArray("C01C28") << QByteArray("'123456") << QByteArray("written:123456");
+    QTest::newRow("an apostrophe before letters is no guard") << QByteArray("C01C28") << QByteArray("'C0FFEE")
+                                                             << QByteArray("refused:'C0FFEE");
 }
 
 void CliTest::spreadsheetNumbers_data()
@@ -1534,6 +1542,11 @@ void CliTest::exportGivesEachKitItsOwnValues()
     const Run shown = kits({"show", "Other/p1", "Club/p1"}, here);
     QVERIFY2(shown.out.startsWith("Other/p1:\nshirt.model = \n") && shown.out.contains("\n\nClub/p1:\nshirt.model = \n"), shown.out.constData());
     QVERIFY(!kits({"show", "Other/p1"}, here).out.contains("Other/p1:"));
+    // A colour a spreadsheet would read as a number goes behind a ', as a
+    // path does; the others as they are.
+    tree.write("Colours/k/config.txt", "shirt.color1 = 000000\r\nshirt.color2 = 001E05\r\nshirt.color3 = C01C28\r\nteam.color1 = 00e100\r\n");
+    const Run colours = kits({"export", tree.qpath("Colours")});
+    QVERIFY2(colours.out.contains(",'000000,'001E05,C01C28,") && colours.out.contains(",'00e100,"), colours.out.constData());
 }
 
 void CliTest::exportJsonKeepsBytes()
