@@ -13,6 +13,7 @@
 
 #include "editor/kitfinder.h"
 #include "editor/kitsession.h"
+#include "widgets/foldermodel.h"
 #include "widgets/widgets.h"
 
 namespace editor {
@@ -76,6 +77,19 @@ void FindPane::setRoot(const QString& root)
 }
 
 void FindPane::forgetKits() { finder_->forgetKits(); }
+
+void FindPane::follow(widgets::FolderTree* tree)
+{
+    connect(tree, &widgets::FolderTree::rootChanged, this, [this, tree] { setRoot(tree->rootFolderPath().trimmed()); });
+    connect(this, &FindPane::openFolder, tree, [tree](const QString& folder) { tree->selectFolder(folder); });
+    connect(this, &FindPane::ended, tree, [tree] {
+        // Back to the tree as it was, with what was chosen from the list selected.
+        tree->setFocus(Qt::OtherFocusReason);
+        if (tree->currentIndex().isValid()) tree->scrollTo(tree->currentIndex());
+    });
+    for (auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
+        connect(tree->folderModel(), signal, this, &FindPane::forgetKits);
+}
 
 void FindPane::addClearButton()
 {

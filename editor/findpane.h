@@ -12,6 +12,10 @@ class QListView;
 class QStringListModel;
 class QWidget;
 
+namespace widgets {
+class FolderTree;
+}
+
 namespace editor {
 
 class KitFinder;
@@ -33,6 +37,9 @@ public:
 
     // The GDB shown; empty: none. The field is emptied.
     void setRoot(const QString& root);
+    // Works with `tree`: the GDB it shows, the kit chosen shown there, Esc
+    // back to it, and its kit folders listed again when folders come or go.
+    void follow(widgets::FolderTree* tree);
     // Kit folders made or removed: listed again at the next search.
     void forgetKits();
     // Chooses the kit listed at `row`, as a click does.

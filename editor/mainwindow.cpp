@@ -49,6 +49,8 @@ MainWindow::MainWindow(ProgramFolders folders, WindowServices services, QWidget*
     registerCaptionFont();
     buildMenus();
     buildClientArea(services);
+    undo_ = new PanelUndo(panel_, undoItems_[0], undoItems_[1], undoItems_[2], [this](const QString& what) { return strip_->heldByWork(what); },
+                          [this] { valuesEdited(); }, this);
     fit_ = new ScreenFit(this, client_);
     // The GDB shown is read by work in the background too; it cannot
     // change while work runs (opening another GDB waits for it).
@@ -73,61 +75,8 @@ void MainWindow::buildMenus()
     exit_ = menus.exit;
     update_ = menus.update;
     about_ = menus.about;
-    undo_ = menus.undo;
-    redo_ = menus.redo;
-    revert_ = menus.revert;
+    undoItems_ = {menus.undo, menus.redo, menus.revert};
     connect(problemsAction_, &QAction::triggered, this, &MainWindow::showProblems);
-    connect(undo_, &QAction::triggered, this, &MainWindow::undoEdit);
-    connect(redo_, &QAction::triggered, this, &MainWindow::redoEdit);
-    connect(revert_, &QAction::triggered, this, &MainWindow::revertToSaved);
-}
-
-void MainWindow::startEditHistory()
-{
-    // Before the rows are made nothing can have been edited: the list
-    // starts with them.
-    if (panel_->rowsMade() && editable_) history_.reset(panel_->state());
-    else history_.clear();
-    updateEditActions();
-}
-
-void MainWindow::updateEditActions()
-{
-    const bool on = editable_ && !work_->busy() && history_.started();
-    undo_->setEnabled(on && history_.canUndo());
-    redo_->setEnabled(on && history_.canRedo());
-    revert_->setEnabled(on && panel_->state() != history_.base());
-}
-
-void MainWindow::showEditState(const PanelState& state)
-{
-    showingEditState_ = true;
-    panel_->setState(state);
-    showingEditState_ = false;
-    valuesEdited();  // the marks and Modified follow
-    updateEditActions();
-}
-
-void MainWindow::undoEdit()
-{
-    if (heldByWork(QStringLiteral("undone")) || !undo_->isEnabled()) return;
-    showEditState(history_.undo());
-}
-
-void MainWindow::redoEdit()
-{
-    if (heldByWork(QStringLiteral("redone")) || !redo_->isEnabled()) return;
-    showEditState(history_.redo());
-}
-
-void MainWindow::revertToSaved()
-{
-    if (heldByWork(QStringLiteral("reverted")) || !revert_->isEnabled()) return;
-    // A step of its own: Undo brings the edits back.
-    const PanelState saved = history_.base();
-    showEditState(saved);
-    history_.record(saved);
-    updateEditActions();
 }
 
 void MainWindow::buildClientArea(const WindowServices& services)
@@ -158,6 +107,9 @@ void MainWindow::buildClientArea(const WindowServices& services)
 
 void MainWindow::buildTree()
 {
+    // Finding kits: the field above the tree; while it holds text, the kits
+    // it finds are listed over the tree.
+    find_->follow(tree_);
     connect(tree_, &widgets::FolderTree::folderSelected, this, &MainWindow::folderSelected);
     connect(tree_, &widgets::FolderTree::selectionSetChanged, this, &MainWindow::selectionSetChanged);
     // A move away from unsaved edits is asked about before the tree moves:
@@ -176,7 +128,6 @@ void MainWindow::buildTree()
     });
     connect(tree_, &widgets::FolderTree::rootChanged, this, [this] {
         const QString root = tree_->rootFolderPath().trimmed();
-        find_->setRoot(root);
         problems_->checkNow();
         lockEditing(root.isEmpty() ? QString() : QStringLiteral("Showing"));
         // What the start did with a write that was killed stays in sight
@@ -195,17 +146,7 @@ void MainWindow::buildTree()
         watch_->watch(QString());
         QTimer::singleShot(0, this, [this, gone = shown_] { shownFolderGone(gone); });
     });
-
-    // Finding kits: the field above the tree; while it holds text, the kits
-    // it finds are listed over the tree.
-    connect(find_, &FindPane::openFolder, this, [this](const QString& folder) { tree_->selectFolder(folder); });
-    connect(find_, &FindPane::ended, this, [this] {
-        // Back to the tree as it was, with what was chosen from the list selected.
-        tree_->setFocus(Qt::OtherFocusReason);
-        if (tree_->currentIndex().isValid()) tree_->scrollTo(tree_->currentIndex());
-    });
-    // Kit folders made or removed: listed again at the next search, and
-    // the problems list checks again.
+    // Kit folders made or removed: the problems list checks again.
     problems_ = new ProblemsLink(this, find_->finder(), [this](const KitProblem& p) {
         if (!tree_->selectFolder(p.folder) || shown_ != p.folder) return;
         // The window comes forward with the finding's row in sight.
@@ -214,10 +155,7 @@ void MainWindow::buildTree()
         if (const kitconfig::KeyInfo* key = kitconfig::findKey(p.key.toStdString())) panel_->showRow(*key);
     }, folders_.settingsFile.isEmpty() ? QString() : QFileInfo(folders_.settingsFile).dir().filePath(QStringLiteral("window.ini")));
     for (auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
-        connect(tree_->folderModel(), signal, this, [this] {
-            find_->forgetKits();
-            problems_->checkSoon();
-        });
+        connect(tree_->folderModel(), signal, problems_, &ProblemsLink::checkSoon);
 }
 
 void MainWindow::paintEvent(QPaintEvent* event)
@@ -268,17 +206,7 @@ void MainWindow::valuesEdited()
     } else {
         now = editable_ && session_->valuesChanged();
     }
-    if (!showingEditState_ && history_.started() && editable_) {
-        // Everything one action changes (a click, and the switches of its
-        // group that follow it) is one step: the values changed before
-        // the event loop turns again go into the step begun.
-        history_.record(panel_->state(), inEditStep_);
-        if (!inEditStep_) {
-            inEditStep_ = true;
-            QMetaObject::invokeMethod(this, [this] { inEditStep_ = false; }, Qt::QueuedConnection);
-        }
-        updateEditActions();
-    }
+    undo_->edited();
     if (now == modified_) return;
     modified_ = now;
     strip_->setModified(modified_);
@@ -296,7 +224,7 @@ void MainWindow::lockEditing(const QString& why)
     strip_->clearKit();
     shown_.clear();
     watch_->watch(QString());
-    startEditHistory();
+    undo_->start(editable_);
     reportEvent(why);
 }
 
@@ -313,7 +241,7 @@ void MainWindow::folderSelected()
     editable_ = kind != kitconfig::KitFolderKind::NoKit;
     session_->takeValuesAsRead();
     modified_ = false;
-    startEditHistory();
+    undo_->start(editable_);
     strip_->setModified(false);
     strip_->setChangedOnDisk(false);
     // What the tool's check finds in this kit's config.txt.
@@ -329,7 +257,6 @@ void MainWindow::folderSelected()
 }
 
 void MainWindow::fitInto(const QRect& available, const QMargins& frame) { fit_->fitInto(available, frame); }
-
 
 void MainWindow::showKitPreview(kitconfig::KitFolderKind kind, const QString& folder)
 {
@@ -348,34 +275,20 @@ bool MainWindow::showResult(const SessionResult& result)
     return static_cast<bool>(result);
 }
 
-bool MainWindow::heldByWork(const QString& what)
-{
-    if (!work_->busy()) return false;
-    strip_->noteDuringWork(QStringLiteral("not %1: wait for it to end, or Cancel it").arg(what));
-    return true;
-}
-
 SessionResult MainWindow::inBackground(const QString& what, const std::function<SessionResult(WorkControl&)>& action)
 {
-    // The values the work writes stay as they are until it ends.
-    const bool panelOn = panel_->isEnabled(), saveOn = save_->isEnabled();
-    panel_->setEnabled(false);
-    save_->setEnabled(false);
-    std::optional<SessionResult> result = work_->run<SessionResult>(what, action);
-    panel_->setEnabled(panelOn);
-    save_->setEnabled(saveOn);
-    if (!result) return {kitconfig::Outcome::fail(kitconfig::Outcome::Busy, "other work is under way"), QStringLiteral("Not done: other work is under way")};
-    return *result;
+    const std::optional<SessionResult> result = work_->runHolding<SessionResult>(what, action, {panel_, save_});
+    return result ? *result : SessionResult{kitconfig::Outcome::fail(kitconfig::Outcome::Busy, "other work is under way"), QStringLiteral("Not done: other work is under way")};
 }
 
 bool MainWindow::saveChanged()
 {
-    if (heldByWork(QStringLiteral("saved"))) return false;
+    if (strip_->heldByWork(QStringLiteral("saved"))) return false;
     if (session_->isGroup()) return saveGroup();
     const SessionResult saved = session_->save(shown_);
     if (saved) {
         modified_ = false;
-        startEditHistory();  // the panel as saved: a new list
+        undo_->start(editable_);  // the panel as saved: a new list
         strip_->setModified(false);
         strip_->setChangedOnDisk(false);
         strip_->setFindings(session_->findings(), session_->missing());
@@ -396,7 +309,7 @@ QMenu* MainWindow::folderMenu(const QString& folder)
 
 bool MainWindow::restorePreviousVersion(const QString& folder)
 {
-    if (heldByWork(QStringLiteral("restored"))) return false;
+    if (strip_->heldByWork(QStringLiteral("restored"))) return false;
     const SessionResult restored = session_->restore(folder);
     // The kit is read again when it is the one shown.
     if (restored && selectedFolder() == folder) folderSelected();
@@ -502,7 +415,7 @@ void MainWindow::showKits(KitsRead kitsRead, const QStringList& folders)
     modified_ = false;
     session_->takeValuesAsRead();
     valuesEdited();  // no row changed yet
-    startEditHistory();
+    undo_->start(editable_);
     if (!read.unreadable.isEmpty()) {
         save_->setEnabled(false);
         strip_->setFindings(read.unreadable);
@@ -534,7 +447,7 @@ bool MainWindow::saveGroup()
 
 bool MainWindow::selectKitsBelow(const QString& folder)
 {
-    if (heldByWork(QStringLiteral("selected"))) return false;
+    if (strip_->heldByWork(QStringLiteral("selected"))) return false;
     const std::optional<QStringList> found = work_->run<QStringList>(QStringLiteral("Finding the kits below %1").arg(placeOf(folder)),
                                                                      [&](WorkControl& w) { return session_->kitsBelow(folder, &w); });
     if (!found) return false;
@@ -559,13 +472,13 @@ bool MainWindow::selectKitsBelow(const QString& folder)
 
 bool MainWindow::copySettings(const QString& folder)
 {
-    if (heldByWork(QStringLiteral("copied"))) return false;
+    if (strip_->heldByWork(QStringLiteral("copied"))) return false;
     return showResult(session_->copy(folder));
 }
 
 bool MainWindow::pasteSettings(const QStringList& folders)
 {
-    if (heldByWork(QStringLiteral("pasted"))) return false;
+    if (strip_->heldByWork(QStringLiteral("pasted"))) return false;
     const SessionResult pasted = inBackground(QStringLiteral("Pasting into %1").arg(counted(std::size_t(folders.size()), "folder", "folders")),
                                               [&](WorkControl& w) { return session_->paste(folders, &w); });
     if (pasted) rereadAfterWrite(folders);
@@ -574,7 +487,7 @@ bool MainWindow::pasteSettings(const QStringList& folders)
 
 bool MainWindow::restoreRun(const std::string& id)
 {
-    if (heldByWork(QStringLiteral("restored"))) return false;
+    if (strip_->heldByWork(QStringLiteral("restored"))) return false;
     QStringList folders;
     const SessionResult restored = inBackground(QStringLiteral("Restoring a save"),
                                                 [&](WorkControl& w) { return session_->restoreRun(id, &folders, &w); });
@@ -592,7 +505,7 @@ ProblemsPanel* MainWindow::showProblems() { return problems_->show(); }
 
 bool MainWindow::mayLeaveEdits(const QString& what)
 {
-    if (heldByWork(what)) return false;
+    if (strip_->heldByWork(what)) return false;
     if (!modified_) return true;
     const QString whose = session_->isGroup() ? counted(session_->groupKits().size(), "kit", "kits") : placeOf(shown_);
     const QString message = QStringLiteral("The changes to %1 are not saved.\nSave them before %2?").arg(whose, what);

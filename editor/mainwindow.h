@@ -2,7 +2,6 @@
 // The main window: the folder tree, the kit preview with its back-number
 // glyph, the editing panel, "Save Changed", the menus and the status strip.
 
-#include "editor/edithistory.h"
 #include <QImage>
 #include <QMainWindow>
 #include <QTimer>
@@ -18,6 +17,7 @@
 #include "editor/findpane.h"
 #include "editor/kitsession.h"
 #include "editor/menus.h"
+#include "editor/panelundo.h"
 #include "editor/statusstrip.h"
 #include "editor/work.h"
 #include "kitconfig/kitfolder.h"
@@ -113,13 +113,11 @@ public:
     // The problems list (made when first shown), and its menu item.
     ProblemsPanel* showProblems();
     QAction* problemsAction() const { return problemsAction_; }
-    QAction* undoAction() const { return undo_; }
-    QAction* redoAction() const { return redo_; }
-    QAction* revertAction() const { return revert_; }
-    // Undo, redo and revert to saved, as their menu items do.
-    void undoEdit();
-    void redoEdit();
-    void revertToSaved();
+    QAction* undoAction() const { return undoItems_[0]; }
+    QAction* redoAction() const { return undoItems_[1]; }
+    QAction* revertAction() const { return undoItems_[2]; }
+    // Undo, as its menu item does.
+    void undoEdit() { undo_->undo(); }
 
     // The editing session behind the window.
     KitSession& session() { return *session_; }
@@ -195,8 +193,6 @@ private:
     // Runs an action on many kits in the background, the panel held still
     // meanwhile; refused while other work runs.
     SessionResult inBackground(const QString& what, const std::function<SessionResult(WorkControl&)>& action);
-    // True (and said) when work under way holds `what` back.
-    bool heldByWork(const QString& what);
     void shownChangedOnDisk();
     // The kit shown went from disk (renamed or removed) with unsaved edits:
     // they stay until the user says what becomes of them.
@@ -204,10 +200,6 @@ private:
     // Saves the values shown into `folder` and shows it.
     bool saveInto(const QString& folder);
     void valuesEdited();
-    // A new undo list from the panel as it is now (read or saved).
-    void startEditHistory();
-    void showEditState(const PanelState& state);
-    void updateEditActions();
     void selectionSetChanged();
     void leaveGroup();
     bool saveGroup();
@@ -235,12 +227,8 @@ private:
     WorkRunner* work_ = nullptr;
     ProblemsLink* problems_ = nullptr;
     QAction* problemsAction_ = nullptr;
-    QAction* undo_ = nullptr;
-    QAction* redo_ = nullptr;
-    QAction* revert_ = nullptr;
-    EditHistory history_;
-    bool showingEditState_ = false;  // undo or redo under way: no new step
-    bool inEditStep_ = false;        // values changed in this turn of the event loop join one step
+    std::array<QAction*, 3> undoItems_{};  // Edit: undo, redo, revert to saved
+    PanelUndo* undo_ = nullptr;
     std::unique_ptr<KitSession> session_;
     QString startNote_;  // what the start did with a killed write, until the GDB shows
     bool modified_ = false;

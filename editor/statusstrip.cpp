@@ -231,8 +231,16 @@ void StatusStrip::reportUpdateCheck(const QString& text, bool running)
     else updateTimer_->start(10000);
 }
 
+bool StatusStrip::heldByWork(const QString& what)
+{
+    if (!work_ || !work_->busy()) return false;
+    noteDuringWork(QStringLiteral("not %1: wait for it to end, or Cancel it").arg(what));
+    return true;
+}
+
 void StatusStrip::follow(WorkRunner& work, QWidget* window)
 {
+    work_ = &work;
     connect(&work, &WorkRunner::started, this, [this](const QString& what) { showWork(what, WorkControl::Phase::Checking, 0, 0); });
     connect(&work, &WorkRunner::progressed, this, &StatusStrip::showWork);
     connect(&work, &WorkRunner::finished, this, &StatusStrip::endWork);

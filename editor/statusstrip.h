@@ -53,6 +53,9 @@ public:
     void endWork();
     // A word said while work runs: what was held back, and why.
     void noteDuringWork(const QString& text);
+    // True, and said, when the work followed is under way: `what` is held
+    // ("not saved: wait for it to end, or Cancel it").
+    bool heldByWork(const QString& what);
 
     QLabel* label() const { return status_; }
     QPushButton* detailsButton() const { return details_; }
@@ -89,6 +92,7 @@ private:
     QPushButton* details_ = nullptr;
     QLabel* credit_ = nullptr;
     QLabel* updateStatus_ = nullptr;
+    const WorkRunner* work_ = nullptr;
     QTimer* updateTimer_ = nullptr;
     QProgressBar* progress_ = nullptr;
     QPushButton* cancel_ = nullptr;

@@ -7,11 +7,15 @@
 // the kits again, saying how it went) stays in order.
 
 #include <QObject>
+#include <QWidget>
 #include <QString>
 
 #include <atomic>
 #include <functional>
 #include <optional>
+#include <vector>
+#include <utility>
+#include <initializer_list>
 
 class QTimer;
 
@@ -73,6 +77,17 @@ public:
     {
         std::optional<R> result;
         if (!runOnThread(what, [&](WorkControl& control) { result.emplace(work(control)); })) return std::nullopt;
+        return result;
+    }
+    // The same with `held` disabled meanwhile (what the work writes stays as
+    // it is until it ends), and as they were again afterwards.
+    template <typename R>
+    std::optional<R> runHolding(const QString& what, const std::function<R(WorkControl&)>& work, std::initializer_list<QWidget*> held)
+    {
+        std::vector<std::pair<QWidget*, bool>> were;
+        for (QWidget* w : held) were.emplace_back(w, w->isEnabled()), w->setEnabled(false);
+        std::optional<R> result = run<R>(what, work);
+        for (const auto& [w, on] : were) w->setEnabled(on);
         return result;
     }
 
