@@ -39,6 +39,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (read != (fields > 0)) std::abort();
     if (read && buffer.compare(0, kReaderHeader.size(), kReaderHeader) != 0) std::abort();
 
+    // Every key's first place, found in one pass, is where a plain search
+    // finds it, in the reader's buffer and in the raw bytes alike.
+    for (const std::string_view text : {std::string_view(buffer), bytes}) {
+        const KeyPositions at = firstPositions(text);
+        for (const KeyInfo& k : keyTable())
+            if (at[keyIndex(k)] != text.find(k.key)) std::abort();
+    }
+
     MemoryKit kit;
     applyConfigText(buffer, kit);
     for (const KeyInfo& k : keyTable()) {
