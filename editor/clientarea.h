@@ -17,6 +17,11 @@ class KitPanel;
 class KitPreview;
 class StatusStrip;
 
+// Where the status strip begins, in twips from the top of the controls,
+// and how high it is: it stands below the scrolled controls, in sight.
+inline constexpr int kStripTopTw = 9360;
+inline constexpr int kStripHeightTw = 375;
+
 struct ClientArea {
     QWidget* client = nullptr;
     widgets::FolderTree* tree = nullptr;

@@ -23,10 +23,12 @@ void ScreenFit::fitInto(const QRect& available, const QMargins& frame) { widgets
 
 void ScreenFit::measure(int chrome)
 {
-    // The controls' own size; a window less high than that scrolls them,
-    // and may be wider by the scroll bar so that nothing else scrolls.
-    whole_ = QSize(client_->width(), client_->height() + (chrome >= 0 ? chrome : window_->menuBar()->sizeHint().height()));
-    auto* scroll = static_cast<QScrollArea*>(window_->centralWidget());
+    // The controls' own size and the strip below them; a window less high
+    // than that scrolls the controls (the strip stays in sight), and may be
+    // wider by the scroll bar so that nothing else scrolls.
+    auto* scroll = window_->findChild<QScrollArea*>(QStringLiteral("ClientScroll"));
+    const int strip = window_->findChild<QWidget*>(QStringLiteral("StripArea"))->height();
+    whole_ = QSize(client_->width(), client_->height() + strip + (chrome >= 0 ? chrome : window_->menuBar()->sizeHint().height()));
     window_->setMaximumSize(whole_.width() + scroll->verticalScrollBar()->sizeHint().width(), whole_.height());
     window_->setMinimumSize(QSize(whole_.width() / 3, whole_.height() / 3));
 }

@@ -24,7 +24,7 @@ namespace {
 constexpr int kStatusLeftTw = 900;
 constexpr int kStatusWidthTw = 6000;
 constexpr int kDetailsWidthTw = 960;
-constexpr int kStripTopTw = 9360;
+constexpr int kStripTopTw = 0;  // the strip's own area
 // While work runs: its bar and Cancel at the segment's right end.
 constexpr int kBarWidthTw = 900;
 constexpr int kCancelWidthTw = 900;

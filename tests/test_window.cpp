@@ -362,14 +362,19 @@ void WindowTest::windowFitsTheScreen()
     // Less high than the controls: wider by the scroll bar, where the
     // screen is wide enough, so that only the height scrolls.
     if (!roomForAll && available.width() >= w.maximumWidth() + frame.left() + frame.right()) QCOMPARE(w.width(), w.maximumWidth());
-    // What does not fit scrolls into sight: the status strip at the bottom too.
+    // What does not fit scrolls into sight.
     auto* scroll = f.child<QScrollArea>("ClientScroll");
     QTRY_COMPARE(scroll->verticalScrollBar()->maximum() > 0, !roomForAll);
     // Only up and down, where the screen is wide enough.
     if (available.width() >= w.maximumWidth() + frame.left() + frame.right()) QCOMPARE(scroll->horizontalScrollBar()->maximum(), 0);
-    scroll->ensureWidgetVisible(w.statusLabel());
-    const QRect strip(w.statusLabel()->mapTo(scroll->viewport(), QPoint(0, 0)), w.statusLabel()->size());
-    QVERIFY(scroll->viewport()->rect().contains(strip));
+    // The status strip, where a save says how it went, is in sight without
+    // scrolling, below the controls that scroll, at every scale.
+    QTRY_VERIFY(w.statusLabel()->isVisible());
+    const QRect strip(w.statusLabel()->mapTo(&w, QPoint(0, 0)), w.statusLabel()->size());
+    QVERIFY2(w.rect().contains(strip), qPrintable(QStringLiteral("%1,%2 in %3x%4").arg(strip.x()).arg(strip.y()).arg(w.width()).arg(w.height())));
+    const QRect seen(scroll->viewport()->mapTo(&w, QPoint(0, 0)), scroll->viewport()->size());
+    QVERIFY(!seen.intersects(strip));
+    QCOMPARE(strip.top(), seen.bottom() + 1 + (scroll->horizontalScrollBar()->isVisible() ? scroll->horizontalScrollBar()->height() : 0));
 }
 
 void WindowTest::layoutInTwips()
@@ -380,7 +385,8 @@ void WindowTest::layoutInTwips()
     QCOMPARE(editor::rowsInWindowOrder().size(), std::size_t(33));
     EditorFixture f;
     editor::MainWindow& w = f.window();
-    QCOMPARE(f.child<QWidget>("ClientArea")->size(), QSize(713, 649));
+    QCOMPARE(f.child<QWidget>("ClientArea")->size(), QSize(713, 624));
+    QCOMPARE(f.child<QWidget>("StripArea")->size(), QSize(713, 25));  // below the controls
     w.layout()->activate();
     // As large as the controls (and a scroll bar beside them) at most, and
     // smaller on purpose.
