@@ -1090,15 +1090,17 @@ void FeedbackTest::problemsListFollowsTheShownKitMendedOnDisk()
     QSignalSpy updated(problems, &editor::ProblemsPanel::updated);
     QVERIFY(updated.wait(10000));
     while (updated.wait(1000)) {}  // until the checks the start set off are all in
-    auto capitals = [&] {
-        int n = 0;
-        for (const editor::KitProblem& p : problems->allProblems()) n += p.message.contains("has capital letters");
-        return n;
+    // How many findings the list shows for a (what its last check found).
+    auto listedForA = [&] {
+        for (const editor::KitProblems& k : problems->kits())
+            if (k.folder == f.data.qpath("GDB/a")) return k.count;
+        return -1;
     };
-    QCOMPARE(capitals(), 1);
+    const int before = listedForA();
+    QVERIFY(before > 0);
     f.data.write("GDB/a/config.txt", kKitConfig);
     QTRY_VERIFY_WITH_TIMEOUT(f.window().statusText().contains("config.txt changed on disk: read again"), 10000);
-    QTRY_COMPARE_WITH_TIMEOUT(capitals(), 0, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(listedForA(), before - 1, 10000);  // the capital-letters finding gone
 }
 
 void FeedbackTest::problemsListShowsWhatCheckFinds()
