@@ -1093,7 +1093,7 @@ void FeedbackTest::problemsListFollowsTheShownKitMendedOnDisk()
     // How many findings the list shows for a (what its last check found).
     auto listedForA = [&] {
         for (const editor::KitProblems& k : problems->kits())
-            if (k.folder == f.data.qpath("GDB/a")) return k.count;
+            if (QDir::fromNativeSeparators(k.folder).endsWith("/GDB/a")) return k.count;
         return -1;
     };
     const int before = listedForA();
