@@ -318,7 +318,7 @@ private:
         std::set<std::string_view> seen;
         for (auto& [name, value] : columns) {
             if (!seen.insert(name).second) {
-                refuse(rec, "column '" + name + "' comes twice");
+                refuse(rec, "key '" + name + "' comes twice in the record");
                 continue;
             }
             if (value.find('\0') != std::string::npos) {

@@ -231,6 +231,11 @@ private:
                 // A number, as jq writes a value it computed: a whole number
                 // is taken for a list or a switch key, as its digits.
                 if (!number(name, value)) return false;
+            } else if (const std::string_view word = literal(); !word.empty()) {
+                // null, true and false are JSON, but no kit value.
+                return fail("'" + kitconfig::printable(name) + "': " + std::string(word) + " is no value here (" +
+                            (word == "null" ? "leave the key out, or write \"\", to keep the kit's value"
+                                            : "a switch is \"0\" or \"1\", a list's entry its text") + ")");
             } else if (!string(value)) {
                 return false;
             }
@@ -243,6 +248,13 @@ private:
             }
             return expect('}');
         }
+    }
+    // null, true or false at the reading place, when one stands there.
+    std::string_view literal() const
+    {
+        for (const std::string_view word : {std::string_view("null"), std::string_view("true"), std::string_view("false")})
+            if (t_.substr(i_, word.size()) == word) return word;
+        return {};
     }
     bool number(const std::string& name, std::string& out)
     {
@@ -259,9 +271,22 @@ private:
                         (key ? "a colour is six hexadecimal digits in a string" : "write it as a string") + ")");
         const bool whole = text.find_first_not_of("0123456789") == std::string::npos && !text.empty() &&
                            (text.size() == 1 || text[0] != '0');
-        if (!whole) return fail(shown + text + " is no whole number of 0 or more");
-        out = text;
-        return true;
+        if (whole) {
+            out = text;
+            return true;
+        }
+        // A JSON number whose value is whole (11.0, 1.1e1), as a program
+        // computing values may write it: taken as that whole number.
+        long double value = 0;
+        const std::size_t intEnd = text.find_first_of(".eE");
+        const std::string_view intPart = std::string_view(text).substr(0, intEnd);
+        const bool json = !intPart.empty() && intPart.find_first_not_of("0123456789") == std::string_view::npos &&
+                          (intPart.size() == 1 || intPart[0] != '0') && numberValue(text, value);
+        if (json && value >= 0 && value <= 1e6 && value == std::floor(value)) {
+            out = std::to_string(static_cast<long long>(value));
+            return true;
+        }
+        return fail(shown + text + " is no whole number of 0 or more");
     }
     bool hex4(std::uint32_t& v)
     {

@@ -1119,7 +1119,16 @@ void CliTest::jsonDecoding_data()
     QTest::newRow("a whole number for a list") << QByteArray("{\"path\": \"k\", \"collar\": 3}") << QByteArray("ok");
     QTest::newRow("a number for a colour") << QByteArray("{\"path\": \"k\", \"shirt.color1\": 100000}")
                                            << QByteArray("'shirt.color1': the number 100000 is no value here (a colour is six hexadecimal digits in a string)");
-    QTest::newRow("a fraction") << QByteArray("{\"path\": \"k\", \"collar\": 3.0}") << QByteArray("line 2 (record 1, k): 'collar': 3.0 is no whole number");
+    QTest::newRow("a whole number written with a fraction") << QByteArray("{\"path\": \"k\", \"collar\": 3.0}") << QByteArray("ok");
+    QTest::newRow("a whole number with an exponent") << QByteArray("{\"path\": \"k\", \"collar\": 0.3e1}") << QByteArray("ok");
+    QTest::newRow("a fraction") << QByteArray("{\"path\": \"k\", \"collar\": 3.5}") << QByteArray("line 2 (record 1, k): 'collar': 3.5 is no whole number");
+    QTest::newRow("a leading zero with a fraction") << QByteArray("{\"path\": \"k\", \"collar\": 03.0}") << QByteArray("'collar': 03.0 is no whole number");
+    QTest::newRow("null") << QByteArray("{\"path\": \"k\", \"collar\": null}")
+                          << QByteArray("'collar': null is no value here (leave the key out, or write \"\", to keep the kit's value)");
+    QTest::newRow("false") << QByteArray("{\"path\": \"k\", \"name.enable\": false}")
+                           << QByteArray("'name.enable': false is no value here (a switch is \"0\" or \"1\"");
+    QTest::newRow("a key twice") << QByteArray("{\"path\": \"k\", \"collar\": \"3\", \"collar\": \"4\"}")
+                                 << QByteArray("key 'collar' comes twice in the record");
     QTest::newRow("a negative number") << QByteArray("{\"path\": \"k\", \"collar\": -3}") << QByteArray("'collar': -3 is no whole number");
     QTest::newRow("a leading zero") << QByteArray("{\"path\": \"k\", \"collar\": 01}") << QByteArray("'collar': 01 is no whole number");
     QTest::newRow("a number for the path") << QByteArray("{\"path\": 7, \"collar\": \"3\"}") << QByteArray("'path': the number 7 is no value here");
