@@ -48,41 +48,27 @@ timeout 300 "$wine" msiexec /x "$("$wine" winepath -w "$msi_file" 2>/dev/null | 
 windows_only "the installer: install, run, uninstall, nothing left" "$([ $ok = 1 ] && echo 1)"
 
 # The installer opened by a double-click: its pages (welcome, the folder,
-# progress, done) taken with the keyboard, as a user takes them.
+# progress, done) taken with the keyboard, as a user takes them. (The folder
+# offered is what the silent install above takes.)
 "$here/scripts/install-deps.sh" xdotool >/dev/null
 ui_display=":$((300 + RANDOM % 100))"
 Xvfb "$ui_display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
 ui_xvfb=$!
 sleep 1
-ok=1
-# Wine's windows go to the display of the session's first program: the
-# session so far (started with no display) ends first, and nothing else
-# starts one before the installer.
-msi_w="$("$wine" winepath -w "$msi_file" 2>/dev/null | tr -d '\r')"
-"$wineserver_bin" -k 2>/dev/null || true
-"$wineserver_bin" -w 2>/dev/null || true
-(DISPLAY="$ui_display" timeout 300 "$wine" msiexec /i "$msi_w" >/dev/null 2>&1 &)
 page() {  # waits for the installer's window, then presses a key in it
   local seen=0
   for _ in $(seq 1 150); do DISPLAY="$ui_display" xdotool search --name 'Ardelle Loomwright Setup' >/dev/null 2>&1 && seen=1 && break; sleep 0.2; done
   sleep 2
   [ $seen = 1 ] && DISPLAY="$ui_display" xdotool key "$1"
 }
-page Return || { ok=0; echo "no welcome page"; }     # Next
-page Return || ok=0                                  # Install, in the folder offered
-sleep 15
-page Return || ok=0                                  # Finish
-"$wineserver_bin" -w
-[ -x "$pf/bin/ardelle-loomwright.exe" ] && [ -f "$pf/share/ardelle-loomwright/config.txt" ] || { ok=0; echo "not installed from its pages"; }
-timeout 300 "$wine" msiexec /x "$msi_w" /qn >/dev/null 2>&1 || ok=0
-"$wineserver_bin" -w
-[ ! -e "$pf" ] || { ok=0; echo "left behind:"; find "$pf" | head; }
-windows_only "the installer's pages: welcome, folder, progress, done" "$([ $ok = 1 ] && echo 1)"
+msi_w="$("$wine" winepath -w "$msi_file" 2>/dev/null | tr -d '\r')"
 
-# A folder of the user's typed on the folder page, then Return: every file
-# goes there (none under Program Files), the Start-menu entry and the
-# uninstall entry with them; a repair keeps it there, and the uninstall
-# takes it all away.
+# Wine's windows go to the display of the session's first program: the
+# session so far (started with no display) ends first, and nothing else
+# starts one before the installer. A folder of the user's typed on the
+# folder page, then Return: every file goes there (none under Program
+# Files), the Start-menu entry and the uninstall entry with them; a repair
+# keeps it there, and the uninstall takes it all away.
 ok=1
 typed_w='C:\Games\Kit Tools'
 typed="$("$wine" winepath -u "$typed_w" 2>/dev/null)"
@@ -127,4 +113,4 @@ timeout 300 "$wine" msiexec /x "$msi_w" /qn >/dev/null 2>&1 || ok=0
 [ -z "$(find "$WINEPREFIX/drive_c" -name 'Ardelle Loomwright.lnk' 2>/dev/null)" ] || { ok=0; echo "the Start-menu entry is left"; }
 ! "$wine" reg query 'HKLM\Software\Ardelle Loomwright' >/dev/null 2>&1 || { ok=0; echo "the registry key is left"; }
 kill "$ui_xvfb" 2>/dev/null || true
-windows_only "the installer's folder page: a folder typed gets every file, the entry, a repair and a clean uninstall" "$([ $ok = 1 ] && echo 1)"
+windows_only "the installer's pages (welcome, folder, progress, done): a folder typed gets every file, the entry, a repair and a clean uninstall" "$([ $ok = 1 ] && echo 1)"
