@@ -6,7 +6,6 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
-#include <utility>
 #include <QFileInfo>
 #include <QShortcut>
 #include <QFile>
@@ -233,6 +232,7 @@ void MainWindow::folderSelected()
     // Several folders selected: the selection's own signal shows them.
     if (tree_->selectedFolderPaths().size() > 1) return;
     leaveGroup();
+    undo_->start(false);  // nothing the reading fills in is a step
     const QString folder = selectedFolder();
     shown_ = folder;
     const kitconfig::KitFolderKind kind = session_->select(folder);
@@ -360,6 +360,7 @@ void MainWindow::kitsSelected(const QStringList& folders)
 {
     // Nothing counts as an edit while the rows are filled.
     editable_ = modified_ = false;
+    undo_->start(false);
     strip_->setModified(false);
     panel_->clearGroupMarks();
     shown_.clear();

@@ -71,11 +71,10 @@ void PanelUndo::redo()
 void PanelUndo::revert()
 {
     if (held_(QStringLiteral("reverted")) || !revert_->isEnabled()) return;
-    // A step of its own: Undo brings the edits back.
+    // A step of its own (recorded as the panel's change is, once shown):
+    // Undo brings the edits back.
     const PanelState saved = history_.base();
     show(saved);
-    history_.record(saved);
-    update();
 }
 
 }  // namespace editor
