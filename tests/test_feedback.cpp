@@ -131,6 +131,7 @@ private slots:
     void findFieldNarrowsAndEscReturns();
     void problemsListShowsWhatCheckFinds();
     void problemsListFollowsTheShownKitMendedOnDisk();
+    void unreadableFileWhereNoneWasIsSeen();
     void anOlderSearchNeverShowsOverANewerOne();
     void aSearchWaitingForTheKitsSurvivesTheTreeChanging();
 };
@@ -1101,6 +1102,21 @@ void FeedbackTest::problemsListFollowsTheShownKitMendedOnDisk()
     f.data.write("GDB/a/config.txt", kKitConfig);
     QTRY_VERIFY_WITH_TIMEOUT(f.window().statusText().contains("config.txt changed on disk: read again"), 10000);
     QTRY_COMPARE_WITH_TIMEOUT(listedForA(), before - 1, 10000);  // the capital-letters finding gone
+}
+
+void FeedbackTest::unreadableFileWhereNoneWasIsSeen()
+{
+    // A kit of a picture alone is shown; a config.txt too large to read
+    // comes: the strip says it cannot be read and Save goes off.
+    EditorFixture f;
+    f.data.write("GDB/a/kit.png", pngOfColour(8, 8, Qt::red));
+    f.window().tree()->setRootFolderPath(f.data.qpath("GDB"));
+    f.window().show();
+    QVERIFY(f.select(f.data.qpath("GDB/a")));
+    QVERIFY(f.window().saveButton()->isEnabled());
+    f.data.write("GDB/a/config.txt", QByteArray(2 * 1024 * 1024, 'x'));
+    QTRY_VERIFY_WITH_TIMEOUT(f.window().statusText().contains("cannot be read"), 10000);
+    QVERIFY(!f.window().saveButton()->isEnabled());
 }
 
 void FeedbackTest::problemsListShowsWhatCheckFinds()

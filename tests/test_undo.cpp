@@ -151,7 +151,7 @@ void UndoTest::teamEditMarksFollow()
 {
     EditorFixture f;
     f.data.write("GDB/a/config.txt", kKit);
-    f.data.write("GDB/b/config.txt", QByteArray(kKit).replace("collar = 7", "collar = 9"));
+    f.data.write("GDB/b/config.txt", QByteArray(kKit).replace("collar = 7", "collar = 9").replace("back.number.enable = 1", "back.number.enable = 0"));
     f.window().tree()->setRootFolderPath(f.data.qpath("GDB"));
     f.window().show();
     QVERIFY(QTest::qWaitForWindowActive(&f.window()));
@@ -174,10 +174,27 @@ void UndoTest::teamEditMarksFollow()
     QVERIFY(!w.isModified());
     w.redoAction()->trigger();
     QVERIFY(w.panel()->isRowChanged(collar) && w.isModified());
+    // Kits that differ on a switch: its group's boxes show a partial state
+    // with their lists open; a click sets them, and undo brings the partial
+    // state back, the lists open again.
+    QVERIFY(f.box(12)->isPartial());
+    QTest::mouseClick(f.box(12), Qt::LeftButton);
+    turn();
+    QVERIFY(!f.box(12)->isPartial());
+    if (f.box(12)->value() == 1) {  // checked: unchecked once more, the lists locked
+        QTest::mouseClick(f.box(12), Qt::LeftButton);
+        turn();
+    }
+    QVERIFY(!f.list(12)->isEnabled());
+    w.undoAction()->trigger();
+    if (!f.box(12)->isPartial()) w.undoAction()->trigger();
+    QVERIFY(f.box(12)->isPartial() && f.box(13)->isPartial());
+    QVERIFY(f.list(12)->isEnabled() && f.list(13)->isEnabled());
     // Only the rows changed are written, each kit in place.
     QVERIFY(w.saveChanged());
     QTRY_VERIFY(f.data.read("GDB/b/config.txt").contains("collar = 5\r\n"));
     QCOMPARE(f.data.read("GDB/a/config.txt"), QByteArray(kKit).replace("collar = 7", "collar = 5"));
+    QVERIFY(f.data.read("GDB/b/config.txt").contains("back.number.enable = 0"));  // the switch left as each kit had it
 }
 
 void UndoTest::revertAndNewLists()
