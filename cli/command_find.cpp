@@ -30,7 +30,7 @@ int runFind(const Args& a, Io& io)
         writeBytes(io.out, line);
     }, [&](const std::string& path, const std::string& why) {
         failed = true;
-        complain(io.err, "find", printable(path) + ": " + printable(why));
+        complain(io.err, "find", path + ": " + why);
     });
     io.out.flush();
     if (failed) return kFailed;

@@ -233,7 +233,7 @@ private:
                 if (!number(name, value)) return false;
             } else if (const std::string_view word = literal(); !word.empty()) {
                 // null, true and false are JSON, but no kit value.
-                return fail("'" + kitconfig::printable(name) + "': " + std::string(word) + " is no value here (" +
+                return fail("'" + name + "': " + std::string(word) + " is no value here (" +
                             (word == "null" ? "leave the key out, or write \"\", to keep the kit's value"
                                             : "a switch is \"0\" or \"1\", a list's entry its text") + ")");
             } else if (!string(value)) {
@@ -264,7 +264,7 @@ private:
                                   t_[i_] == '+' || t_[i_] == '-'))
             ++i_;
         const std::string text(t_.substr(start, i_ - start));
-        const std::string shown = "'" + kitconfig::printable(name) + "': ";
+        const std::string shown = "'" + name + "': ";
         const kitconfig::KeyInfo* key = kitconfig::findKey(name);
         if (!key || key->kind == kitconfig::ValueKind::Colour)
             return fail(shown + "the number " + text + " is no value here (" +
@@ -290,7 +290,7 @@ private:
     }
     bool hex4(std::uint32_t& v)
     {
-        if (i_ + 4 > t_.size()) return fail("a \\u escape is cut short");
+        if (i_ + 4 > t_.size()) return fail("a Unicode escape is cut short");
         v = 0;
         for (int k = 0; k < 4; ++k) {
             const char c = t_[i_++];
@@ -298,7 +298,7 @@ private:
             if (c >= '0' && c <= '9') v |= std::uint32_t(c - '0');
             else if (c >= 'a' && c <= 'f') v |= std::uint32_t(c - 'a' + 10);
             else if (c >= 'A' && c <= 'F') v |= std::uint32_t(c - 'A' + 10);
-            else return fail("a \\u escape holds no hexadecimal digits");
+            else return fail("a Unicode escape holds no hexadecimal digits");
         }
         return true;
     }
@@ -361,7 +361,7 @@ private:
                 utf8(out, cp);
                 break;
             }
-            default: return fail(std::string("an unknown escape \\") + e);
+            default: return fail(std::string("an unknown escape: a backslash before '") + e + "'");
             }
         }
     }

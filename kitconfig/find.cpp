@@ -94,16 +94,16 @@ bool parseFindQuery(const std::vector<std::string>& terms, FindQuery& query, std
                 else if (!name.empty())
                     for (const KeyInfo& k : keyTable())
                         if (k.key.substr(0, name.size()) == name) keys.push_back(&k);
-                if (keys.empty()) return fail("'" + printable(word) + "': no key is named or starts with '" + printable(name) + "'");
+                if (keys.empty()) return fail("'" + word + "': no key is named or starts with '" + name + "'");
                 query.missing.push_back(std::move(keys));
                 continue;
             }
             if (const std::size_t eq = word.find('='); eq != std::string::npos && eq > 0) {
                 const std::string name = foldForFind(word.substr(0, eq));
                 const KeyInfo* key = findKey(name);
-                if (!key) return fail("'" + printable(word) + "': no key is named '" + printable(name) + "'");
+                if (!key) return fail("'" + word + "': no key is named '" + name + "'");
                 std::string value, message;
-                if (!normaliseValue(*key, word.substr(eq + 1), value, &message)) return fail(printable(message));
+                if (!normaliseValue(*key, word.substr(eq + 1), value, &message)) return fail(message);
                 query.values.push_back({key, value});
                 continue;
             }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "kitconfig/check.h"
+#include "kitconfig/platform.h"
 
 namespace kitconfig {
 
@@ -46,6 +47,10 @@ std::size_t utf8At(std::string_view s, std::size_t i, std::uint32_t& cp)
 std::string printable(std::string_view s)
 {
     static const char* hex = "0123456789abcdef";
+    // A backslash in a name is doubled, so that a folder named a\nb (a
+    // backslash and an n) never prints as one holding a line break does. Where it separates the
+    // parts of a path (Windows) no name holds one, and it is left alone.
+    constexpr bool backslashSeparates = os::kSeparators.find('\\') != std::string_view::npos;
     std::string out;
     out.reserve(s.size());
     auto byte = [&](unsigned char v) {
@@ -55,7 +60,8 @@ std::string printable(std::string_view s)
     };
     for (std::size_t i = 0; i < s.size(); ++i) {
         const auto c = static_cast<unsigned char>(s[i]);
-        if (c == '\n') out.append("\\n");
+        if (c == '\\' && !backslashSeparates) out.append("\\\\");
+        else if (c == '\n') out.append("\\n");
         else if (c == '\r') out.append("\\r");
         else if (c == '\t') out.append("\\t");
         else if (c < 0x20 || c == 0x7F) byte(c);

@@ -12,7 +12,9 @@
 namespace kitconfig {
 
 // Control characters shown as \n, \t, \x1b ..., so a folder name or a value
-// can neither start a line of its own nor drive the terminal.
+// can neither start a line of its own nor drive the terminal; a backslash
+// shown as \\ (except on Windows, where no name holds one), so no two
+// names print alike. Apply it once: it is not idempotent.
 std::string printable(std::string_view s);
 
 // The switches as config.txt holds them: "0", "1", what else it says, or

@@ -665,6 +665,7 @@ void FeedbackTest::hostileNamesAreDrawnEscaped_data()
 #ifndef _WIN32
     QTest::newRow("line break") << QStringLiteral("Team\nX") << QStringLiteral("Team\\nX");
     QTest::newRow("terminal escape") << QStringLiteral("Team\x1b[31mX") << QStringLiteral("Team\\x1b[31mX");
+    QTest::newRow("backslash") << QStringLiteral("Team\\nX") << QStringLiteral("Team\\\\nX");
 #endif
 }
 

@@ -42,6 +42,7 @@ private slots:
     void toolUndoRestoresAndIsUndoable();
     void toolHistoryListsChangedLines();
     void toolHistoryAllMarksMissingFolders();
+    void backslashAndLineBreakNeverPrintAlike();
     void concurrentSetsKeepEveryVersion();
     void storeIsPrivateAndBounded();
     void sourcesAndNumbersAreBounded();
@@ -203,6 +204,36 @@ void HistoryTest::toolHistoryListsChangedLines()
     QVERIFY(r.out.contains("\n    -collar = 5\n"));
     QVERIFY(r.out.contains("\n    +collar = 9\n"));
     QVERIFY(kits({"history", tree.qpath("GDB")}, data).out.startsWith("no versions kept"));
+}
+
+void HistoryTest::backslashAndLineBreakNeverPrintAlike()
+{
+#ifdef _WIN32
+    QSKIP("Windows allows neither a backslash nor a line break in a name");
+#else
+    // Two folders whose names differ only in a backslash and an n against a
+    // line break: every command that names them tells them apart.
+    TempTree tree;
+    const QString data = tree.qpath("data");
+    for (const QString& name : {QStringLiteral("a\\nb"), QStringLiteral("a\nb")}) {
+        tree.write("GDB/" + name + "/config.txt", "collar = 99\r\n");
+        QCOMPARE(kits({"set", "--create", "collar=5", "--", tree.qpath("GDB/" + name)}, data).status, 0);
+        tree.write("GDB/" + name + "/config.txt", "collar = 99\r\n");
+    }
+    const QByteArray slash = "GDB/a\\\\nb", line = "GDB/a\\nb";
+    const auto both = [&](const QByteArray& text) {
+        QVERIFY2(text.contains(slash) && text.contains(line), text.constData());
+    };
+    both(kits({"find", tree.qpath("GDB")}, data).out);
+    both(kits({"check", tree.qpath("GDB")}, data).out);
+    both(kits({"show", tree.qpath("GDB/a\\nb"), tree.qpath("GDB/a\nb")}, data).out);
+    both(kits({"history", "--all"}, data).out);
+    both(kits({"show", tree.qpath("GDB/a\\nb/x"), tree.qpath("GDB/a\nb/x")}, data).err);
+    // A message that is built around a name escapes it once, not twice.
+    const Run term = kits({"find", tree.qpath("GDB"), "co\\llar=5"}, data);
+    QCOMPARE(term.status, 2);
+    QVERIFY2(term.err.contains("'co\\\\llar=5': no key is named 'co\\\\llar'"), term.err.constData());
+#endif
 }
 
 void HistoryTest::toolHistoryAllMarksMissingFolders()
