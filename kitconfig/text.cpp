@@ -139,17 +139,17 @@ bool normaliseValue(const KeyInfo& key, std::string_view v, std::string& normali
 
 namespace {
 
-// Lines with their own line ends, so a diff of a CR LF file applies to it.
+// Lines with their own line ends, split where patch splits them: after
+// each line feed. A CR before it stays the line's end, so a diff of a CR LF
+// file applies to it; a CR anywhere else is part of the line, so a file of
+// CR-only or mixed line ends gives a diff that applies too.
 std::vector<std::string_view> splitKeepingEnds(std::string_view text)
 {
     std::vector<std::string_view> lines;
     std::size_t start = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\r' || text[i] == '\n') {
-            if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-            lines.push_back(text.substr(start, i + 1 - start));
-            start = i + 1;
-        }
+    for (std::size_t i = text.find('\n'); i != std::string_view::npos; i = text.find('\n', start)) {
+        lines.push_back(text.substr(start, i + 1 - start));
+        start = i + 1;
     }
     if (start < text.size()) lines.push_back(text.substr(start));
     return lines;
@@ -157,16 +157,42 @@ std::vector<std::string_view> splitKeepingEnds(std::string_view text)
 
 void appendDiffLine(std::string& out, char kind, std::string_view line, bool escape)
 {
-    std::size_t body = line.size();
-    while (body > 0 && (line[body - 1] == '\n' || line[body - 1] == '\r')) --body;
+    const bool ended = !line.empty() && line.back() == '\n';
+    std::size_t body = line.size() - (ended ? 1 : 0);
+    if (ended && body > 0 && line[body - 1] == '\r') --body;
     out.push_back(kind);
     if (escape) out.append(printable(line.substr(0, body)));
     else out.append(line.substr(0, body));
-    if (body == line.size()) {
-        out.append("\n\\ No newline at end of file\n");
-    } else {
-        out.append(line.substr(body));
+    if (ended) out.append(line.substr(body));
+    else out.append("\n\\ No newline at end of file\n");
+}
+
+// The name in a diff's header as GNU diff writes it: as it is, or, when it
+// holds a character patch would take otherwise (a line break, a control
+// character, a quote or a backslash), in double quotes with C escapes,
+// which patch reads back. For a terminal, every byte beyond ASCII is
+// escaped too once the name is quoted, and a name is quoted whenever
+// printable() would change it.
+std::string diffName(const std::string& path, bool escape)
+{
+    constexpr bool backslashSeparates = os::kSeparators.find('\\') != std::string_view::npos;
+    const auto special = [&](unsigned char c) { return c < 0x20 || c == 0x7F || c == '"' || (c == '\\' && !backslashSeparates); };
+    bool quote = std::any_of(path.begin(), path.end(), [&](char c) { return special(static_cast<unsigned char>(c)); });
+    if (escape && !quote) quote = printable(path) != path;
+    if (!quote) return path;
+    std::string out = "\"";
+    for (const char ch : path) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c == '"' || c == '\\') out.append(1, '\\').push_back(ch);
+        else if (c == '\n') out.append("\\n");
+        else if (c == '\t') out.append("\\t");
+        else if (c == '\r') out.append("\\r");
+        else if (c < 0x20 || c == 0x7F || (escape && c >= 0x80)) {
+            const char digits[] = {'\\', char('0' + (c >> 6)), char('0' + ((c >> 3) & 7)), char('0' + (c & 7))};
+            out.append(digits, sizeof digits);
+        } else out.push_back(ch);
     }
+    return out + "\"";
 }
 
 }  // namespace
@@ -274,11 +300,11 @@ std::string unifiedDiff(const std::string& path, std::string_view before, std::s
             if (ops[q].kind != '-') ++bCount;
         }
         if (out.empty()) {
-            const std::string shown = escape ? printable(path) : path;
-            // A name with a space ends in a TAB, as GNU diff writes it, so
-            // patch takes the whole name.
-            const std::string end = shown.find(' ') != std::string::npos ? "\t\n" : "\n";
-            out = (before.empty() ? std::string("--- /dev/null\n") : "--- a/" + shown + end) + "+++ b/" + shown + end;
+            const std::string a = diffName("a/" + path, escape), b = diffName("b/" + path, escape);
+            // An unquoted name with a space ends in a TAB, as GNU diff writes
+            // it, so patch takes the whole name.
+            const std::string end = a.front() != '"' && a.find(' ') != std::string::npos ? "\t\n" : "\n";
+            out = (before.empty() ? std::string("--- /dev/null\n") : "--- " + a + end) + "+++ " + b + end;
         }
         const std::size_t aStart = ops[start].ai + (aCount ? 1 : 0), bStart = ops[start].bi + (bCount ? 1 : 0);
         out += "@@ -" + std::to_string(aStart) + "," + std::to_string(aCount) + " +" + std::to_string(bStart) + "," +

@@ -128,6 +128,8 @@ private slots:
     void outputCannotBeForged();
     void jsonKeepsUtf8Paths();
     void dryRunAppliesWithPatch();
+    void dryRunOfHostileNamesApplies_data();
+    void dryRunOfHostileNamesApplies();
     void progressDrawnByTimeNotByKits();
     void boundedInput_data();
     void boundedInput();
@@ -570,6 +572,49 @@ void CliTest::dryRunAppliesWithPatch()
 #endif
 }
 
+void CliTest::dryRunOfHostileNamesApplies_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<QByteArray>("header");  // how the new file is named
+    QTest::newRow("line break") << QStringLiteral("nl\nx") << QByteArray("collar = 1\r\n") << QByteArray("+++ \"b/GDB/nl\\nx/config.txt\"\n");
+    QTest::newRow("quote") << QStringLiteral("q\"x") << QByteArray("collar = 1\r\n") << QByteArray("+++ \"b/GDB/q\\\"x/config.txt\"\n");
+    QTest::newRow("backslash") << QStringLiteral("b\\x") << QByteArray("collar = 1\r\n") << QByteArray("+++ \"b/GDB/b\\\\x/config.txt\"\n");
+    QTest::newRow("tab and space") << QStringLiteral("t\t x") << QByteArray("collar = 1\r\n") << QByteArray("+++ \"b/GDB/t\\t x/config.txt\"\n");
+    QTest::newRow("escape byte") << QStringLiteral("e\x1bx") << QByteArray("collar = 1\r\n") << QByteArray("+++ \"b/GDB/e\\033x/config.txt\"\n");
+    QTest::newRow("accent, unquoted") << QStringLiteral("Caf\u00e9") << QByteArray("collar = 1\r\n") << QByteArray("+++ b/GDB/Caf\xc3\xa9/config.txt\n");
+    QTest::newRow("space, unquoted") << QStringLiteral("p 2") << QByteArray("collar = 1\r\n") << QByteArray("+++ b/GDB/p 2/config.txt\t\n");
+    QTest::newRow("CR-only lines") << QStringLiteral("k") << QByteArray("name.y = 2\rcollar = 1\rname.x = 3\r") << QByteArray("+++ b/GDB/k/config.txt\n");
+    QTest::newRow("mixed lines") << QStringLiteral("k") << QByteArray("name.y = 2\ncollar = 1\r\nx\ry\r\nname.x = 3") << QByteArray("+++ b/GDB/k/config.txt\n");
+    QTest::newRow("CR alone at the end") << QStringLiteral("k") << QByteArray("collar = 1\r\nname.x = 3\r") << QByteArray("+++ b/GDB/k/config.txt\n");
+}
+
+void CliTest::dryRunOfHostileNamesApplies()
+{
+    POSIX_ONLY("applies the diff with GNU patch");
+#ifndef _WIN32
+    // The dry run's diff, written to a file or a pipe, names the kit as GNU
+    // diff would and applies with patch, byte for byte what the real run
+    // writes.
+    QFETCH(QString, name);
+    QFETCH(QByteArray, before);
+    QFETCH(QByteArray, header);
+    TempTree dry, real;
+    for (TempTree* t : {&dry, &real}) t->write("GDB/" + name + "/config.txt", before);
+    RunOptions o;
+    o.workingDirectory = dry.root();
+    const Run diff = kits({"set", "--dry-run", "collar=5", "--", "GDB/" + name}, o);
+    QCOMPARE(diff.status, 0);
+    QVERIFY2(diff.out.contains("\n" + header), diff.out.constData());
+    QCOMPARE(applyPatch(dry.root(), diff.out), 0);
+    o.workingDirectory = real.root();
+    QCOMPARE(kits({"set", "collar=5", "--", "GDB/" + name}, o).status, 0);
+    QVERIFY(real.read("GDB/" + name + "/config.txt") != before);
+    QCOMPARE(dry.read("GDB/" + name + "/config.txt"), real.read("GDB/" + name + "/config.txt"));
+    QCOMPARE(dry.entries("GDB/" + name), QStringList{"config.txt"});
+#endif
+}
+
 void CliTest::diffOfRandomEditsApplies()
 {
     POSIX_ONLY("applies the diff with GNU patch");
@@ -577,11 +622,14 @@ void CliTest::diffOfRandomEditsApplies()
     // The diff of two texts turns the first into the second, whatever the
     // edits: many random pairs, each applied by patch.
     std::mt19937 rng(20261213);
-    const char* pool[] = {"collar = 1\r\n", "collar = 2\r\n", "name.y = 3\n", "# note\r\n", "\r\n", "shirt.color1 = C01C28\r\n"};
-    for (int round = 0; round < 150; ++round) {
+    // CR-only and mixed line ends among them: patch ends a line at a line
+    // feed only.
+    const char* pool[] = {"collar = 1\r\n", "collar = 2\r\n", "name.y = 3\n", "# note\r\n", "\r\n", "shirt.color1 = C01C28\r\n",
+                          "collar = 4\r", "\r", "a\rb\n"};
+    for (int round = 0; round < 200; ++round) {
         auto text = [&](int lines) {
             std::string t;
-            for (int i = 0; i < lines; ++i) t += pool[rng() % 6];
+            for (int i = 0; i < lines; ++i) t += pool[rng() % std::size(pool)];
             if (rng() % 5 == 0) t += "tail without end";
             return t;
         };
