@@ -193,6 +193,13 @@ public:
     bool checkHeader(const Refuse& refuse, std::string* error)
     {
         if (json_) return true;
+        // A spreadsheet set to another separator: said once, plainly,
+        // whether it quoted its cells or not.
+        if (const char sep = otherSeparator(text_)) {
+            *error = ":1: this file separates its cells with '" + std::string(sep == '\t' ? "TAB" : ";") +
+                     "': save it comma-separated";
+            return false;
+        }
         bool any = false;
         std::string why;
         const bool ok = parseCsv(text_, [&](CsvRecord& rec) {
@@ -206,12 +213,6 @@ public:
         }
         if (!any) {
             *error = ": no header line";
-            return false;
-        }
-        // A spreadsheet set to another separator: said once, plainly.
-        if (const char sep = otherSeparator(header_)) {
-            *error = ":1: this file separates its cells with '" + std::string(sep == '\t' ? "TAB" : ";") +
-                     "': save it comma-separated";
             return false;
         }
         std::set<std::string> seen;

@@ -158,6 +158,7 @@ public:
     bool records(const std::function<bool(JsonRecord&)>& each)
     {
         skip();
+        if (peek('{')) return lines(each);
         if (!expect('[')) return false;
         skip();
         if (peek(']')) {
@@ -184,6 +185,24 @@ public:
     }
 
 private:
+    // JSON Lines, as jq -c writes an array's records: one object after
+    // another, each on a line of its own.
+    bool lines(const std::function<bool(JsonRecord&)>& each)
+    {
+        for (;;) {
+            JsonRecord rec{line_, {}};
+            ++record_;
+            path_.clear();
+            inRecord_ = true;
+            if (!object(rec)) return false;
+            inRecord_ = false;
+            if (!each(rec)) return true;
+            const std::size_t line = line_;
+            skip();
+            if (i_ == t_.size()) return true;
+            if (line_ == line) return fail("record " + std::to_string(record_ + 1) + " must start on a line of its own");
+        }
+    }
     bool fail(const std::string& why)
     {
         // Inside a record, its number and (once read) its path: records
@@ -376,12 +395,18 @@ private:
 
 }  // namespace
 
-char otherSeparator(const std::vector<std::string>& header)
+char otherSeparator(std::string_view text)
 {
-    if (header.size() != 1) return 0;
-    for (char sep : {';', '\t'})
-        if (header[0].find(sep) != std::string::npos) return sep;
-    return 0;
+    if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+    bool quoted = false, semicolon = false, tab = false;
+    for (const char c : text.substr(0, text.find('\n'))) {
+        if (c == '"') quoted = !quoted;
+        else if (quoted) continue;
+        else if (c == ',') return 0;
+        else if (c == ';') semicolon = true;
+        else if (c == '\t') tab = true;
+    }
+    return semicolon ? ';' : tab ? '\t' : 0;
 }
 
 std::string unguardedCsvField(std::string_view v)

@@ -31,9 +31,10 @@ void csvPathField(std::string& out, std::string_view v);
 // A path or colour cell as csvPathField was given it. `wasGuarded` says whether the
 // cell came behind the apostrophe (so no spreadsheet took it for a number).
 std::string unguardedCsvPath(std::string_view v, bool* wasGuarded);
-// The separator a header line of one cell was written with instead of
-// commas (';' or TAB, as a spreadsheet set to another language writes), or 0.
-char otherSeparator(const std::vector<std::string>& header);
+// The separator the first line of a CSV text was written with instead of
+// commas (';' or TAB, as a spreadsheet set to another language writes),
+// quoted cells or not; 0 when it has a comma outside quotes or neither.
+char otherSeparator(std::string_view text);
 
 // One JSON string. Control characters are escaped. With `utf8Ok`, text that
 // is valid UTF-8 keeps its characters (folder names); otherwise, and for any
@@ -65,7 +66,8 @@ struct JsonRecord {
     std::size_t line;
     std::vector<std::pair<std::string, std::string>> members;
 };
-// Parses an array of flat objects with string values. Strings are decoded
+// Parses an array of flat objects with string values, or the same objects
+// one to a line (JSON Lines, as jq -c writes them). Strings are decoded
 // as RFC 8259 says: escapes (surrogate pairs included) give the character in
 // UTF-8, a lone surrogate is refused; raw bytes stay as they are. False with
 // a message.

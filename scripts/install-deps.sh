@@ -19,6 +19,7 @@ packages=("$@")
   desktop-file-utils appstream  # checks of the installed desktop entry and metadata
   dpkg-dev                   # dpkg-shlibdeps for the Debian package
   patch                      # the tool's diffs are tested with it
+  jq                         # the tool's JSON is read back through it
 )
 
 missing=()

@@ -159,6 +159,7 @@ private slots:
     void csvGuardsFormulas();
     void jsonDecoding_data();
     void jsonDecoding();
+    void jsonLinesAreRead();
     void importFromStandardInput();
     void showPrintsAllKeysInTableOrder();
     void showCarriesOverLikeTheWindow();
@@ -1094,6 +1095,7 @@ void CliTest::importRefusals_data()
     QTest::newRow("line break inside a cell") << QByteArray("\"uni\n/x\",1,\r\nuni/a,99,\r\n") << QByteArray("5: collar: '99'");
     QTest::newRow("unknown column") << QByteArray("path,colar\r\nuni/a,1\r\n") << QByteArray("1: 'colar' is no key");
     QTest::newRow("separated by semicolons") << QByteArray("path;collar\r\nuni/a;1\r\n") << QByteArray("1: this file separates its cells with ';': save it comma-separated");
+    QTest::newRow("separated by quoted semicolons") << QByteArray("\"path\";\"collar\"\r\n\"uni/a\";1\r\n") << QByteArray("1: this file separates its cells with ';'");
     QTest::newRow("separated by TABs") << QByteArray("path\tcollar\r\nuni/a\t1\r\n") << QByteArray("1: this file separates its cells with 'TAB'");
     QTest::newRow("config.txt a FIFO") << QByteArray("uni/fifo,1,\r\n") << QByteArray("3: <GDB>/uni/fifo/config.txt: cannot be read: not a regular file");
     QTest::newRow("config.txt a folder") << QByteArray("uni/folder,1,\r\n") << QByteArray("3: <GDB>/uni/folder/config.txt: cannot be read: it is a folder");
@@ -1115,7 +1117,7 @@ void CliTest::importRefusals()
     tree.write("GDB/uni/folder/kit.png", "x");
     tree.mkdir("GDB/uni/folder/config.txt");
     const auto before = snapshot(tree.qpath("GDB"));
-    tree.write("bad.csv", csv.startsWith("path") ? csv : "path,collar,team.color1\r\n\"uni/b,2\",7,\r\n" + csv);
+    tree.write("bad.csv", csv.startsWith("path") || csv.startsWith("\"path") ? csv : "path,collar,team.color1\r\n\"uni/b,2\",7,\r\n" + csv);
     const Run r = kits({"import", "--into", tree.qpath("GDB"), tree.qpath("bad.csv")});
     QCOMPARE(r.status, 2);
     message.replace("<GDB>", tree.qpath("GDB").toLocal8Bit());
@@ -1185,6 +1187,34 @@ void CliTest::jsonDecoding_data()
                                               << QByteArray("kits.json:2 (record 2, ./k): './k' comes twice (first on line 2, record 1)");
     QTest::newRow("a value refused on a shared line") << QByteArray("{\"path\": \"k\", \"collar\": \"3\"}, {\"path\": \"Atl\xc3\xa9tico\", \"collar\": \"99\"}")
                                                       << QByteArray("kits.json:2 (record 2, Atl\xc3\xa9tico): collar: '99' is not allowed");
+}
+
+void CliTest::jsonLinesAreRead()
+{
+    // Records one to a line, as jq -c '.[]' writes an export's, read from a
+    // pipe with no --format: told from CSV by their first byte.
+    TempTree tree;
+    tree.write("GDB/a/config.txt", "collar = 3\r\n");
+    tree.write("GDB/b/config.txt", "collar = 3\r\n");
+    RunOptions o;
+    o.input = "{\"path\":\"a\",\"collar\":\"5\"}\n{\"path\":\"b\",\"collar\":6}\n";
+    const Run r = kits({"import", "--into", tree.qpath("GDB"), "-"}, o);
+    QVERIFY2(r.status == 0, r.err.constData());
+    QCOMPARE(tree.read("GDB/a/config.txt"), QByteArray("collar = 5\r\n"));
+    QCOMPARE(tree.read("GDB/b/config.txt"), QByteArray("collar = 6\r\n"));
+    // Two records on one line are no JSON Lines: refused, nothing written.
+    o.input = "{\"path\":\"a\",\"collar\":\"7\"} {\"path\":\"b\",\"collar\":\"7\"}\n";
+    const Run shared = kits({"import", "--into", tree.qpath("GDB"), "-"}, o);
+    QCOMPARE(shared.status, 2);
+    QVERIFY2(shared.err.contains("<stdin>: not JSON as export writes it: line 1: record 2 must start on a line of its own"), shared.err.constData());
+    QCOMPARE(tree.read("GDB/a/config.txt"), QByteArray("collar = 5\r\n"));
+    // The export itself, through jq.
+    QProcess jq;
+    jq.setWorkingDirectory(tree.root());
+    jq.start("sh", {"-c", QStringLiteral("'%1' export --format json GDB | jq -c '.[]' | '%1' import --dry-run --into GDB -").arg(KITS_TOOL)});
+    QVERIFY(jq.waitForFinished(60000));
+    const QByteArray said = jq.readAllStandardError();
+    QVERIFY2(jq.exitCode() == 0 && said.contains("2 kits read, 0 would change"), said.constData());
 }
 
 void CliTest::jsonDecoding()

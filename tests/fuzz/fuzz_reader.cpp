@@ -111,7 +111,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (!cli::isValidUtf8(json)) std::abort();
     }
     cli::parseCsv(bytes, records, nullptr);
-    if (!records.empty()) cli::otherSeparator(records.front().fields);
+    cli::otherSeparator(bytes);
     std::vector<cli::JsonRecord> objects;
     cli::parseJsonRecords(bytes, objects, nullptr);
 
