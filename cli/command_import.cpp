@@ -95,6 +95,42 @@ std::vector<std::string> spreadsheetForms(const std::string& colour)
     return forms;
 }
 
+// Whether a spreadsheet writes a value it read in this form: a number as
+// 7, -1.5, 1E+05 or 1.00E+05 (never 007 or 1.50), a truth value as TRUE or
+// FALSE, a date or a time in any form (they differ with the locale).
+bool spreadsheetWrites(std::string_view cell)
+{
+    long double value = 0;
+    switch (spreadsheetReading(cell, &value)) {
+    case CellReading::Text: return false;
+    case CellReading::Date: return true;
+    case CellReading::Truth: return cell == "TRUE" || cell == "FALSE";
+    case CellReading::Number: break;
+    }
+    if (!numberValue(cell, value)) return false;  // 1,000 and $5 are written as 1000 and 5
+    std::string_view digits = cell;
+    if (!digits.empty() && digits.front() == '-') digits.remove_prefix(1);
+    const std::size_t e = digits.find_first_of("Ee");
+    if (e != std::string_view::npos) return digits.substr(e, 2) == "E+" || digits.substr(e, 2) == "E-";
+    const std::size_t point = digits.find('.');
+    if (digits.size() > 1 && digits[0] == '0' && point != 1) return false;  // a leading zero
+    return point == std::string_view::npos || (digits.back() != '0' && digits.back() != '.');
+}
+
+std::string readingName(CellReading r)
+{
+    return r == CellReading::Date ? "a date" : r == CellReading::Truth ? "a truth value" : "a number";
+}
+
+// Up to `most` names, joined by commas, and how many more there are.
+std::string joined(const std::vector<std::string>& names, std::size_t most)
+{
+    std::string out;
+    for (std::size_t i = 0; i < names.size() && i < most; ++i) out += (i ? ", " : "") + names[i];
+    if (names.size() > most) out += " and " + std::to_string(names.size() - most) + " more";
+    return out;
+}
+
 bool sameText(std::string_view a, std::string_view b)
 {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
@@ -477,17 +513,25 @@ public:
                     opened = kitconfig::Outcome::done();
                 }
             }
-            // A folder name a spreadsheet read as a number comes back as
-            // another spelling of it (007 as 7, 1E5 as 100000): never taken
-            // for the folder of that other spelling.
-            if (!rec.pathAsText && rel.find('/') == std::string::npos) {
-                if (const std::string twin = numberTwin(rel); !twin.empty()) {
-                    refuse(rec, opened.code == kitconfig::Outcome::Missing
-                                    ? folder + ": the spreadsheet turned " + twin + " into " + rel +
-                                          "; format the path column as text (export writes such names behind an apostrophe)"
-                                    : folder + ": folders " + rel + " and " + twin +
-                                          " read as the same number, so a spreadsheet may have turned one into the other; "
-                                          "write the cell as '" + rel + " to mean this folder");
+            // A folder name a spreadsheet read as a number, a date or a truth
+            // value comes back in the form it writes such a value (007 as 7,
+            // 1E5 as 100000, true as TRUE): never taken for another folder,
+            // and named for what it probably was.
+            if (!rec.pathAsText && spreadsheetWrites(rel)) {
+                const std::vector<std::string> twins = spreadsheetTwins(rel);
+                const std::string asText = "format the path column as text (export writes such names behind an apostrophe)";
+                if (opened.code == kitconfig::Outcome::Missing) {
+                    std::string made = "a spreadsheet probably made " + rel + " of ";
+                    if (twins.size() == 1) made += "the folder " + twins.front();
+                    else if (!twins.empty()) made += "one of the folders " + joined(twins, 5);
+                    else made = "the cell reads as " + readingName(spreadsheetReading(rel)) + ", which a spreadsheet may have made of a folder name";
+                    refuse(rec, folder + ": " + opened.cause + "; " + made + "; " + asText);
+                    return true;
+                }
+                if (!twins.empty()) {
+                    refuse(rec, folder + ": folders " + rel + " and " + joined(twins, 5) +
+                                    " read as the same value, so a spreadsheet may have turned one into the other; "
+                                    "write the cell as '" + rel + " to mean this folder");
                     return true;
                 }
             }
@@ -657,24 +701,49 @@ public:
 
 private:
     static constexpr std::size_t kShownRefusals = 50;
-    // Another folder directly below GDB whose name is the same number as
-    // `name` ("007" for "7"), or empty. The names are listed once.
-    std::string numberTwin(const std::string& name)
+    // The other folders below GDB whose paths a spreadsheet reads as the
+    // same number or truth value as `name` ("007" and "7.0" for "7", "true"
+    // for "TRUE", "1 1/2" for "1.5"), sorted. The names are listed once.
+    std::vector<std::string> spreadsheetTwins(const std::string& name)
     {
         long double value = 0;
-        if (!numberValue(name, value)) return {};
-        if (!numberNamesListed) {
-            numberNamesListed = true;
+        const CellReading reading = spreadsheetReading(name, &value);
+        if (reading != CellReading::Number && reading != CellReading::Truth) return {};
+        if (!readNamesListed) {
+            readNamesListed = true;
             std::vector<kitconfig::os::FolderEntry> entries;
+            const auto add = [this](std::string name) {
+                long double v = 0;
+                const CellReading r = spreadsheetReading(name, &v);
+                if (r != CellReading::Text) readNames.push_back({r, v, std::move(name)});
+            };
+            std::size_t nested = 0;
             if (gdbFolder.list(entries))
                 for (kitconfig::os::FolderEntry& e : entries) {
-                    long double v = 0;
-                    if (e.kind == kitconfig::os::FolderEntry::Folder && numberValue(e.name, v)) numberNames.emplace_back(v, std::move(e.name));
+                    if (e.kind != kitconfig::os::FolderEntry::Folder) continue;
+                    // A team named by digits ("1", "1 1") with kits named by
+                    // digits makes paths a spreadsheet reads whole: 1 1/2 as
+                    // 1.5, 3/5 as a date. Their kits are listed too (the
+                    // first 100 such teams).
+                    const bool digitsTeam = !e.name.empty() && e.name.size() <= 11 && e.name.front() != ' ' && e.name.back() != ' ' &&
+                                            e.name.find_first_not_of("0123456789 ") == std::string::npos &&
+                                            std::count(e.name.begin(), e.name.end(), ' ') <= 1;
+                    kitconfig::os::Folder team;
+                    std::vector<kitconfig::os::FolderEntry> kits;
+                    if (digitsTeam && nested++ < 100 && team.openBelow(gdbFolder, e.name, kitconfig::joinPath(gdbFolder.path(), e.name)) &&
+                        team.list(kits))
+                        for (const kitconfig::os::FolderEntry& k : kits)
+                            if (k.kind == kitconfig::os::FolderEntry::Folder) add(e.name + "/" + k.name);
+                    add(std::move(e.name));
                 }
+            std::sort(readNames.begin(), readNames.end(), [](const ReadName& a, const ReadName& b) { return a.name < b.name; });
         }
-        for (const auto& [v, other] : numberNames)
-            if (v == value && other != name) return other;
-        return {};
+        std::vector<std::string> twins;
+        for (const ReadName& other : readNames)
+            if (other.reading == reading && other.name != name &&
+                (reading == CellReading::Number ? other.value == value : sameText(other.name, name)))
+                twins.push_back(other.name);
+        return twins;
     }
 
     Refuse refuser()
@@ -715,8 +784,13 @@ private:
         std::size_t line = 0;
         std::string path;
     };
-    bool numberNamesListed = false;
-    std::vector<std::pair<long double, std::string>> numberNames;  // folders below GDB named like numbers
+    struct ReadName {
+        CellReading reading;
+        long double value;
+        std::string name;
+    };
+    bool readNamesListed = false;
+    std::vector<ReadName> readNames;  // folders below GDB a spreadsheet reads as no text
     std::set<std::size_t> sharedLines;  // lines that hold more than one record (bounded: only named in refusals)
     std::map<std::size_t, std::size_t> repeats;
     std::map<std::size_t, First> firsts;

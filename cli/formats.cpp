@@ -12,12 +12,11 @@ namespace cli {
 // A spreadsheet also runs a formula behind a TAB or a carriage return.
 bool startsLikeAFormula(std::string_view v) { return !v.empty() && std::string_view("=+-@'\t\r").find(v[0]) != std::string_view::npos; }
 
-void csvField(std::string& out, std::string_view v)
+namespace {
+
+// A field's text, in quotes when it holds a comma, a quote, CR or LF.
+void quotedField(std::string& out, std::string_view v)
 {
-    // A spreadsheet runs a cell that starts like a formula: such a cell is
-    // written behind one apostrophe, which the import takes off again.
-    const std::string guarded = startsLikeAFormula(v) ? "'" + std::string(v) : std::string();
-    if (!guarded.empty()) v = guarded;
     if (v.find_first_of(",\"\r\n") == std::string_view::npos) {
         out.append(v);
         return;
@@ -28,6 +27,15 @@ void csvField(std::string& out, std::string_view v)
         out.push_back(c);
     }
     out.push_back('"');
+}
+
+}  // namespace
+
+void csvField(std::string& out, std::string_view v)
+{
+    // A spreadsheet runs a cell that starts like a formula: such a cell is
+    // written behind one apostrophe, which the import takes off again.
+    quotedField(out, startsLikeAFormula(v) ? "'" + std::string(v) : std::string(v));
 }
 
 bool isValidUtf8(std::string_view s)
@@ -440,40 +448,158 @@ bool numberValue(std::string_view v, long double& value)
     return std::isfinite(value);
 }
 
-bool readsAsNumber(std::string_view v)
+namespace {
+
+bool equalsFolded(std::string_view a, std::string_view b)
 {
-    // Blanks around the cell are dropped by a spreadsheet as it reads it.
-    while (!v.empty() && v.front() == ' ') v.remove_prefix(1);
-    while (!v.empty() && v.back() == ' ') v.remove_suffix(1);
-    if (v.empty()) return false;
-    long double unused = 0;
-    if (numberValue(v, unused)) return true;
-    if (v.back() == '%' && numberValue(v.substr(0, v.size() - 1), unused)) return true;
-    // Dates and times: groups of digits joined by - / . or :.
-    std::size_t groups = 0;
-    bool inGroup = false;
-    for (const char c : v) {
-        if (isDigit(c)) {
-            if (!inGroup) ++groups;
-            inGroup = true;
-        } else if (c == '-' || c == '/' || c == '.' || c == ':') {
-            if (!inGroup) return false;
-            inGroup = false;
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+// A month's name or its first three letters, in English, any case.
+bool isMonth(std::string_view w)
+{
+    static constexpr std::string_view months[] = {"january", "february", "march",     "april",   "may",      "june",
+                                                  "july",    "august",   "september", "october", "november", "december"};
+    if (w.size() < 3) return false;
+    for (const std::string_view m : months)
+        if (equalsFolded(w, m) || (w.size() == 3 && equalsFolded(w, m.substr(0, 3))) || (w.size() == 4 && equalsFolded(w, "sept")))
+            return true;
+    return false;
+}
+
+// Digits in groups of three after the first, joined by commas: 1,000.
+bool thousandsValue(std::string_view v, long double& value)
+{
+    const std::size_t point = v.find('.');
+    const std::string_view whole = v.substr(0, point);
+    if (whole.find(',') == std::string_view::npos) return false;
+    std::string digits;
+    std::size_t group = 0;
+    for (std::size_t i = 0; i < whole.size(); ++i) {
+        if (whole[i] == ',') {
+            if (i == 0 || (digits.size() > 3 && group != 3) || (digits.size() <= 3 && group == 0)) return false;
+            group = 0;
+        } else if (isDigit(whole[i])) {
+            digits.push_back(whole[i]);
+            ++group;
         } else {
             return false;
         }
     }
-    return inGroup && groups >= 2 && groups <= 3;
+    if (group != 3) return false;
+    return numberValue(digits + std::string(point == std::string_view::npos ? "" : v.substr(point)), value);
 }
+
+// A number as a spreadsheet reads one: plain, with thousands commas, a
+// currency sign, in parentheses for a negative one, as a percentage, or as
+// a fraction (1/2, 1 1/2).
+bool spreadsheetNumber(std::string_view v, long double& value)
+{
+    if (numberValue(v, value) || thousandsValue(v, value)) return true;
+    if (v.size() > 2 && v.front() == '(' && v.back() == ')' && spreadsheetNumber(v.substr(1, v.size() - 2), value)) {
+        value = -value;
+        return value <= 0;
+    }
+    for (const std::string_view sign : {std::string_view("$"), std::string_view("\xE2\x82\xAC"), std::string_view("\xC2\xA3"),
+                                        std::string_view("\xC2\xA5")}) {
+        std::string_view rest = v;
+        bool negative = false;
+        if (!rest.empty() && rest.front() == '-') rest.remove_prefix(1), negative = true;
+        if (rest.substr(0, sign.size()) == sign) rest.remove_prefix(sign.size());
+        else if (rest.size() > sign.size() && rest.substr(rest.size() - sign.size()) == sign) rest.remove_suffix(sign.size());
+        else continue;
+        while (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
+        while (!rest.empty() && rest.back() == ' ') rest.remove_suffix(1);
+        if (!rest.empty() && rest.front() != '-' && rest.front() != '+' && (numberValue(rest, value) || thousandsValue(rest, value))) {
+            if (negative) value = -value;
+            return true;
+        }
+    }
+    if (v.back() == '%') {
+        std::string_view rest = v.substr(0, v.size() - 1);
+        while (!rest.empty() && rest.back() == ' ') rest.remove_suffix(1);
+        if (!rest.empty() && (numberValue(rest, value) || thousandsValue(rest, value))) {
+            value /= 100;
+            return true;
+        }
+    }
+    // A fraction: [whole ]numerator/denominator, each a few digits.
+    std::string_view whole, fraction = v;
+    if (const std::size_t blank = v.find(' '); blank != std::string_view::npos) whole = v.substr(0, blank), fraction = v.substr(blank + 1);
+    const std::size_t slash = fraction.find('/');
+    auto digitsOnly = [](std::string_view t) { return !t.empty() && t.size() <= 5 && std::all_of(t.begin(), t.end(), isDigit); };
+    if (slash != std::string_view::npos && digitsOnly(fraction.substr(0, slash)) && digitsOnly(fraction.substr(slash + 1)) &&
+        (whole.empty() || digitsOnly(whole))) {
+        const long double d = std::stold(std::string(fraction.substr(slash + 1)));
+        if (d == 0 || whole.empty()) return false;  // a bare 1/2 reads as a date
+        value = std::stold(std::string(whole)) + std::stold(std::string(fraction.substr(0, slash))) / d;
+        return true;
+    }
+    return false;
+}
+
+// Words and digit groups of a date or a time as spreadsheets read them:
+// 5-3, 5/3/2027, 10:30, 10:30 AM, Mar 5, 5 Mar, Jan-05, March 5, 2027.
+bool spreadsheetDate(std::string_view v)
+{
+    std::size_t groups = 0, months = 0, words = 0;
+    bool inGroup = false, afterSeparator = false;
+    for (std::size_t i = 0; i < v.size();) {
+        const char c = v[i];
+        if (isDigit(c)) {
+            std::size_t j = i;
+            while (j < v.size() && isDigit(v[j])) ++j;
+            if (j - i > 4) return false;
+            ++groups, i = j, inGroup = true, afterSeparator = false;
+        } else if (std::isalpha(static_cast<unsigned char>(c))) {
+            std::size_t j = i;
+            while (j < v.size() && std::isalpha(static_cast<unsigned char>(v[j]))) ++j;
+            const std::string_view w = v.substr(i, j - i);
+            if (isMonth(w)) ++months;
+            else if (groups > 0 && (equalsFolded(w, "am") || equalsFolded(w, "pm")) && j == v.size()) ++words;
+            else return false;
+            i = j, inGroup = true, afterSeparator = false;
+        } else if (c == '-' || c == '/' || c == '.' || c == ':' || c == ' ' || c == ',') {
+            if (!inGroup && !(c == ' ' && afterSeparator)) return false;
+            inGroup = false, afterSeparator = true, ++i;
+        } else {
+            return false;
+        }
+    }
+    if (!inGroup || months > 1) return false;
+    if (months == 1) return groups >= 1 && groups <= 2;
+    // Digits alone: two or three groups joined by - / . or :, with a blank
+    // only before AM or PM ("1 1" and "1, 2" are text).
+    if (groups < 2 || groups > 3 || v.find_first_of("-/.:") == std::string_view::npos) return false;
+    return v.find(',') == std::string_view::npos && (v.find(' ') == std::string_view::npos || words == 1);
+}
+
+}  // namespace
+
+CellReading spreadsheetReading(std::string_view v, long double* number)
+{
+    // Blanks around the cell are dropped by a spreadsheet as it reads it.
+    while (!v.empty() && v.front() == ' ') v.remove_prefix(1);
+    while (!v.empty() && v.back() == ' ') v.remove_suffix(1);
+    if (v.empty()) return CellReading::Text;
+    long double value = 0;
+    if (spreadsheetNumber(v, value)) {
+        if (number) *number = value;
+        return CellReading::Number;
+    }
+    if (equalsFolded(v, "true") || equalsFolded(v, "false")) return CellReading::Truth;
+    if (spreadsheetDate(v)) return CellReading::Date;
+    return CellReading::Text;
+}
+
+bool readsAsNumber(std::string_view v) { return spreadsheetReading(v) != CellReading::Text; }
 
 void csvPathField(std::string& out, std::string_view v)
 {
-    if (readsAsNumber(v)) {
-        out.push_back('\'');
-        out.append(v);
-        return;
-    }
-    csvField(out, v);
+    if (readsAsNumber(v)) quotedField(out, "'" + std::string(v));
+    else csvField(out, v);
 }
 
 std::string unguardedCsvPath(std::string_view v, bool* wasGuarded)

@@ -17,9 +17,14 @@ bool startsLikeAFormula(std::string_view v);
 // A field as csvField was given it: the one apostrophe it put in front of a
 // formula-like field taken off.
 std::string unguardedCsvField(std::string_view v);
-// Whether a spreadsheet reading the cell would take it for a number, a
-// percentage, a date or a time ("007", "1E5", "3%", "1-2", "10:30"), and so
-// change the text it saves back.
+// How a spreadsheet (Calc, Excel, Google Sheets, with special numbers
+// detected or not) takes a cell it reads: as text, or as a number ("007",
+// "1E5", "1,000", "$5", "(5)", "12 %", "1 1/2", with its value in `number`),
+// a date or a time ("1-2", "10:30", "Mar 5", "Jan-05") or a truth value
+// ("true"). All but text come back changed when it saves the file.
+enum class CellReading { Text, Number, Date, Truth };
+CellReading spreadsheetReading(std::string_view v, long double* number = nullptr);
+// Whether a spreadsheet would read the cell as anything but text.
 bool readsAsNumber(std::string_view v);
 // A plain decimal number ("7", "007", "-1.5", "1E5", "1.00E+05") and its
 // value; false for anything else.

@@ -20,6 +20,7 @@ packages=("$@")
   dpkg-dev                   # dpkg-shlibdeps for the Debian package
   patch                      # the tool's diffs are tested with it
   jq                         # the tool's JSON is read back through it
+  libreoffice-calc-nogui     # an export's round trip through Calc, headless
 )
 
 missing=()

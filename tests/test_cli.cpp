@@ -20,6 +20,7 @@
 #include "savekit.h"
 #include "cli/commandtable.h"
 #include "cli/common.h"
+#include "cli/formats.h"
 #include "tests/testutil.h"
 #include "kitconfig/check.h"
 #include "kitconfig/text.h"
@@ -154,6 +155,10 @@ private slots:
     void importRefusals();
     void spreadsheetColours_data();
     void spreadsheetColours();
+    void calcRoundTripChangesNothing_data();
+    void calcRoundTripChangesNothing();
+    void spreadsheetReadings_data();
+    void spreadsheetReadings();
     void spreadsheetNumbers_data();
     void spreadsheetNumbers();
     void csvGuardsFormulas();
@@ -1278,21 +1283,139 @@ void CliTest::spreadsheetColours_data()
                                                              << QByteArray("refused:'C0FFEE");
 }
 
+void CliTest::calcRoundTripChangesNothing_data()
+{
+    // LibreOffice Calc's CSV import options: separator, quote, UTF-8, first
+    // line; then "detect special numbers" as the eighth.
+    QTest::addColumn<QString>("filter");
+    QTest::newRow("default settings") << QString();
+    QTest::newRow("special numbers detected") << QStringLiteral("CSV:44,34,76,1,,1033,false,true");
+}
+
+void CliTest::calcRoundTripChangesNothing()
+{
+    POSIX_ONLY("runs LibreOffice Calc");
+#ifndef _WIN32
+    // An export opened in Calc, saved as a workbook, and saved back as CSV
+    // with no cell edited imports as no change at all.
+    QFETCH(QString, filter);
+    TempTree tree;
+    const char* names[] = {"p1", "007", "1E5", "08", "Mar 5", "Jan-05", "true", "(5)", "$5", "1,000", "12 %", "1 1", "Team A", "=1+1"};
+    int n = 0;
+    for (const char* name : names) {
+        const char* colours[] = {"000000", "001E05", "00E100", "C01C28", "123456"};
+        tree.write(QStringLiteral("GDB/%1/config.txt").arg(QString::fromUtf8(name)),
+                   QByteArray("collar = 7\r\nshirt.color1 = ") + colours[n % 5] + "\r\nteam.color2 = " + colours[(n + 2) % 5] +
+                       "\r\nname.enable = 0\r\n");
+        ++n;
+    }
+    tree.write("GDB/1 1/2/config.txt", "collar = 3\r\nshort.color = 000000\r\n");  // the path 1 1/2 reads as 1.5
+    const auto before = snapshot(tree.qpath("GDB"));
+    QProcess exporter;
+    exporter.setStandardOutputFile(tree.qpath("kits.csv"));
+    exporter.start(KITS_TOOL, {"export", tree.qpath("GDB")});
+    QVERIFY(exporter.waitForFinished(60000) && exporter.exitCode() == 0);
+    const auto calc = [&](const QStringList& args) {
+        QProcess p;
+        p.setWorkingDirectory(tree.root());
+        p.start("soffice", QStringList{"-env:UserInstallation=file://" + tree.qpath("profile"), "--headless"} + args);
+        if (!p.waitForFinished(180000)) return QByteArray("timed out");
+        return p.exitCode() == 0 ? QByteArray() : p.readAllStandardError();
+    };
+    QStringList toWorkbook;
+    if (!filter.isEmpty()) toWorkbook << "--infilter=" + filter;
+    toWorkbook << "--convert-to" << "xlsx" << "--outdir" << tree.qpath("book") << tree.qpath("kits.csv");
+    QCOMPARE(calc(toWorkbook), QByteArray());
+    QCOMPARE(calc({"--convert-to", "csv", "--outdir", tree.qpath("back"), tree.qpath("book/kits.xlsx")}), QByteArray());
+    const QByteArray back = tree.read("back/kits.csv");
+    QVERIFY2(back.count('\n') >= 15, back.constData());
+    const Run r = kits({"import", "--into", tree.qpath("GDB"), tree.qpath("back/kits.csv")});
+    QVERIFY2(r.status == 0 && r.err.contains("15 kits read, 0 changed"), (r.err + back).constData());
+    QCOMPARE(snapshot(tree.qpath("GDB")), before);
+#endif
+}
+
+void CliTest::spreadsheetReadings_data()
+{
+    // How Calc, Excel and Google Sheets take a cell, with special numbers
+    // detected: export guards every cell that is not text, and only those.
+    QTest::addColumn<QByteArray>("cell");
+    QTest::addColumn<int>("reading");
+    QTest::addColumn<double>("value");
+    const int text = int(cli::CellReading::Text), number = int(cli::CellReading::Number), date = int(cli::CellReading::Date),
+              truth = int(cli::CellReading::Truth);
+    const struct {
+        const char* cell;
+        int reading;
+        double value;
+    } rows[] = {
+        {"p1", text, 0},          {"Team A", text, 0},      {"1 1", text, 0},         {"May", text, 0},        {"1-2-3-4", text, 0},
+        {"1,2", text, 0},         {"1,0000", text, 0},      {"$", text, 0},           {"(x)", text, 0},        {"truest", text, 0},
+        {"Team March 5", text, 0}, {"1 1/0", text, 0},      {"2 - 3", text, 0},       {"007", number, 7},      {" 7 ", number, 7},
+        {"1E5", number, 1e5},     {"-1.5", number, -1.5},   {"1,000", number, 1000},  {"12,345.5", number, 12345.5},
+        {"$5", number, 5},        {"5 \xE2\x82\xAC", number, 5}, {"-\xC2\xA3" "3", number, -3}, {"(5)", number, -5},
+        {"12 %", number, 0.12},   {"3%", number, 0.03},     {"1 1/2", number, 1.5},   {"true", truth, 0},      {"FALSE", truth, 0},
+        {"1-2", date, 0},         {"1/2", date, 0},         {"5/3/2027", date, 0},    {"10:30", date, 0},      {"10:30 PM", date, 0},
+        {"1.2.3", date, 0},       {"Mar 5", date, 0},       {"5 mar", date, 0},       {"Jan-05", date, 0},     {"March 5, 2027", date, 0},
+        {"Sept 9", date, 0},
+    };
+    for (const auto& r : rows) QTest::newRow(r.cell) << QByteArray(r.cell) << r.reading << r.value;
+}
+
+void CliTest::spreadsheetReadings()
+{
+    QFETCH(QByteArray, cell);
+    QFETCH(int, reading);
+    QFETCH(double, value);
+    long double read = 0;
+    QCOMPARE(int(cli::spreadsheetReading(cell.toStdString(), &read)), reading);
+    if (reading == int(cli::CellReading::Number)) QCOMPARE(double(read), value);
+    // Export guards it exactly when a spreadsheet would change it, and
+    // import takes the guard off again.
+    std::string field;
+    cli::csvPathField(field, cell.toStdString());
+    std::vector<cli::CsvRecord> records;
+    QVERIFY(cli::parseCsv(field, records, nullptr));
+    QCOMPARE(records.size(), std::size_t(1));
+    const std::string read_back = records[0].fields.at(0);
+    QCOMPARE(read_back.front() == '\'', reading != int(cli::CellReading::Text));
+    bool guarded = false;
+    QCOMPARE(cli::unguardedCsvPath(read_back, &guarded), cell.toStdString());
+    QCOMPARE(guarded, reading != int(cli::CellReading::Text));
+}
+
 void CliTest::spreadsheetNumbers_data()
 {
-    // Kits in folders 007, 1E5, 08, 8, Atlético and k (collar 7); `csv` the
-    // records after the header "path,collar,front.number.enable". `expect`:
-    // "unchanged", "written:FOLDER" (its collar now 34) or "refused:MESSAGE".
+    // Kits in folders 007, 1E5, 08, 8, 1.50, 1 1/2, (5), true, Mar 5,
+    // Atlético and k (collar 7); `csv` the records after the header
+    // "path,collar,front.number.enable". `expect`: "unchanged",
+    // "written:FOLDER" (its collar now 34) or "refused:MESSAGE".
     QTest::addColumn<QByteArray>("csv");
     QTest::addColumn<QByteArray>("expect");
     QTest::newRow("export's own file") << QByteArray() << QByteArray("unchanged");
     QTest::newRow("a guarded name comes back") << QByteArray("'007,34,\r\n") << QByteArray("written:007");
     QTest::newRow("a name kept as text") << QByteArray("007,34,\r\n") << QByteArray("written:007");
-    QTest::newRow("007 made 7") << QByteArray("7,34,\r\n") << QByteArray("refused:<GDB>/7: the spreadsheet turned 007 into 7; format the path column as text");
-    QTest::newRow("1E5 made 100000") << QByteArray("100000,34,\r\n") << QByteArray("refused:the spreadsheet turned 1E5 into 100000");
-    QTest::newRow("1E5 made 1.00E+05") << QByteArray("1.00E+05,34,\r\n") << QByteArray("refused:the spreadsheet turned 1E5 into 1.00E+05");
-    QTest::newRow("8 beside 08") << QByteArray("8,34,\r\n") << QByteArray("refused:<GDB>/8: folders 8 and 08 read as the same number");
+    // No spreadsheet writes 08 for 8: the cell means the folder 08.
+    QTest::newRow("08 beside 8") << QByteArray("08,34,\r\n") << QByteArray("written:08");
+    QTest::newRow("007 made 7")
+        << QByteArray("7,34,\r\n")
+        << QByteArray("refused:<GDB>/7: No such file or directory; a spreadsheet probably made 7 of the folder 007; format the path column as text");
+    QTest::newRow("1E5 made 100000") << QByteArray("100000,34,\r\n") << QByteArray("refused:a spreadsheet probably made 100000 of the folder 1E5;");
+    QTest::newRow("1E5 made 1.00E+05") << QByteArray("1.00E+05,34,\r\n") << QByteArray("refused:a spreadsheet probably made 1.00E+05 of the folder 1E5;");
+    // Either folder may have been it: both are named, never one alone.
+    QTest::newRow("1 1/2 or 1.50 made 1.5") << QByteArray("1.5,34,\r\n")
+                                           << QByteArray("refused:a spreadsheet probably made 1.5 of one of the folders 1 1/2, 1.50;");
+    QTest::newRow("(5) made -5") << QByteArray("-5,34,\r\n") << QByteArray("refused:a spreadsheet probably made -5 of the folder (5);");
+    QTest::newRow("true made TRUE") << QByteArray("TRUE,34,\r\n") << QByteArray("refused:a spreadsheet probably made TRUE of the folder true;");
+    QTest::newRow("Mar 5 made a date") << QByteArray("03/05/2027,34,\r\n")
+                                      << QByteArray("refused:<GDB>/03/05/2027: No such file or directory; the cell reads as a date, which a "
+                                                    "spreadsheet may have made of a folder name; format the path column as text");
+    QTest::newRow("a number no folder reads as") << QByteArray("12,34,\r\n")
+                                                << QByteArray("refused:<GDB>/12: No such file or directory; the cell reads as a number");
+    QTest::newRow("8 beside 08") << QByteArray("8,34,\r\n") << QByteArray("refused:<GDB>/8: folders 8 and 08 read as the same value");
     QTest::newRow("8 guarded beside 08") << QByteArray("'8,34,\r\n") << QByteArray("written:8");
+    QTest::newRow("1 1/2 guarded") << QByteArray("'1 1/2,34,\r\n") << QByteArray("written:1 1/2");
+    QTest::newRow("Mar 5 guarded") << QByteArray("'Mar 5,34,\r\n") << QByteArray("written:Mar 5");
     QTest::newRow("a list value as a number") << QByteArray("k,7.0,\r\n") << QByteArray("unchanged");
     QTest::newRow("a list value in E form") << QByteArray("k,7E0,\r\n") << QByteArray("unchanged");
     QTest::newRow("a switch as a number") << QByteArray("007,,1.0\r\n") << QByteArray("unchanged");
@@ -1306,7 +1429,7 @@ void CliTest::spreadsheetNumbers()
     QFETCH(QByteArray, csv);
     QFETCH(QByteArray, expect);
     TempTree tree;
-    for (const char* k : {"007", "1E5", "08", "8", "Atl\xc3\xa9tico"})
+    for (const char* k : {"007", "1E5", "08", "8", "1.50", "1 1/2", "(5)", "true", "Mar 5", "Atl\xc3\xa9tico"})
         tree.write(QStringLiteral("GDB/%1/config.txt").arg(QString::fromUtf8(k)), "collar = 33\r\nfront.number.enable = 1\r\n");
     tree.write("GDB/k/config.txt", "collar = 7\r\n");
     const auto before = snapshot(tree.qpath("GDB"));
@@ -1315,7 +1438,8 @@ void CliTest::spreadsheetNumbers()
         // apostrophe, and the file comes back as no change.
         const Run out = kits({"export", tree.qpath("GDB")});
         QCOMPARE(out.status, 0);
-        for (const char* guarded : {"\n'007,", "\n'1E5,", "\n'08,", "\n'8,"}) QVERIFY2(out.out.contains(guarded), out.out.constData());
+        for (const char* guarded : {"\n'007,", "\n'1E5,", "\n'08,", "\n'8,", "\n'1.50,", "\n'1 1/2,", "\n'(5),", "\n'true,", "\n'Mar 5,"})
+            QVERIFY2(out.out.contains(guarded), out.out.constData());
         QVERIFY2(out.out.contains("\nk,"), out.out.constData());
         tree.write("kits.csv", out.out);
     } else {
