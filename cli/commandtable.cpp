@@ -250,7 +250,9 @@ const std::vector<CommandSpec> kCommands{
      "The versions are kept outside the GDB folder, in the user's data folder\n"
      "(" LOOMWRIGHT_USER_DATA_FOLDER ", then 'Ardelle Loomwright/history'): the\n"
      "newest 50 per kit folder and 64 MiB in all, set in history.ini there\n"
-     "('versions = N', 'bytes = N').\n",
+     "('versions = N', 'bytes = N').\n"
+     "Writes the tool or the editor were killed in the middle of (kill -9, a\n"
+     "power cut) are rolled back first, each said on stderr.\n",
      "Exit status: 0 listed (also when there is nothing); 2 a usage error or a\n"
      "folder that is missing.\n",
      "example: loomwright-kits history \"sample/GDB/uni/Riverside FC/p1\"\n",
@@ -259,7 +261,7 @@ const std::vector<CommandSpec> kCommands{
      "put a replaced version back, or every kit of a run",
      {kQuiet,
       {Opt::To, "--to", "", "N", OptionValue::Number, "the version to put back (the latest by default)"},
-      {Opt::Run, "--run", "", "ID", OptionValue::Text, "put back every kit of the run ID ('history --all' lists them)"},
+      {Opt::Run, "--run", "", "ID", OptionValue::RunId, "put back every kit of the run ID ('history --all' lists them)"},
       kDryRun,
       kWait,
       {Opt::Partial, "--partial", "", "", OptionValue::None, "with --run: put back the kits whose versions are still kept when others were pruned"},
@@ -282,9 +284,12 @@ const std::vector<CommandSpec> kCommands{
      "the others. Kits are opened by the path the history keeps: a folder on the\n"
      "way that is now a symbolic link is refused, and nothing outside is written.\n"
      "When the file replaced cannot be kept in the history, nothing is written,\n"
-     "unless --no-history.\n",
+     "unless --no-history. Writes the tool or the editor were killed in the\n"
+     "middle of (kill -9, a power cut) are rolled back first, each said on\n"
+     "stderr; Ctrl-C or SIGTERM rolls this undo back before the tool ends.\n",
      "Exit status: 0 restored; 2 a usage error, no such version or run, a folder\n"
-     "that is missing, or a config.txt that cannot be read or written.\n",
+     "that is missing, or a config.txt that cannot be read or written; 130 or\n"
+     "143 after Ctrl-C or SIGTERM (rolled back).\n",
      "example: loomwright-kits undo --dry-run \"sample/GDB/uni/Riverside FC/p1\"\n",
      runUndo},
 };
@@ -478,8 +483,16 @@ std::string bashCompletion()
 {
     std::string commands;
     for (const CommandSpec& c : kCommands) commands.append(c.name).push_back(' ');
-    std::string keys;
-    for (const kitconfig::KeyInfo& k : kitconfig::keyTable()) keys.append(keys.empty() ? "" : " ").append(k.key);
+    std::string keys, keyValues;
+    for (const kitconfig::KeyInfo& k : kitconfig::keyTable()) {
+        keys.append(keys.empty() ? "" : " ").append(k.key);
+        // The values set accepts: a list's entries, a switch's 0 and 1; a
+        // colour is any six hexadecimal digits, so none is offered.
+        std::string values;
+        if (k.kind == kitconfig::ValueKind::Switch) values = "0 1";
+        for (const std::string& e : k.entries()) values.append(values.empty() ? "" : " ").append(e);
+        keyValues.append("        " + std::string(k.key) + ") values=\"" + values + "\" ;;\n");
+    }
 
     // Per command: the options it takes, and what each option's value is.
     std::string optionWords, valueCases, valueAfterCases, operandCases;
@@ -504,6 +517,13 @@ std::string bashCompletion()
                         "= -d -- \"${cur#" + std::string(o.name) + "=}\")";
                 after = "compopt -o filenames 2>/dev/null; mapfile -t COMPREPLY < <(compgen -d -- \"$cur\")";
                 break;
+            case OptionValue::RunId: {
+                // The IDs as 'history --all' lists them.
+                const std::string ids = "$(\"${COMP_WORDS[0]}\" history --all 2>/dev/null | sed -n 's/^run \\([^ ]*\\) .*/\\1/p')";
+                given = "COMPREPLY=($(compgen -P " + std::string(o.name) + "= -W \"" + ids + "\" -- \"${cur#" + std::string(o.name) + "=}\"))";
+                after = "COMPREPLY=($(compgen -W \"" + ids + "\" -- \"$cur\"))";
+                break;
+            }
             default:
                 given = after = "COMPREPLY=()";
                 break;
@@ -526,20 +546,41 @@ std::string bashCompletion()
 
     return "# bash completion for " + kProgram + " (made from the tool's table of commands)\n"
            "\n"
+           "# The values KEY= takes, as words for compgen.\n"
+           "_loomwright_kits_values()\n"
+           "{\n"
+           "    local values=\n"
+           "    case \"$1\" in\n" + keyValues +
+           "    esac\n"
+           "    printf '%s' \"$values\"\n"
+           "}\n"
+           "\n"
            "_loomwright_kits()\n"
            "{\n"
            "    local cur prev options operands\n"
            "    cur=\"${COMP_WORDS[COMP_CWORD]}\"\n"
            "    prev=\"${COMP_WORDS[COMP_CWORD-1]}\"\n"
            "    local commands=\"" + commands + "help\"\n"
-           "    if [ \"$COMP_CWORD\" -eq 1 ]; then\n"
-           "        COMPREPLY=($(compgen -W \"$commands --help --version\" -- \"$cur\"))\n"
+           "    # -q (--quiet) may stand before the command.\n"
+           "    local at=1\n"
+           "    while [ \"$at\" -lt \"$COMP_CWORD\" ] && { [ \"${COMP_WORDS[at]}\" = -q ] || [ \"${COMP_WORDS[at]}\" = --quiet ]; }; do\n"
+           "        at=$((at + 1))\n"
+           "    done\n"
+           "    if [ \"$COMP_CWORD\" -eq \"$at\" ]; then\n"
+           "        if [ \"$at\" -eq 1 ]; then\n"
+           "            COMPREPLY=($(compgen -W \"$commands -q --quiet --help --version\" -- \"$cur\"))\n"
+           "        else\n"
+           "            COMPREPLY=($(compgen -W \"${commands% help}\" -- \"$cur\"))\n"
+           "        fi\n"
            "        return\n"
            "    fi\n"
-           "    local command=\"${COMP_WORDS[1]}\" seen_dashes=0 w\n"
-           "    for w in \"${COMP_WORDS[@]:2:COMP_CWORD-2}\"; do [ \"$w\" = \"--\" ] && seen_dashes=1; done\n"
+           "    local command=\"${COMP_WORDS[at]}\" seen_dashes=0 given=0 w\n"
+           "    for w in \"${COMP_WORDS[@]:at+1:COMP_CWORD-at-1}\"; do\n"
+           "        [ \"$w\" = \"--\" ] && seen_dashes=1\n"
+           "        [[ \"$w\" != -* && \"$w\" != = && \"$w\" != : ]] && given=$((given + 1))\n"
+           "    done\n"
            "    if [ \"$command\" = help ]; then\n"
-           "        [ \"$COMP_CWORD\" -eq 2 ] && COMPREPLY=($(compgen -W \"${commands% help}\" -- \"$cur\")) || COMPREPLY=()\n"
+           "        [ \"$COMP_CWORD\" -eq $((at + 1)) ] && COMPREPLY=($(compgen -W \"${commands% help}\" -- \"$cur\")) || COMPREPLY=()\n"
            "        return\n"
            "    fi\n"
            "    case \"$command\" in\n" + optionWords +
@@ -547,10 +588,14 @@ std::string bashCompletion()
            "    esac\n"
            "    case \"$command\" in\n" + operandCases +
            "    esac\n"
-           "    # The values each option takes, and nothing else after it. Bash splits\n"
-           "    # --opt=VALUE at '=': the word before it names the option.\n"
-           "    if [ \"$cur\" = \"=\" ]; then cur=\"\"; fi\n"
-           "    if [ \"$prev\" = \"=\" ] && [ \"$COMP_CWORD\" -ge 3 ]; then prev=\"${COMP_WORDS[COMP_CWORD-2]}\"; fi\n"
+           "    # Bash splits KEY=VALUE, --opt=VALUE and missing:KEY at '=' and ':'\n"
+           "    # (the word before names the key or the option); without that split\n"
+           "    # the word holds both.\n"
+           "    local before=\"\" split=\"\"\n"
+           "    if [ \"$cur\" = \"=\" ] || [ \"$cur\" = \":\" ]; then split=\"$cur\"; before=\"$prev\"; cur=\"\"\n"
+           "    elif { [ \"$prev\" = \"=\" ] || [ \"$prev\" = \":\" ]; } && [ \"$COMP_CWORD\" -ge 3 ]; then split=\"$prev\"; before=\"${COMP_WORDS[COMP_CWORD-2]}\"\n"
+           "    fi\n"
+           "    [ \"$split\" = \"=\" ] && prev=\"$before\"\n"
            "    if [ $seen_dashes -eq 0 ]; then\n"
            "        case \"$command:$cur\" in\n" + valueCases +
            "        esac\n"
@@ -560,6 +605,29 @@ std::string bashCompletion()
            "            COMPREPLY=($(compgen -W \"$options\" -- \"$cur\"))\n"
            "            return\n"
            "        fi\n"
+           "    fi\n"
+           "    # A key's values after KEY= (set's assignments, find's terms).\n"
+           "    if { [ \"$operands\" = assignments ] && [ $seen_dashes -eq 0 ]; } || { [ \"$command\" = find ] && [ \"$given\" -ge 1 ]; }; then\n"
+           "        if [ \"$split\" = \"=\" ]; then\n"
+           "            COMPREPLY=($(compgen -W \"$(_loomwright_kits_values \"$before\")\" -- \"$cur\"))\n"
+           "            return\n"
+           "        elif [ \"$split\" = \":\" ]; then\n"
+           "            [ \"$before\" = missing ] && [ \"$command\" = find ] && COMPREPLY=($(compgen -W \"" + keys + "\" -- \"$cur\")) || COMPREPLY=()\n"
+           "            return\n"
+           "        elif [[ \"$cur\" == *=* ]]; then\n"
+           "            COMPREPLY=($(compgen -P \"${cur%%=*}=\" -W \"$(_loomwright_kits_values \"${cur%%=*}\")\" -- \"${cur#*=}\"))\n"
+           "            return\n"
+           "        elif [[ \"$cur\" == missing:* ]] && [ \"$command\" = find ]; then\n"
+           "            COMPREPLY=($(compgen -P missing: -W \"" + keys + "\" -- \"${cur#missing:}\"))\n"
+           "            return\n"
+           "        fi\n"
+           "    fi\n"
+           "    # find's TERMs after its PATH: KEY= and missing:KEY (words of the\n"
+           "    # path are the user's own).\n"
+           "    if [ \"$command\" = find ] && [ \"$given\" -ge 1 ]; then\n"
+           "        compopt -o nospace 2>/dev/null\n"
+           "        COMPREPLY=($(compgen -W \"" + keys + "\" -S = -- \"$cur\") $(compgen -W missing: -- \"$cur\"))\n"
+           "        return\n"
            "    fi\n"
            "    case \"$operands\" in\n"
            "        none) COMPREPLY=() ;;\n"

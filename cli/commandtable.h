@@ -31,7 +31,7 @@ enum class OptionValue {
     Choice,   // one of the words of `value`, separated by '|'
     Number,   // a number (checked by the command)
     Seconds,  // a number of seconds from 0 to 86400
-    Text,     // any text (a run's ID)
+    RunId,    // a run's ID, as 'history --all' lists them
     Folder,   // a folder
 };
 

@@ -98,6 +98,30 @@ complete_is "" loomwright-kits undo --run ""
 complete_is "--null" loomwright-kits check -0 "--n"
 complete_is "$(printf 'show\nset')" loomwright-kits help s
 complete_is "" loomwright-kits help set ""
+# Every word after a leading -q; a key's values after KEY= (as bash splits
+# the word, and whole); find's terms after its PATH.
+complete_is "collar=" loomwright-kits -q set coll
+complete_is "$(printf 'show\nset')" loomwright-kits --quiet s
+complete_is "$(printf '0\n1')" loomwright-kits set name.enable = ""
+complete_is "$(printf 'collar=7\ncollar=70\ncollar=71\ncollar=72\ncollar=73\ncollar=74\ncollar=75')" loomwright-kits set collar=7
+complete_is "" loomwright-kits set shirt.color1 = ""
+complete_is "GDB/uni/Riverside FC" loomwright-kits set collar = 7 -- "GDB/uni/Riv"
+complete_is "collar=" loomwright-kits find GDB coll
+complete_is "$(printf 'missing:')" loomwright-kits find GDB missi
+complete_is "$(printf 'sleeve.right.short.x\nsleeve.right.short.y')" loomwright-kits find GDB missing : sleeve.right.s
+complete_is "$(printf '0\n1')" loomwright-kits find -0 GDB name.enable = ""
+complete_is "GDB/uni/Riverside FC" loomwright-kits find "GDB/uni/Riv"
+# Run IDs, as history lists them.
+mkdir -p "$work/complete/GDB/uni/r1" "$work/complete/GDB/uni/r2"
+printf 'collar = 1\r\n' >"$work/complete/GDB/uni/r1/config.txt"
+printf 'collar = 1\r\n' >"$work/complete/GDB/uni/r2/config.txt"
+export XDG_DATA_HOME="$work/complete/data"
+"$prefix/bin/loomwright-kits" set collar=2 -- "$work/complete/GDB/uni/r1" "$work/complete/GDB/uni/r2" 2>/dev/null || fail "set of a run"
+run_id="$("$prefix/bin/loomwright-kits" history --all | sed -n 's/^run \([^ ]*\) .*/\1/p')"
+[ -n "$run_id" ] || fail "no run listed"
+complete_is "$run_id" "$prefix/bin/loomwright-kits" undo --run ""
+complete_is "--run=$run_id" "$prefix/bin/loomwright-kits" undo --run=
+unset XDG_DATA_HOME
 # Every value offered for an option is one the tool accepts.
 for f in csv json; do "$prefix/bin/loomwright-kits" export --format "$f" "$work/complete/GDB" >/dev/null || fail "export --format $f"; done
 for f in text json; do "$prefix/bin/loomwright-kits" keys --format "$f" >/dev/null || fail "keys --format $f"; done
