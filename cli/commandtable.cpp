@@ -460,21 +460,113 @@ std::string helpText(const CommandSpec& c)
     return out;
 }
 
+namespace {
+
+// Text for roff: a leading dot or apostrophe would be a request, a
+// backslash an escape, and every hyphen stays a hyphen (options, names)
+// rather than a place to break a word.
+std::string roff(std::string_view text)
+{
+    std::string out;
+    bool lineStart = true;
+    for (const char ch : text) {
+        if (lineStart && (ch == '.' || ch == '\'')) out.append("\\&");
+        if (ch == '\\') out.append("\\e");
+        else if (ch == '-') out.append("\\-");
+        else out.push_back(ch);
+        lineStart = ch == '\n';
+    }
+    return out;
+}
+
+// A line of filled text in source lines of at most 80 bytes (man fills
+// them again to the reader's width), broken between words.
+std::string roffFilled(std::string_view text)
+{
+    std::string out, line;
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        std::size_t space = text.find(' ', start);
+        if (space == std::string_view::npos) space = text.size();
+        const std::string word = roff(text.substr(start, space - start));
+        if (!line.empty() && line.size() + 1 + word.size() > 80) out.append(std::exchange(line, {})).push_back('\n');
+        if (!word.empty()) line.append(line.empty() ? "" : " ").append(line.empty() && word.front() == '\'' ? "\\&" : "").append(word);
+        start = space + 1;
+    }
+    if (!line.empty()) out.append(line).push_back('\n');
+    return out;
+}
+
+// Filled paragraphs: a blank line starts a new one.
+std::string roffParagraphs(std::string_view text)
+{
+    std::string out = ".PP\n";
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string_view::npos) end = text.size();
+        const std::string_view line = text.substr(start, end - start);
+        out.append(line.empty() ? std::string(".PP\n") : roffFilled(line));
+        start = end + 1;
+    }
+    return out;
+}
+
+// A command line shown as it is typed, within 80 columns: broken between
+// its words (never inside quotes), each line but the last ending in a
+// backslash, as a shell continues it.
+std::string roffExample(std::string_view line)
+{
+    std::vector<std::string> words;
+    std::string word;
+    bool quoted = false;
+    for (const char ch : line) {
+        if (ch == '"') quoted = !quoted;
+        if (ch == ' ' && !quoted) {
+            if (!word.empty()) words.push_back(std::exchange(word, {}));
+        } else {
+            word.push_back(ch);
+        }
+    }
+    if (!word.empty()) words.push_back(word);
+    std::string out, current;
+    for (const std::string& w : words) {
+        if (!current.empty() && current.size() + 1 + w.size() > 68) {
+            out.append(roff(current)).append(" \\e\n");
+            current = "    ";
+        }
+        current.append(current.empty() || current == "    " ? "" : " ").append(w);
+    }
+    return out + roff(current) + "\n";
+}
+
+}  // namespace
+
 std::string manSection()
 {
+    // Each command: its synopsis, what it does, its options as tagged
+    // paragraphs, its exit statuses and an example; all filled by man to
+    // the reader's width.
     std::string out = "[COMMANDS]\n";
     for (const CommandSpec& c : kCommands) {
-        // roff: a leading dot or apostrophe would be a request, a backslash
-        // an escape.
-        std::string text;
-        bool lineStart = true;
-        for (const char ch : helpText(c)) {
-            if (lineStart && (ch == '.' || ch == '\'')) text.append("\\&");
-            if (ch == '\\') text.append("\\e");
-            else text.push_back(ch);
-            lineStart = ch == '\n';
+        out.append(".SS ").append(c.name).append("\n.nh\n.ad l\n");
+        const std::string head = kProgram + " " + std::string(c.name);
+        out.append(".B ").append(roff(head)).append("\n").append(roffFilled(synopsis(c).substr(head.size() + 1)));
+        if (!c.alternative.empty()) out.append(".br\n.B ").append(roff(head)).append("\n").append(roffFilled(c.alternative));
+        out.append(roffParagraphs(c.description));
+        for (const OptionSpec& o : c.options) {
+            out.append(".TP\n.B ").append(roff(o.alias.empty() ? std::string(o.name) : std::string(o.alias) + ", " + std::string(o.name)));
+            if (!o.value.empty()) out.append("\n.I ").append(roff(o.value));
+            out.append("\n").append(roffFilled(o.help));
         }
-        out.append(".SS ").append(c.name).append("\n.nf\n").append(text).append(".fi\n");
+        out.append(".TP\n.B \\-h, \\-\\-help\nthis help\n");
+        if (c.operands.find("--") != std::string_view::npos)
+            out.append(".TP\n.B \\-\\-\nends the options: what follows is taken as it stands\n");
+        out.append(roffParagraphs(c.exitStatus));
+        std::string_view example = c.example;
+        if (example.rfind("example: ", 0) == 0) example.remove_prefix(9);
+        while (!example.empty() && example.back() == '\n') example.remove_suffix(1);
+        out.append(".PP\nExample:\n.RS 4\n.EX\n").append(roffExample(example)).append(".EE\n.RE\n.ad b\n.hy\n");
     }
     return out;
 }

@@ -15,7 +15,7 @@ packages=("$@")
   fonts-liberation           # Liberation Sans: metric-compatible with Arial
   fonts-wqy-microhei python3-fonttools  # the menu captions' glyphs, cut into a font of their own
   fonts-dejavu-core          # the Windows tests draw with it under Wine
-  man-db                     # the install test reads the man pages through man -l
+  man-db mandoc              # the install test reads the man pages through man -l, and lints them
   desktop-file-utils appstream  # checks of the installed desktop entry and metadata
   dpkg-dev                   # dpkg-shlibdeps for the Debian package
   patch                      # the tool's diffs are tested with it

@@ -157,10 +157,20 @@ for page in ardelle-loomwright loomwright-kits; do
   shown="$(MANWIDTH=80 man -l "$work/root/usr/share/man/man1/$page.1.gz" 2>/dev/null)"
   grep -q 'PREFIX/share/ardelle-loomwright' <<<"$shown" || fail "$page(1) names no data folder"
   ! grep -q 'XDG_[A-Z]*[‐-]$' <<<"$shown" || fail "$page(1) hyphenates a variable"
+  # mandoc's strictest check finds nothing, and no line is wider than the
+  # reader's 80 columns.
+  zcat "$work/root/usr/share/man/man1/$page.1.gz" >"$work/$page.1"
+  lint="$(mandoc -Tlint -W style "$work/$page.1" 2>&1)" || true
+  [ -z "$lint" ] || { printf '%s\n' "$lint" >&2; fail "mandoc -Tlint $page(1)"; }
+  width="$(LC_ALL=C.UTF-8 wc -L <<<"$shown")"  # display columns: a Chinese character takes two
+  [ "$width" -le 80 ] || fail "$page(1) is $width columns wide"
 done
+# Each command's options are tagged paragraphs, as man-pages(7) lists them.
+[ "$(grep -c '^\.TP' "$work/loomwright-kits.1")" -ge 40 ] || fail "loomwright-kits(1): options are no .TP entries"
+! grep -q '^\.nf' "$work/loomwright-kits.1" || fail "loomwright-kits(1): COMMANDS is preformatted"
 MANWIDTH=100 man -l "$work/root/usr/share/man/man1/loomwright-kits.1.gz" 2>/dev/null | grep -q "^   find" || fail "find in loomwright-kits(1)"
 # A help line that starts with an apostrophe is text, not a roff request.
-MANWIDTH=100 man -l "$work/root/usr/share/man/man1/loomwright-kits.1.gz" 2>/dev/null | grep -q "'loomwright-kits undo --run ID'" ||
+MANWIDTH=100 man -l "$work/root/usr/share/man/man1/loomwright-kits.1.gz" 2>/dev/null | tr -s ' \n' '  ' | grep -q "'loomwright-kits undo --run ID'" ||
   fail "a help line starting with an apostrophe is missing from loomwright-kits(1)"
 dpkg-deb -f "$deb" Recommends | grep -q xdg-utils || fail "the package recommends xdg-utils (the about box's links)"
 check_installation "$work/root/usr" "package"
