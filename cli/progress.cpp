@@ -59,9 +59,36 @@ bool Progress::interrupt()
     return true;
 }
 
+namespace {
+
+// LOOMWRIGHT_PROGRESS_DELAY: seconds, 0 to 60 with up to three decimals;
+// anything else is the default.
+std::chrono::milliseconds progressDelay()
+{
+    constexpr std::chrono::milliseconds fallback(500);
+    const char* text = std::getenv("LOOMWRIGHT_PROGRESS_DELAY");
+    if (!text || !*text) return fallback;
+    long ms = 0, scale = 1000;
+    bool point = false, digits = false;
+    for (const char* c = text; *c; ++c) {
+        if (*c == '.' && !point) point = true;
+        else if (*c >= '0' && *c <= '9' && ms <= 60000 && (!point || scale > 1)) {
+            digits = true;
+            if (point) ms += (*c - '0') * (scale /= 10);
+            else ms = ms * 10 + (*c - '0') * 1000;
+        } else {
+            return fallback;
+        }
+    }
+    return digits && ms <= 60000 ? std::chrono::milliseconds(ms) : fallback;
+}
+
+}  // namespace
+
 Progress::Progress(const char* verb, std::size_t total, bool quiet)
     : verb_(verb), total_(total), active_(wanted(quiet)), start_(std::chrono::steady_clock::now()),
-      last_(start_ - std::chrono::seconds(1))  // the first step shows at once
+      last_(start_ - std::chrono::seconds(1)),  // the first step past the delay shows at once
+      delay_(active_ ? progressDelay() : std::chrono::milliseconds(0))
 {
     if (active_) ++g_active;
 }
@@ -79,7 +106,7 @@ void Progress::step()
     // At most one drawing per 100 ms, however many kits and however many
     // messages cleared the line in between.
     const auto now = std::chrono::steady_clock::now();
-    if (now - last_ < std::chrono::milliseconds(100)) return;
+    if (now - start_ < delay_ || now - last_ < std::chrono::milliseconds(100)) return;
     last_ = now;
     draw();
 }

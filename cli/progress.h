@@ -9,8 +9,10 @@
 namespace cli {
 
 // "kits done / total, rate" on stderr while the work runs, when stderr is a
-// terminal that can show it; nothing otherwise. Erased when done, and
-// whenever a message is about to be printed.
+// terminal that can show it; nothing otherwise. Drawn only once the work has
+// lasted LOOMWRIGHT_PROGRESS_DELAY seconds (0.5 by default, as git waits
+// before it shows progress), so quick work draws none. Erased when done,
+// and whenever a message is about to be printed.
 class Progress {
 public:
     Progress(const char* verb, std::size_t total, bool quiet = false);
@@ -32,6 +34,7 @@ private:
     bool active_;
     bool shown_ = false;
     std::chrono::steady_clock::time_point start_, last_;
+    std::chrono::milliseconds delay_;
 };
 
 }  // namespace cli

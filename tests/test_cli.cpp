@@ -23,6 +23,7 @@
 #include "cli/formats.h"
 #include "tests/testutil.h"
 #include "kitconfig/check.h"
+#include "kitconfig/platform.h"
 #include "kitconfig/text.h"
 #include "kitconfig/writer.h"
 
@@ -525,6 +526,7 @@ void CliTest::progressDrawnByTimeNotByKits()
     QVERIFY(pid >= 0);
     if (pid == 0) {
         ::setenv("TERM", "xterm", 1);
+        ::setenv("LOOMWRIGHT_PROGRESS_DELAY", "0", 1);
         const QByteArray gdb = tree.qpath("GDB").toLocal8Bit();
         // Findings to a file: only the progress line reaches the terminal.
         const int out = ::open("/dev/null", O_WRONLY);
@@ -1921,9 +1923,11 @@ void CliTest::progressOnlyOnATerminal()
     if (QStandardPaths::findExecutable("script").isEmpty()) QSKIP("script is not installed");
     TempTree tree;
     for (const char* k : {"GDB/a", "GDB/b", "GDB/c"}) tree.write(QString(k) + "/config.txt", "collar = 5\r\n");
-    // On a terminal (script gives the tool one): a progress line, erased at the end.
+    // On a terminal (script gives the tool one): a progress line, erased at
+    // the end (drawn at once, with no delay).
     QProcess p;
-    p.start("script", {"-qefc", QStringLiteral("'%1' check '%2' >/dev/null").arg(KITS_TOOL, tree.qpath("GDB")), "/dev/null"});
+    p.start("script", {"-qefc", QStringLiteral("LOOMWRIGHT_PROGRESS_DELAY=0 '%1' check '%2' >/dev/null").arg(KITS_TOOL, tree.qpath("GDB")),
+                       "/dev/null"});
     QVERIFY(p.waitForFinished(30000));
     const QByteArray terminal = p.readAllStandardOutput();
     QVERIFY2(terminal.contains("check: 1 / 3 kits"), terminal.constData());
@@ -1939,27 +1943,49 @@ void CliTest::progressOnlyOnATerminal()
 void CliTest::writersShowProgressOnATerminal_data()
 {
     QTest::addColumn<QString>("command");
-    QTest::addColumn<QByteArray>("line");  // each kit is counted as it is read and as it is written
-    QTest::newRow("set") << "set --create collar=6 -- '%1/a' '%1/b' '%1/c'" << QByteArray("set: 1 / 6 kits");
-    QTest::newRow("import") << "import --into '%1' '%1/../kits.csv'" << QByteArray("import: 1 / 6 kits");
+    QTest::addColumn<QString>("delay");    // LOOMWRIGHT_PROGRESS_DELAY
+    QTest::addColumn<bool>("held");        // the first kit is held by another program for a second
+    QTest::addColumn<QByteArray>("line");  // each kit is counted as it is read and as it is written; empty: none drawn
+    const QString set = "set --create collar=6 -- '%1/a' '%1/b' '%1/c'", import = "import --into '%1' '%1/../kits.csv'";
+    QTest::newRow("set, at once") << set << "0" << false << QByteArray("set: 1 / 6 kits");
+    QTest::newRow("import, at once") << import << "0" << false << QByteArray("import: 1 / 6 kits");
+    // Work that lasts past the default half second (a kit waited for)
+    // draws the line; quick work, within its delay, draws none.
+    QTest::newRow("set, lasting") << set << "" << true << QByteArray("/ 6 kits, ");
+    QTest::newRow("import, lasting") << import << "" << true << QByteArray("/ 6 kits, ");
+    QTest::newRow("set, quick") << set << "60" << false << QByteArray();
+    QTest::newRow("import, quick") << import << "60" << false << QByteArray();
 }
 
 void CliTest::writersShowProgressOnATerminal()
 {
     POSIX_ONLY("gives the tool a terminal with script(1)");
     QFETCH(QString, command);
+    QFETCH(QString, delay);
+    QFETCH(bool, held);
     QFETCH(QByteArray, line);
     TempTree tree;
     for (const char* k : {"GDB/a", "GDB/b", "GDB/c"}) tree.write(QString(k) + "/config.txt", "collar = 5\r\n");
     tree.write("kits.csv", "path,collar\r\na,6\r\nb,6\r\nc,6\r\n");
+    kitconfig::os::Folder other;
+    if (held) QVERIFY(other.open(tree.path("GDB/a")) && other.lock(0));
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("XDG_DATA_HOME", tree.qpath("data"));
+    if (!delay.isEmpty()) env.insert("LOOMWRIGHT_PROGRESS_DELAY", delay);
+    else env.remove("LOOMWRIGHT_PROGRESS_DELAY");
     p.setProcessEnvironment(env);
     p.start("script", {"-qefc", QStringLiteral("'%1' ").arg(KITS_TOOL) + command.arg(tree.qpath("GDB")), "/dev/null"});
+    QByteArray terminal;
+    if (held) {
+        // Let go once the tool has waited for the kit (it says so after a second).
+        QTRY_VERIFY2_WITH_TIMEOUT((terminal += p.readAllStandardOutput()).contains("waiting"), terminal.constData(), 30000);
+        other.close();
+    }
     QVERIFY(p.waitForFinished(30000));
-    const QByteArray terminal = p.readAllStandardOutput();
-    QVERIFY2(terminal.contains(line) && terminal.contains("\r\x1b[K"), terminal.constData());
+    terminal += p.readAllStandardOutput();
+    if (line.isEmpty()) QVERIFY2(!terminal.contains("kits/s") && !terminal.contains("\x1b"), terminal.constData());
+    else QVERIFY2(terminal.contains(line) && terminal.contains("kits/s") && terminal.contains("\r\x1b[K"), terminal.constData());
     QVERIFY(tree.read("GDB/c/config.txt").contains("collar = 6"));
 }
 
