@@ -4,7 +4,9 @@
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 build="${BUILD_DIR:-$here/build}"
-"$here/scripts/install-deps.sh"
+# What the build needs, and dpkg-dev for the package's dependencies.
+"$here/scripts/install-deps.sh" cmake make g++ pkg-config qt6-base-dev qt6-base-dev-tools libgl-dev \
+  fonts-liberation fonts-wqy-microhei python3-fonttools dpkg-dev
 # The package is built with Debian's hardening flags (fortify, stack
 # protector, relro and bindnow), in a build folder of its own.
 pkgbuild="$build/package-build"

@@ -12,7 +12,8 @@ BUILD_DIR="$build" "$here/scripts/build.sh" >/dev/null
 
 prog="$(mktemp -d)"
 trap 'rm -rf "$prog"; [ -n "${xvfb:-}" ] && kill "$xvfb" 2>/dev/null || true' EXIT
-ln -s "$build/Temp" "$prog/Temp"
+# A copy: the program takes no data folder reached through a link.
+cp -r "$build/Temp" "$prog/Temp"
 printf "'%s/'\r\n" "$here/sample/GDB" > "$prog/setting.ini"
 
 display=":$((90 + RANDOM % 100))"

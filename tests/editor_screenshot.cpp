@@ -101,7 +101,13 @@ int main(int argc, char** argv)
             });
         }
         QTimer::singleShot(800, [&] {
-            const QPixmap shot = editor->window.screen()->grabWindow(0);
+            // The screen where the window, an open menu and the problems
+            // list lie, and nothing of the empty screen around them.
+            QRect shown = editor->window.frameGeometry();
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (w->isVisible() && w != &editor->window) shown |= w->frameGeometry();
+            shown &= editor->window.screen()->geometry();
+            const QPixmap shot = editor->window.screen()->grabWindow(0, shown.x(), shown.y(), shown.width(), shown.height());
             status = shot.save(out, "PNG") ? 0 : 1;
             if (argc == 5) {
                 QFile f(QString::fromLocal8Bit(argv[4]));

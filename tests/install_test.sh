@@ -66,6 +66,9 @@ metainfo_categories="$(sed -n 's:.*<category>\(.*\)</category>.*:\1:p' "$prefix/
 appstreamcli validate --no-net --pedantic "$prefix/share/metainfo/$id.metainfo.xml" >"$work/as.log" 2>&1 ||
   { cat "$work/as.log" >&2; fail "appstreamcli validate"; }
 grep -q 'release version="0.4"' "$prefix/share/metainfo/$id.metainfo.xml" || fail "metainfo version"
+# The release's date is the one NEWS gives it.
+release_date="$(sed -n 's/.*<release version="0.4" date="\([0-9-]*\)".*/\1/p' "$prefix/share/metainfo/$id.metainfo.xml")"
+grep -q "^0.4 ($release_date)\$" "$src/NEWS" || fail "the metainfo's release date $release_date is not NEWS's"
 # The completion offers commands and key names.
 bash -c "source '$prefix/share/bash-completion/completions/loomwright-kits'
   COMP_WORDS=(loomwright-kits set coll); COMP_CWORD=2; _loomwright_kits; [ \"\${COMPREPLY[*]}\" = collar= ]" ||
