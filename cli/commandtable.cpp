@@ -40,6 +40,27 @@ const std::vector<CommandSpec> kCommands{
      "on stderr and skipped).\n",
      "example: loomwright-kits show \"sample/GDB/uni/Riverside FC/p1\" \"sample/GDB/uni/Harbour Athletic/g1\"\n",
      runShow},
+    {"colours",
+     "print the main colours of each kit's picture, as the editor's palette offers them",
+     {{Opt::Format, "--format", "", "text|json", OptionValue::Choice, "the colours as text (the default) or json"}, kQuiet, kNullFolders},
+     "[--] DIR...",
+     "",
+     Operands::Folders,
+     "Decodes each folder's kit.png and prints its main colours, most first: up\n"
+     "to six, each at least 1 % of the picture's opaque pixels (a soft, partly\n"
+     "transparent edge is left out), one per line as six hexadecimal digits and\n"
+     "the share in percent (\"C01C28 34.2\"). Shades within a few levels of one\n"
+     "another count as one colour. These are the colours the editor offers beside\n"
+     "its colour rows, for a script to set them with 'loomwright-kits set'.\n"
+     "Several folders are each headed by their name and a colon, a blank line\n"
+     "between them; --format json gives a list of {\"path\", \"colours\": [{\"colour\",\n"
+     "\"share\"}]}, the share from 0 to 1. DIR '-' reads folders from standard\n"
+     "input, one per line, or separated by NUL bytes with -0 (--null).\n",
+     "Exit status: 0 every picture read; 2 a usage error, or a folder that is\n"
+     "missing, or whose kit.png is missing, not a PNG or damaged (named on stderr\n"
+     "and skipped).\n",
+     "example: loomwright-kits colours \"sample/GDB/uni/Riverside FC/p1\"\n",
+     runColours},
     {"check",
      "report what the editor would read differently from what each config.txt below PATH seems to say",
      {kQuiet,

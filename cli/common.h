@@ -175,5 +175,6 @@ int runKeys(const Args& args, Io& io);
 int runHistory(const Args& args, Io& io);
 int runUndo(const Args& args, Io& io);
 int runImport(const Args& args, Io& io);
+int runColours(const Args& args, Io& io);
 
 }  // namespace cli

@@ -1,7 +1,7 @@
 // libFuzzer target: the field reading, the reader, the template filling, the
 // tool's check, its CSV and JSON writing and reading, its value checking,
-// setting.ini reading and rewriting and the folder listing's classification,
-// on arbitrary bytes. Checks what must hold for any input.
+// setting.ini reading and rewriting, the folder listing's classification,
+// PNG decoding and the palette, on arbitrary bytes. Checks what must hold for any input.
 
 #include <algorithm>
 #include <cstdint>
@@ -18,12 +18,71 @@
 #include "kitconfig/kitfolder.h"
 #include "shell/settings.h"
 #include "kitconfig/writer.h"
+#include "kitconfig/palette.h"
+#include "kitconfig/png.h"
 
 using namespace kitconfig;
+
+namespace {
+
+std::uint32_t crcOf(std::string_view data)
+{
+    std::uint32_t c = 0xFFFFFFFFu;
+    for (const char ch : data) {
+        c ^= static_cast<unsigned char>(ch);
+        for (int k = 0; k < 8; ++k) c = c & 1 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+    }
+    return c ^ 0xFFFFFFFFu;
+}
+
+std::string bigEndian(std::uint32_t v) { return {char(v >> 24), char(v >> 16), char(v >> 8), char(v)}; }
+
+std::string chunk(const std::string& type, std::string_view body)
+{
+    const std::string typed = type + std::string(body);
+    return bigEndian(std::uint32_t(body.size())) + typed + bigEndian(crcOf(typed));
+}
+
+// A decoded picture has all its pixels, a refused one none and a reason;
+// its palette is at most six colours, most first, each of at least 1 %,
+// their shares adding up to no more than the whole.
+void checkPicture(std::string_view png)
+{
+    Picture picture;
+    std::string why;
+    if (!decodePng(png, picture, &why)) {
+        if (why.empty() || !picture.pixels.empty()) std::abort();
+        return;
+    }
+    if (picture.width <= 0 || picture.height <= 0 || picture.pixels.size() != std::size_t(picture.width) * std::size_t(picture.height))
+        std::abort();
+    const std::vector<PaletteColour> colours = mainColours(picture.view());
+    double sum = 0;
+    for (std::size_t i = 0; i < colours.size(); ++i) {
+        if (colours[i].share < kPaletteLeastShare || (i > 0 && colours[i].share > colours[i - 1].share) || colours[i].rgb > 0xFFFFFF) std::abort();
+        sum += colours[i].share;
+    }
+    if (colours.size() > kPaletteColours || sum > 1.000001) std::abort();
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+
+    // PNG decoding: the input as a file, and as the header and image data of
+    // a small PNG whose chunks' CRCs are right, so that changes reach the
+    // inflater, the filters and every colour type and depth.
+    checkPicture(bytes);
+    if (size >= 5) {
+        std::string header = bigEndian(1 + data[0] % 40) + bigEndian(1 + data[1] % 40);
+        header += {char(data[2] % 17), char(data[3] % 7), 0, 0, char(data[4] & 1)};
+        std::string png = std::string("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", header);
+        if (data[3] % 7 == 3) png += chunk("PLTE", std::string(3 * (1 + data[0] % 16), char(data[1]))) + chunk("tRNS", bytes.substr(0, 4));
+        png += chunk("IDAT", bytes.substr(5)) + chunk("IEND", {});
+        checkPicture(png);
+    }
 
     // Field reading always moves forward and ends.
     FieldReader r(bytes);
