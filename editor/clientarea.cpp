@@ -10,6 +10,7 @@
 #include "editor/findpane.h"
 #include "editor/kitpanel.h"
 #include "editor/kitpreview.h"
+#include "editor/picturecolours.h"
 #include "editor/statusstrip.h"
 #include "editor/switches.h"
 #include "kitconfig/version.h"
@@ -67,6 +68,7 @@ ClientArea buildClientArea(QMainWindow* window, const QString& tempFolder, const
     a.panel = new KitPanel(chooseColour, a.client);
     widgets::placeTwips(a.panel, 4200, 6500, 6255, 2715);
     a.switches = new EnableSwitches(a.panel);
+    a.colours = new PictureColours(a.preview, a.panel, window);
 
     auto* version = new QLabel(QString::fromLatin1(kitconfig::kVersionLabel), bar);
     version->setObjectName("Label1");

@@ -15,6 +15,7 @@ class EnableSwitches;
 class FindPane;
 class KitPanel;
 class KitPreview;
+class PictureColours;
 class StatusStrip;
 
 // Where the status strip begins, in twips from the top of the controls,
@@ -31,6 +32,7 @@ struct ClientArea {
     KitPanel* panel = nullptr;
     EnableSwitches* switches = nullptr;
     StatusStrip* strip = nullptr;
+    PictureColours* colours = nullptr;
 };
 
 // Makes the controls in `window`'s scrolled centre; `tempFolder` holds the

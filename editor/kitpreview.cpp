@@ -72,9 +72,11 @@ QString KitPreview::show(kitconfig::KitFolderKind kind, const QString& folder)
         if (QString why; !picture_->loadPicture(folder + QStringLiteral("/kit.png"), &why)) {
             glyph_->setOpacity(0);
             picture_->showPlaceholder(QStringLiteral("kit.png cannot be shown:\n%1").arg(why));
+            emit kitPictureShown(QImage());
             return QStringLiteral("kit.png cannot be shown (%1)").arg(why);
         }
-        break;
+        emit kitPictureShown(picture_->picture());
+        return {};
     case kitconfig::KitFolderKind::OtherKitFile:
         glyph_->setOpacity(0);
         picture_->loadPicture(tempFolder_ + QStringLiteral("No Kit.dle"));
@@ -84,6 +86,7 @@ QString KitPreview::show(kitconfig::KitFolderKind kind, const QString& folder)
         picture_->loadPicture(tempFolder_ + QStringLiteral("Login.dle"));
         break;
     }
+    emit kitPictureShown(QImage());
     return {};
 }
 
@@ -91,6 +94,7 @@ void KitPreview::showNone()
 {
     glyph_->setOpacity(0);
     if (taken_) picture_->loadPicture(tempFolder_ + QStringLiteral("Login.dle"));
+    emit kitPictureShown(QImage());
 }
 
 void KitPreview::hideNumber() { glyph_->setOpacity(0); }

@@ -3,6 +3,7 @@
 // over it where the kit's number goes; before any kit is chosen, the
 // program's logo, decoded on another core.
 
+#include <QImage>
 #include <QObject>
 #include <QString>
 
@@ -46,6 +47,9 @@ public:
 
 signals:
     void logoShown();
+    // The kit's own picture, as decoded, now shown; a null picture when a
+    // placeholder or nothing is shown instead.
+    void kitPictureShown(const QImage& picture);
 
 private:
     QString tempFolder_;

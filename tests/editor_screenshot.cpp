@@ -12,12 +12,15 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
+#include <QKeyEvent>
 #include <QTimer>
 
 #include <algorithm>
 
 #include "widgets/foldermodel.h"
 #include "editor/problems.h"
+#include "editor/keylayout.h"
+#include "editor/picturecolours.h"
 #include "shell/startup.h"
 
 #include <QLineEdit>
@@ -100,7 +103,28 @@ int main(int argc, char** argv)
                 if (problems->list()->topLevelItemCount() > 0) problems->list()->topLevelItem(0)->setExpanded(true);
             });
         }
-        QTimer::singleShot(800, [&] {
+        // SCREENSHOT_PALETTE=FIELD opens the picture's colours under that
+        // colour row; SCREENSHOT_PICKING=FIELD starts picking for it (the
+        // point moved by SCREENSHOT_PICK_STEPS right arrows).
+        QTimer::singleShot(700, [&] {
+            auto* colours = editor->window.findChild<editor::PictureColours*>();
+            for (const char* what : {"SCREENSHOT_PALETTE", "SCREENSHOT_PICKING"}) {
+                const QString field = qEnvironmentVariable(what);
+                if (field.isEmpty() || !colours) continue;
+                for (const kitconfig::KeyInfo& key : kitconfig::keyTable())
+                    if (key.kind == kitconfig::ValueKind::Colour && editor->window.findChild<QLineEdit*>(field) == editor->window.findChild<QLineEdit*>(QString::fromStdString(editor::fieldName(key)))) {
+                        if (std::string_view(what) == "SCREENSHOT_PALETTE") colours->openPalette(key);
+                        else {
+                            colours->startPicking(key);
+                            for (int k = 0; k < qEnvironmentVariableIntValue("SCREENSHOT_PICK_STEPS"); ++k) {
+                                QKeyEvent right(QEvent::KeyPress, Qt::Key_Right, Qt::NoModifier);
+                                QApplication::sendEvent(editor->window.focusWidget() ? editor->window.focusWidget() : &editor->window, &right);
+                            }
+                        }
+                    }
+            }
+        });
+        QTimer::singleShot(1100, [&] {
             // The screen where the window, an open menu and the problems
             // list lie, and nothing of the empty screen around them.
             QRect shown = editor->window.frameGeometry();
