@@ -83,7 +83,7 @@ protected:
         p.drawPixmap((width() - view_.width()) / 2, 5, view_);
         const QRect below(0, 5 + view_.height(), width(), height() - 5 - view_.height());
         p.setPen(Qt::black);
-        p.drawText(below, Qt::AlignCenter, colour_ + QStringLiteral("\nEnter picks · Esc"));
+        p.drawText(below, Qt::AlignCenter, colour_ + QStringLiteral("\nEnter picks\nEsc leaves"));
     }
 
 private:
@@ -336,11 +336,12 @@ void PictureColours::pickAt(const QPoint& pixel)
 
 bool PictureColours::eventFilter(QObject* watched, QEvent* event)
 {
-    // Keys of a colour row: Alt+Down (or F4) opens the list, Ctrl+I picks.
+    // Keys of a colour row: Alt+Down opens the list (as it opens a drop-down
+    // list), Ctrl+I picks.
     if (auto* w = qobject_cast<QWidget*>(watched); w && !picking() && event->type() == QEvent::KeyPress && w->property("paletteKey").isValid()) {
         const auto* key = static_cast<QKeyEvent*>(event);
         const kitconfig::KeyInfo& row = kitconfig::keyTable()[w->property("paletteKey").toUInt()];
-        if ((key->key() == Qt::Key_Down && key->modifiers() == Qt::AltModifier) || (key->key() == Qt::Key_F4 && key->modifiers() == Qt::NoModifier)) {
+        if (key->key() == Qt::Key_Down && key->modifiers() == Qt::AltModifier) {
             openPalette(row);
             return true;
         }

@@ -1103,6 +1103,8 @@ void CliTest::importRefusals_data()
     QTest::newRow("unknown column") << QByteArray("path,colar\r\nuni/a,1\r\n") << QByteArray("1: 'colar' is no key");
     QTest::newRow("separated by semicolons") << QByteArray("path;collar\r\nuni/a;1\r\n") << QByteArray("1: this file separates its cells with ';': save it comma-separated");
     QTest::newRow("separated by quoted semicolons") << QByteArray("\"path\";\"collar\"\r\n\"uni/a\";1\r\n") << QByteArray("1: this file separates its cells with ';'");
+    QTest::newRow("separated by semicolons, a comma quoted") << QByteArray("\"path\";\"collar, as set\"\r\n\"uni/a\";1\r\n")
+                                                           << QByteArray("1: this file separates its cells with ';'");
     QTest::newRow("separated by TABs") << QByteArray("path\tcollar\r\nuni/a\t1\r\n") << QByteArray("1: this file separates its cells with 'TAB'");
     QTest::newRow("config.txt a FIFO") << QByteArray("uni/fifo,1,\r\n") << QByteArray("3: <GDB>/uni/fifo/config.txt: cannot be read: not a regular file");
     QTest::newRow("config.txt a folder") << QByteArray("uni/folder,1,\r\n") << QByteArray("3: <GDB>/uni/folder/config.txt: cannot be read: it is a folder");
@@ -2007,6 +2009,14 @@ void CliTest::exportToATerminalIsEscaped()
     // To a file or a pipe: the exact bytes, for import.
     const Run piped = kits({"export", tree.qpath("GDB")});
     QVERIFY(piped.out.contains("k\x1b]0;title\x07,") && piped.out.contains("\x1b[2J"));
+    // A dry run's diff on a terminal: a line's own CR LF is its end, not a
+    // character shown escaped; a CR inside a line is.
+    tree.write("GDB/crlf/config.txt", "collar = 1\r\nname.y = 2\rname.x = 3\r\n");
+    QProcess diff;
+    diff.start("script", {"-qefc", QStringLiteral("'%1' set --dry-run collar=5 -- '%2/crlf'").arg(KITS_TOOL, tree.qpath("GDB")), "/dev/null"});
+    QVERIFY(diff.waitForFinished(30000));
+    const QByteArray shown = diff.readAllStandardOutput();
+    QVERIFY2(shown.contains("-collar = 1\r") && !shown.contains("-collar = 1\\r") && shown.contains("name.y = 2\\rname.x = 3"), shown.constData());
 #endif
 }
 
