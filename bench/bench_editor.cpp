@@ -39,6 +39,8 @@
 
 #include <sys/resource.h>
 
+#include "kitconfig/palette.h"
+
 namespace {
 
 double medianMs(int runs, const std::function<void()>& once)
@@ -239,6 +241,15 @@ int main(int argc, char** argv)
         e->window.preview()->repaint();  // the scaled picture is drawn too
     });
     report("kit selection", select, decode);
+    // The picture's main colours, worked out on another core once it is
+    // decoded: decoding and palette together, against decoding alone.
+    const QImage decoded = QImageReader(dir.filePath("GDB/a/kit.png")).read().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const double palette = medianMs(15, [&] {
+        const auto colours = kitconfig::mainColours({reinterpret_cast<const std::uint32_t*>(decoded.constBits()), decoded.width(), decoded.height(),
+                                                     std::size_t(decoded.bytesPerLine() / 4)});
+        if (colours.empty()) std::abort();
+    });
+    report("picture palette", decode + palette, decode, " (goal 1.15: decoding and the palette, against decoding alone; off the window's thread)");
 
     // "Save Changed" against writing the same bytes with a bare atomic write.
     e->window.tree()->selectFolder(dir.filePath("GDB/a"));

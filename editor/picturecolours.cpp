@@ -139,11 +139,15 @@ void PictureColours::pictureShown(const QImage& picture)
     colours_.clear();
     const quint64 generation = ++generation_;
     const auto showButtons = [this] {
+        if (!panel_->rowsMade()) return;
+        // One icon for every row: the rows' fields are of one height.
+        QIcon icon;
         for (const kitconfig::KeyInfo& key : kitconfig::keyTable())
-            if (key.kind == kitconfig::ValueKind::Colour && panel_->rowsMade())
+            if (key.kind == kitconfig::ValueKind::Colour)
                 if (auto* button = fieldOf(key)->findChild<QAction*>(fieldOf(key)->objectName() + QStringLiteral("Palette"))) {
+                    if (!colours_.empty() && icon.isNull()) icon = paletteIcon(colours_, std::max(8, fieldOf(key)->height() - 10));
+                    if (!colours_.empty()) button->setIcon(icon);
                     button->setVisible(!colours_.empty());
-                    if (!colours_.empty()) button->setIcon(paletteIcon(colours_, std::max(8, fieldOf(key)->height() - 10)));
                 }
     };
     showButtons();
