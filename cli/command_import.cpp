@@ -740,7 +740,7 @@ private:
         }
         std::vector<std::string> twins;
         for (const ReadName& other : readNames)
-            if (other.reading == reading && other.name != name &&
+            if (other.reading == reading && kitconfig::os::nameKey(other.name) != kitconfig::os::nameKey(name) &&
                 (reading == CellReading::Number ? other.value == value : sameText(other.name, name)))
                 twins.push_back(other.name);
         return twins;

@@ -418,8 +418,8 @@ std::string usageText()
                "  0  done\n"
                "  1  findings (check), or no kit found (find)\n"
                "  2  a usage error, or something that could not be read or written\n"
-               "  130, 143  stopped by Ctrl-C or SIGTERM: the write under way was rolled\n"
-               "     back whole (a write that had already stood ends 0)\n"
+               "  130, 143  stopped by Ctrl-C or SIGTERM, any command; a write under way\n"
+               "     is rolled back whole first (a write that had already stood ends 0)\n"
                "\n"
                "example: " + kProgram + " check sample/GDB\n");
     return out;

@@ -396,8 +396,13 @@ bool PictureColours::eventFilter(QObject* watched, QEvent* event)
         const auto* mouse = static_cast<QMouseEvent*>(event);
         const QPoint local = picture->mapFromGlobal(mouse->globalPosition().toPoint());
         QPoint pixel;
-        if (mouse->button() == Qt::LeftButton && pixelAt(local, pixel)) pickAt(pixel);
-        else stopPicking();  // a click elsewhere leaves, changing nothing
+        if (mouse->button() == Qt::LeftButton && pixelAt(local, pixel)) {
+            point_ = pixel;
+            moveMagnifier(pixel, picture->mapTo(window_, local));
+            pickAt(pixel);
+        } else {
+            stopPicking();  // a click elsewhere leaves, changing nothing
+        }
         return true;
     }
     case QEvent::MouseButtonRelease:

@@ -1217,6 +1217,7 @@ void CliTest::jsonLinesAreRead()
     QCOMPARE(shared.status, 2);
     QVERIFY2(shared.err.contains("<stdin>: not JSON as export writes it: line 1: record 2 must start on a line of its own"), shared.err.constData());
     QCOMPARE(tree.read("GDB/a/config.txt"), QByteArray("collar = 5\r\n"));
+#ifndef _WIN32
     // The export itself, through jq.
     QProcess jq;
     jq.setWorkingDirectory(tree.root());
@@ -1224,6 +1225,7 @@ void CliTest::jsonLinesAreRead()
     QVERIFY(jq.waitForFinished(60000));
     const QByteArray said = jq.readAllStandardError();
     QVERIFY2(jq.exitCode() == 0 && said.contains("2 kits read, 0 would change"), said.constData());
+#endif
 }
 
 void CliTest::jsonDecoding()
@@ -1410,7 +1412,11 @@ void CliTest::spreadsheetNumbers_data()
     QTest::newRow("1 1/2 or 1.50 made 1.5") << QByteArray("1.5,34,\r\n")
                                            << QByteArray("refused:a spreadsheet probably made 1.5 of one of the folders 1 1/2, 1.50;");
     QTest::newRow("(5) made -5") << QByteArray("-5,34,\r\n") << QByteArray("refused:a spreadsheet probably made -5 of the folder (5);");
+#ifdef _WIN32
+    QTest::newRow("TRUE is true") << QByteArray("TRUE,34,\r\n") << QByteArray("written:true");  // names ignore case
+#else
     QTest::newRow("true made TRUE") << QByteArray("TRUE,34,\r\n") << QByteArray("refused:a spreadsheet probably made TRUE of the folder true;");
+#endif
     QTest::newRow("Mar 5 made a date") << QByteArray("03/05/2027,34,\r\n")
                                       << QByteArray("refused:<GDB>/03/05/2027: No such file or directory; the cell reads as a date, which a "
                                                     "spreadsheet may have made of a folder name; format the path column as text");
@@ -1955,6 +1961,7 @@ void CliTest::writersShowProgressOnATerminal_data()
     // draws the line; quick work, within its delay, draws none.
     QTest::newRow("set, lasting") << set << "" << true << QByteArray("/ 6 kits, ");
     QTest::newRow("import, lasting") << import << "" << true << QByteArray("/ 6 kits, ");
+    QTest::newRow("set, lasting less than its delay") << set << "30" << true << QByteArray();
     QTest::newRow("set, quick") << set << "60" << false << QByteArray();
     QTest::newRow("import, quick") << import << "60" << false << QByteArray();
 }

@@ -16,13 +16,16 @@
 
 namespace {
 
-// Columns of flat colours: 50 % C01C28, 30 % 1D3557, 20 % FFFFFF, over
-// 100 x 80 pixels; the bottom rows' last ten pixels are transparent.
+// Columns of flat colours, C01C28, 1D3557 and FFFFFF, 50, 30 and 20 pixels
+// wide, 80 high; the last ten pixels of the last ten rows are transparent
+// (so of the opaque pixels, 51 %, 30 % and 19 %).
 QImage kitPicture(QRgb first = 0xC01C28)
 {
     QImage image(100, 80, QImage::Format_ARGB32);
     for (int y = 0; y < 80; ++y)
         for (int x = 0; x < 100; ++x) image.setPixel(x, y, 0xFF000000u | (x < 50 ? first : x < 80 ? 0x1D3557 : 0xFFFFFF));
+    for (int y = 70; y < 80; ++y)
+        for (int x = 90; x < 100; ++x) image.setPixel(x, y, 0);
     return image;
 }
 
@@ -71,6 +74,7 @@ struct ColoursFixture : EditorFixture {
         data.write("GDB/b/config.txt", kConfig);
         data.write("GDB/b/kit.png", png(kitPicture(0x2A9D8F)));
         data.write("GDB/plain/config.txt", kConfig);
+        data.write("GDB/notes/readme.txt", "no kit here");
         window().tree()->setRootFolderPath(data.qpath("GDB"));
         window().show();
         active = QTest::qWaitForWindowActive(&window());
@@ -90,7 +94,7 @@ void ColoursTest::paletteOfTheShownKit()
     ColoursFixture f;
     QVERIFY(f.showKit("a"));
     QLineEdit* field = f.colourField(1);
-    const QStringList palette{"C01C28, 50 % of the picture", "1D3557, 30 % of the picture", "FFFFFF, 20 % of the picture"};
+    const QStringList palette{"C01C28, 51 % of the picture", "1D3557, 30 % of the picture", "FFFFFF, 19 % of the picture"};
     // The row's button shows, named for assistive technology.
     auto* button = field->findChild<QAction*>("FlatEdit1Palette");
     QVERIFY(button && button->isVisible());
@@ -138,12 +142,17 @@ void ColoursTest::paletteOfTheShownKit()
     QVERIFY2(f.data.read("GDB/a/config.txt").contains("shirt.color1 = 1D3557"), f.data.read("GDB/a/config.txt").constData());
     // Another kit: its own picture's colours.
     QVERIFY(f.showKit("b"));
-    QCOMPARE(QString::fromStdString(kitconfig::describeColour(f.colours()->colours().front())), QStringLiteral("2A9D8F, 50 % of the picture"));
+    QCOMPARE(QString::fromStdString(kitconfig::describeColour(f.colours()->colours().front())), QStringLiteral("2A9D8F, 51 % of the picture"));
 }
 
 void ColoursTest::paletteWithoutAPicture()
 {
     ColoursFixture f;
+    // A folder that holds no kit has no colours either.
+    QVERIFY(f.showKit("a"));
+    QVERIFY(!f.colours()->colours().empty());
+    QVERIFY(f.showKit("notes"));
+    QVERIFY(f.colours()->colours().empty());
     QVERIFY(f.showKit("a"));
     QVERIFY(f.showKit("plain"));
     QVERIFY(f.colours()->colours().empty());
@@ -178,6 +187,7 @@ void ColoursTest::pickWithTheMouse_data()
     QTest::newRow("the first of the second") << QPoint(50, 0) << "1D3557";
     QTest::newRow("the last column") << QPoint(99, 5) << "FFFFFF";
     QTest::newRow("beside the picture") << QPoint(-30, 10) << "left";
+    QTest::newRow("a transparent pixel") << QPoint(95, 75) << "";
 }
 
 void ColoursTest::pickWithTheMouse()
@@ -198,6 +208,13 @@ void ColoursTest::pickWithTheMouse()
     const QPoint at = pixel.x() < 0 ? QPoint(10, 10) : over(picture, image, pixel.x(), pixel.y());
     QTest::mouseMove(target, at);
     QTest::mouseClick(target, Qt::LeftButton, {}, at);
+    if (colour.isEmpty()) {
+        // Nothing to take there: the mode stays until Esc.
+        QVERIFY(f.colours()->picking());
+        QCOMPARE(f.colours()->magnifier()->accessibleName(), QStringLiteral("Colour under the picker: no colour here"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        colour = "left";
+    }
     QVERIFY(!f.colours()->picking());
     QVERIFY(!f.colours()->magnifier());
     QCOMPARE(field->text(), colour == "left" ? QStringLiteral("000000") : colour);
@@ -252,6 +269,13 @@ void ColoursTest::pickWithTheKeyboard()
     QVERIFY(picture->rect().contains(local));
     const QRgb want = image.pixel(local.x() * image.width() / picture->width(), local.y() * image.height() / picture->height());
     QCOMPARE(second->text(), QString::fromStdString(kitconfig::hexColour(want & 0xFFFFFF)));
+    // Another kit shown while picking ends the mode: its picture is not the
+    // one the picker was over.
+    QTest::keyClick(second, Qt::Key_I, Qt::ControlModifier);
+    QVERIFY(f.colours()->picking());
+    QVERIFY(f.window().saveChanged());
+    QVERIFY(f.showKit("b"));
+    QVERIFY(!f.colours()->picking() && !f.colours()->magnifier());
 }
 
 void ColoursTest::teamPick()

@@ -6,7 +6,7 @@ fonts="$work/fonts"
 mkdir -p "$fonts"
 cp /usr/share/fonts/truetype/liberation/LiberationSans-*.ttf /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf "$fonts/"
 export WINEQT_QPA_FONTDIR="$("$wine" winepath -w "$fonts" 2>/dev/null)" WINEQT_FORCE_STDERR_LOGGING=1
-for t in test_reader test_writer test_edit test_history test_runs test_cli test_transaction test_window test_editing test_group test_help test_session test_feedback test_find test_background test_dialogs test_undo; do
+for t in test_reader test_writer test_edit test_history test_runs test_cli test_transaction test_window test_editing test_group test_help test_session test_feedback test_find test_background test_dialogs test_undo test_palette test_colours; do
   st=0
   (cd "$winbuild/tests" && WINEQT_QPA_PLATFORM=offscreen exec timeout 900 "$wine" "$winbuild/tests/$t.exe" >"$work/$t.log" 2>&1) &
   finish_within $! "$work/$t.log" '^Totals:' || st=$?
