@@ -33,7 +33,9 @@ class Inflater {
 public:
     // Bytes past `limit` (the picture's size) are kept only to check the
     // stream; the caller uses the first `limit`.
-    Inflater(std::string_view in, std::size_t limit) : in_(in), limit_(limit) { out_.reserve(limit); }
+    // (A small file claiming a large picture reserves no more than its data
+    // can plausibly inflate to; the vector grows past that if it must.)
+    Inflater(std::string_view in, std::size_t limit) : in_(in), limit_(limit) { out_.reserve(std::min(limit, in.size() * 16 + 4096)); }
 
     bool run(std::string* why)
     {
