@@ -53,13 +53,16 @@ QIcon paletteIcon(const std::vector<kitconfig::PaletteColour>& colours, int side
 
 constexpr int kPickItem = -1;  // the list's last item: pick from the picture
 
-// The pixels around the picker, magnified, and the colour under it.
-class Magnifier final : public QWidget {
+// The pixels around the picker, magnified, and the colour under it. It
+// holds the focus while picking, so a screen reader says each colour the
+// arrow keys reach.
+class Magnifier final : public QLabel {
 public:
-    explicit Magnifier(QWidget* parent) : QWidget(parent)
+    explicit Magnifier(QWidget* parent) : QLabel(parent)
     {
         setObjectName(QStringLiteral("PickMagnifier"));
         setAttribute(Qt::WA_TransparentForMouseEvents);
+        setFocusPolicy(Qt::StrongFocus);
         setFixedSize(112, 160);
     }
     void show(const QPixmap& view, const QString& colour)
@@ -273,6 +276,7 @@ void PictureColours::startPicking(const kitconfig::KeyInfo& key)
     moveMagnifier(point_, picture->mapTo(window_, QPoint(picture->width() / 2, picture->height() / 2)));
     magnifier_->show();
     magnifier_->raise();
+    magnifier_->setFocus();
     emit pickingChanged(true);
 }
 

@@ -4,7 +4,7 @@
 # virtual screen (default 760x720x24), e.g. with QT_SCALE_FACTOR=1.5.
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
-build="${BUILD_DIR:-$here/build}"
+build="$(realpath -m "${BUILD_DIR:-$here/build}")"
 out="${1:-$build/editor.png}"
 kit="${KIT:-$here/sample/GDB/uni/Riverside FC/p1}"
 "$here/scripts/install-deps.sh"

@@ -234,8 +234,12 @@ void ColoursTest::pickWithTheKeyboard()
     QTest::keyClick(picker, Qt::Key_I, Qt::ControlModifier);
     QVERIFY(f.colours()->picking());
     QCOMPARE(f.colours()->pickPoint(), QPoint(50, 40));
+    // The magnified view holds the focus, so a screen reader says each
+    // colour it comes to.
     QWidget* magnifier = f.colours()->magnifier();
     QCOMPARE(magnifier->accessibleName(), QStringLiteral("Colour under the picker: 1D3557"));
+    QCOMPARE(QApplication::focusWidget(), magnifier);
+    QCOMPARE(QAccessible::queryAccessibleInterface(magnifier)->role(), QAccessible::StaticText);
     // Esc leaves, the row as it was.
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
     QVERIFY(!f.colours()->picking());
