@@ -342,22 +342,62 @@ void PictureColours::pickAt(const QPoint& pixel)
     if (field) choose(field, colour & 0xFFFFFF);
 }
 
-bool PictureColours::eventFilter(QObject* watched, QEvent* event)
+bool PictureColours::rowKey(QObject* watched, QEvent* event)
 {
     // Keys of a colour row: Alt+Down opens the list (as it opens a drop-down
     // list), Ctrl+I picks.
-    if (auto* w = qobject_cast<QWidget*>(watched); w && !picking() && event->type() == QEvent::KeyPress && w->property("paletteKey").isValid()) {
-        const auto* key = static_cast<QKeyEvent*>(event);
-        const kitconfig::KeyInfo& row = kitconfig::keyTable()[w->property("paletteKey").toUInt()];
-        if (key->key() == Qt::Key_Down && key->modifiers() == Qt::AltModifier) {
-            openPalette(row);
-            return true;
-        }
-        if (key->key() == Qt::Key_I && key->modifiers() == Qt::ControlModifier) {
-            startPicking(row);
-            return true;
-        }
+    auto* w = qobject_cast<QWidget*>(watched);
+    if (!w || event->type() != QEvent::KeyPress || !w->property("paletteKey").isValid()) return false;
+    const auto* key = static_cast<QKeyEvent*>(event);
+    const kitconfig::KeyInfo& row = kitconfig::keyTable()[w->property("paletteKey").toUInt()];
+    if (key->key() == Qt::Key_Down && key->modifiers() == Qt::AltModifier) openPalette(row);
+    else if (key->key() == Qt::Key_I && key->modifiers() == Qt::ControlModifier) startPicking(row);
+    else return false;
+    return true;
+}
+
+bool PictureColours::pickKey(QKeyEvent* key)
+{
+    const int step = key->modifiers() & Qt::ShiftModifier ? 10 : 1;
+    QPoint next = point_;
+    switch (key->key()) {
+    case Qt::Key_Escape: stopPicking(); return true;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space: pickAt(point_); return true;
+    case Qt::Key_Left: next.rx() -= step; break;
+    case Qt::Key_Right: next.rx() += step; break;
+    case Qt::Key_Up: next.ry() -= step; break;
+    case Qt::Key_Down: next.ry() += step; break;
+    default: return true;  // no other key acts while picking
     }
+    point_ = QPoint(std::clamp(next.x(), 0, picture_.width() - 1), std::clamp(next.y(), 0, picture_.height() - 1));
+    widgets::AlphaImage* picture = preview_->picture();
+    const QPoint shown(int((point_.x() + 0.5) * picture->width() / picture_.width()), int((point_.y() + 0.5) * picture->height() / picture_.height()));
+    moveMagnifier(point_, picture->mapTo(window_, shown));
+    return true;
+}
+
+bool PictureColours::pickMouse(QMouseEvent* mouse)
+{
+    widgets::AlphaImage* picture = preview_->picture();
+    const QPoint local = picture->mapFromGlobal(mouse->globalPosition().toPoint());
+    QPoint pixel;
+    const bool over = pixelAt(local, pixel);
+    if (over) {
+        point_ = pixel;
+        moveMagnifier(pixel, picture->mapTo(window_, local));
+    }
+    if (mouse->type() == QEvent::MouseMove) return false;
+    if (mouse->type() != QEvent::MouseButtonPress) return true;
+    if (mouse->button() == Qt::LeftButton && over) pickAt(pixel);
+    else stopPicking();  // a click elsewhere leaves, changing nothing
+    return true;
+}
+
+bool PictureColours::eventFilter(QObject* watched, QEvent* event)
+{
+    if (!picking() && rowKey(watched, event)) return true;
     if (watched == list_ && event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
         QLineEdit* field = paletteField_;
         popup_->close();
@@ -365,52 +405,17 @@ bool PictureColours::eventFilter(QObject* watched, QEvent* event)
         return true;
     }
     if (!picking()) return false;
-    widgets::AlphaImage* picture = preview_->picture();
     switch (event->type()) {
-    case QEvent::KeyPress: {
-        const auto* key = static_cast<QKeyEvent*>(event);
-        const int step = key->modifiers() & Qt::ShiftModifier ? 10 : 1;
-        QPoint next = point_;
-        switch (key->key()) {
-        case Qt::Key_Escape: stopPicking(); return true;
-        case Qt::Key_Return:
-        case Qt::Key_Enter:
-        case Qt::Key_Space: pickAt(point_); return true;
-        case Qt::Key_Left: next.rx() -= step; break;
-        case Qt::Key_Right: next.rx() += step; break;
-        case Qt::Key_Up: next.ry() -= step; break;
-        case Qt::Key_Down: next.ry() += step; break;
-        default: return true;  // no other key acts while picking
-        }
-        point_ = QPoint(std::clamp(next.x(), 0, picture_.width() - 1), std::clamp(next.y(), 0, picture_.height() - 1));
-        const QPoint shown(int((point_.x() + 0.5) * picture->width() / picture_.width()), int((point_.y() + 0.5) * picture->height() / picture_.height()));
-        moveMagnifier(point_, picture->mapTo(window_, shown));
+    case QEvent::ShortcutOverride:
+        // Keys are the picker's while it runs: no shortcut of the window
+        // (Save, Undo, Quit) acts meanwhile.
+        event->accept();
         return true;
-    }
-    case QEvent::MouseMove: {
-        const auto* mouse = static_cast<QMouseEvent*>(event);
-        const QPoint local = picture->mapFromGlobal(mouse->globalPosition().toPoint());
-        if (QPoint pixel; pixelAt(local, pixel)) {
-            point_ = pixel;
-            moveMagnifier(pixel, picture->mapTo(window_, local));
-        }
-        return false;
-    }
-    case QEvent::MouseButtonPress: {
-        const auto* mouse = static_cast<QMouseEvent*>(event);
-        const QPoint local = picture->mapFromGlobal(mouse->globalPosition().toPoint());
-        QPoint pixel;
-        if (mouse->button() == Qt::LeftButton && pixelAt(local, pixel)) {
-            point_ = pixel;
-            moveMagnifier(pixel, picture->mapTo(window_, local));
-            pickAt(pixel);
-        } else {
-            stopPicking();  // a click elsewhere leaves, changing nothing
-        }
-        return true;
-    }
+    case QEvent::KeyPress: return pickKey(static_cast<QKeyEvent*>(event));
+    case QEvent::MouseMove:
+    case QEvent::MouseButtonPress:
     case QEvent::MouseButtonRelease:
-    case QEvent::MouseButtonDblClick: return true;
+    case QEvent::MouseButtonDblClick: return pickMouse(static_cast<QMouseEvent*>(event));
     case QEvent::WindowDeactivate:
         if (watched == window_) stopPicking();
         return false;

@@ -19,6 +19,8 @@ class QLineEdit;
 class QListWidget;
 class QFrame;
 class QLabel;
+class QKeyEvent;
+class QMouseEvent;
 
 namespace editor {
 
@@ -71,6 +73,10 @@ private:
     bool pixelAt(const QPoint& widgetPoint, QPoint& pixel) const;
     void moveMagnifier(const QPoint& pixel, const QPoint& near);
     void pickAt(const QPoint& pixel);
+    // The keys of a colour row, and the keys and the mouse while picking.
+    bool rowKey(QObject* watched, QEvent* event);
+    bool pickKey(QKeyEvent* key);
+    bool pickMouse(QMouseEvent* mouse);
 
     KitPreview* preview_;
     KitPanel* panel_;

@@ -254,9 +254,13 @@ void ColoursTest::pickWithTheKeyboard()
     QCOMPARE(f.colours()->pickPoint(), QPoint(99, 40));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down, Qt::ShiftModifier);
     QCOMPARE(f.colours()->pickPoint(), QPoint(99, 50));
-    // Other keys do nothing while picking: the field keeps its text.
+    // Other keys do nothing while picking: the field keeps its text, and
+    // the window's shortcuts (Save, Undo, Quit) wait.
     QTest::keyClicks(QApplication::focusWidget(), "ab");
     QCOMPARE(field->text(), QStringLiteral("000000"));
+    for (const QKeySequence& keys : {QKeySequence(Qt::CTRL | Qt::Key_S), QKeySequence(Qt::Key_F4), QKeySequence(Qt::CTRL | Qt::Key_Z)})
+        QTest::keySequence(QApplication::focusWidget(), keys);
+    QVERIFY(f.colours()->picking() && f.window().isVisible());
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     QVERIFY(!f.colours()->picking());
     QCOMPARE(field->text(), QStringLiteral("FFFFFF"));
