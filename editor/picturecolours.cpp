@@ -197,7 +197,8 @@ void PictureColours::openPalette(const kitconfig::KeyInfo& key)
         layout->setContentsMargins(1, 1, 1, 1);
         list_ = new QListWidget(popup_);
         list_->setObjectName(QStringLiteral("PaletteList"));
-        list_->installEventFilter(this);
+        // Esc closes the popup, as it closes any, and the focus goes back
+        // to the row.
         layout->addWidget(list_);
         const auto activated = [this](QListWidgetItem* item) {
             if (!item || !(item->flags() & Qt::ItemIsEnabled) || !paletteField_) return;
@@ -398,12 +399,6 @@ bool PictureColours::pickMouse(QMouseEvent* mouse)
 bool PictureColours::eventFilter(QObject* watched, QEvent* event)
 {
     if (!picking() && rowKey(watched, event)) return true;
-    if (watched == list_ && event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
-        QLineEdit* field = paletteField_;
-        popup_->close();
-        if (field) field->setFocus();
-        return true;
-    }
     if (!picking()) return false;
     switch (event->type()) {
     case QEvent::ShortcutOverride:

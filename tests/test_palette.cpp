@@ -281,6 +281,11 @@ void PaletteTest::toolPrintsThePalette()
     QCOMPARE(p.readAllStandardOutput(), tree.qpath("GDB/a").toLocal8Bit() + ":\nC01C28 75.0\nFFFFFF 25.0\n");
     const QByteArray err = p.readAllStandardError();
     QVERIFY2(err.contains("GDB/b/kit.png: not a PNG picture") && err.contains("none"), err.constData());
+    // A picture that cannot be decoded alone fails the command too.
+    p.start(KITS_TOOL, {"colours", tree.qpath("GDB/b")});
+    QVERIFY(p.waitForFinished(60000));
+    QCOMPARE(p.exitCode(), 2);
+    QVERIFY(p.readAllStandardOutput().isEmpty());
     p.start(KITS_TOOL, {"colours", "--format", "json", tree.qpath("GDB/a")});
     QVERIFY(p.waitForFinished(60000));
     QCOMPARE(p.exitCode(), 0);
