@@ -153,6 +153,11 @@ void ColoursTest::paletteWithoutAPicture()
     QVERIFY(!f.colours()->colours().empty());
     QVERIFY(f.showKit("notes"));
     QVERIFY(f.colours()->colours().empty());
+    // The kit shown renamed on disk: its picture, and its colours, go.
+    QVERIFY(f.showKit("b"));
+    QVERIFY(!f.colours()->colours().empty());
+    QVERIFY(QDir().rename(f.data.qpath("GDB/b"), f.data.qpath("GDB/b2")));
+    QTRY_VERIFY_WITH_TIMEOUT(f.colours()->colours().empty(), 10000);
     QVERIFY(f.showKit("a"));
     QVERIFY(f.showKit("plain"));
     QVERIFY(f.colours()->colours().empty());
