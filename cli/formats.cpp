@@ -175,13 +175,9 @@ public:
         }
         for (;;) {
             skip();
-            JsonRecord rec{line_, {}};
-            ++record_;
-            path_.clear();
-            inRecord_ = true;
-            if (!object(rec)) return false;
-            inRecord_ = false;
-            if (!each(rec)) return true;
+            bool stopped = false;
+            if (!next(each, stopped)) return false;
+            if (stopped) return true;
             skip();
             if (peek(',')) {
                 ++i_;
@@ -193,18 +189,27 @@ public:
     }
 
 private:
+    // Reads the record at the reading place and hands it to `each`; false
+    // when it breaks off (the cause said), `stopped` when `each` stops.
+    bool next(const std::function<bool(JsonRecord&)>& each, bool& stopped)
+    {
+        JsonRecord rec{line_, {}};
+        ++record_;
+        path_.clear();
+        inRecord_ = true;
+        if (!object(rec)) return false;
+        inRecord_ = false;
+        stopped = !each(rec);
+        return true;
+    }
     // JSON Lines, as jq -c writes an array's records: one object after
     // another, each on a line of its own.
     bool lines(const std::function<bool(JsonRecord&)>& each)
     {
         for (;;) {
-            JsonRecord rec{line_, {}};
-            ++record_;
-            path_.clear();
-            inRecord_ = true;
-            if (!object(rec)) return false;
-            inRecord_ = false;
-            if (!each(rec)) return true;
+            bool stopped = false;
+            if (!next(each, stopped)) return false;
+            if (stopped) return true;
             const std::size_t line = line_;
             skip();
             if (i_ == t_.size()) return true;

@@ -18,6 +18,33 @@ bool registerCaptionFont()
     return registered;
 }
 
+namespace {
+
+// A menu of the bar, named for assistive technology in Chinese and English
+// and described in English.
+QMenu* addMenu(QMenuBar* bar, const QFont& font, const QString& caption, const char* name, const QString& english, const QString& description)
+{
+    QMenu* menu = bar->addMenu(caption);
+    menu->setFont(font);
+    menu->setObjectName(QString::fromLatin1(name));
+    menu->setAccessibleName(QStringLiteral("%1 (%2)").arg(caption, english));
+    menu->setAccessibleDescription(description);
+    describeMenuItem(menu->menuAction(), description);
+    return menu;
+}
+
+// An item of a menu, with its key, described in English.
+QAction* addItem(QMenu* menu, const QString& caption, const char* name, const QKeySequence& key, const QString& description)
+{
+    QAction* item = menu->addAction(caption);
+    item->setObjectName(QString::fromLatin1(name));
+    if (!key.isEmpty()) item->setShortcut(key);
+    describeMenuItem(item, description);
+    return item;
+}
+
+}  // namespace
+
 WindowMenus buildMenus(QMainWindow* window)
 {
     // The menu bar's captions are drawn with the program's own font of their
@@ -32,66 +59,36 @@ WindowMenus buildMenus(QMainWindow* window)
     bar->setFont(barFont);
     bar->setAccessibleName(QStringLiteral("Menu bar"));
     WindowMenus m;
-    QMenu* file = bar->addMenu(QStringLiteral("文件"));
-    file->setFont(items);
-    file->setObjectName("File");
     // The menus, as assistive technology names them, also in English.
-    file->setAccessibleName(QStringLiteral("文件 (File)"));
-    file->setAccessibleDescription(QStringLiteral("File: open a GDB folder, list its problems, close the window"));
-    describeMenuItem(file->menuAction(), file->accessibleDescription());
-    m.open = file->addAction(QStringLiteral("打开 GDB"));
-    m.open->setObjectName("Open");
-    m.open->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
-    describeMenuItem(m.open, QStringLiteral("Open GDB: choose the GDB folder to show"));
-    m.problems = file->addAction(QStringLiteral("Problems…"));
-    m.problems->setObjectName("Problems");
-    m.problems->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_M));
-    describeMenuItem(m.problems, QStringLiteral("Problems: every problem of every kit in the GDB"));
-    m.exit = file->addAction(QStringLiteral("关闭"));
-    m.exit->setObjectName("Exit");
-    m.exit->setShortcut(QKeySequence(Qt::Key_F4));
-    describeMenuItem(m.exit, QStringLiteral("Close: close the window and end the program"));
+    QMenu* file = addMenu(bar, items, QStringLiteral("文件"), "File", QStringLiteral("File"),
+                          QStringLiteral("File: open a GDB folder, list its problems, close the window"));
+    m.open = addItem(file, QStringLiteral("打开 GDB"), "Open", QKeySequence(Qt::CTRL | Qt::Key_O),
+                     QStringLiteral("Open GDB: choose the GDB folder to show"));
+    m.problems = addItem(file, QStringLiteral("Problems…"), "Problems", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_M),
+                         QStringLiteral("Problems: every problem of every kit in the GDB"));
+    m.exit = addItem(file, QStringLiteral("关闭"), "Exit", QKeySequence(Qt::Key_F4), QStringLiteral("Close: close the window and end the program"));
     // Closes the window as its close button does: unsaved edits are asked about.
     QObject::connect(m.exit, &QAction::triggered, window, &QWidget::close);
 
     // Undo and redo of the panel's edits, one change at a time (Ctrl+Z;
     // Ctrl+Shift+Z, or Ctrl+Y on Windows), and back to the kit as saved.
-    QMenu* edit = bar->addMenu(QStringLiteral("编辑"));
-    edit->setFont(items);
-    edit->setObjectName("Edit");
-    edit->setAccessibleName(QStringLiteral("编辑 (Edit)"));
-    edit->setAccessibleDescription(QStringLiteral("Edit: undo and redo the changes to the values, or put them back as saved"));
-    describeMenuItem(edit->menuAction(), edit->accessibleDescription());
-    m.undo = edit->addAction(QStringLiteral("撤销"));
-    m.undo->setObjectName("Undo");
+    QMenu* edit = addMenu(bar, items, QStringLiteral("编辑"), "Edit", QStringLiteral("Edit"),
+                          QStringLiteral("Edit: undo and redo the changes to the values, or put them back as saved"));
+    m.undo = addItem(edit, QStringLiteral("撤销"), "Undo", {}, QStringLiteral("Undo: take back the last change to the values"));
     m.undo->setShortcuts(QKeySequence::Undo);
-    describeMenuItem(m.undo, QStringLiteral("Undo: take back the last change to the values"));
-    m.redo = edit->addAction(QStringLiteral("重做"));
-    m.redo->setObjectName("Redo");
+    m.redo = addItem(edit, QStringLiteral("重做"), "Redo", {}, QStringLiteral("Redo: make the change taken back again"));
     // The system's keys (Ctrl+Y on Windows), and Ctrl+Shift+Z everywhere.
     QList<QKeySequence> redoKeys = QKeySequence::keyBindings(QKeySequence::Redo);
     if (!redoKeys.contains(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z))) redoKeys << QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z);
     m.redo->setShortcuts(redoKeys);
-    describeMenuItem(m.redo, QStringLiteral("Redo: make the change taken back again"));
     edit->addSeparator();
-    m.revert = edit->addAction(QStringLiteral("Revert to Saved"));
-    m.revert->setObjectName("Revert");
-    describeMenuItem(m.revert, QStringLiteral("Revert to saved: the values as the kit was read or last saved"));
+    m.revert = addItem(edit, QStringLiteral("Revert to Saved"), "Revert", {},
+                       QStringLiteral("Revert to saved: the values as the kit was read or last saved"));
     for (QAction* a : {m.undo, m.redo, m.revert}) a->setEnabled(false);
 
-    QMenu* help = bar->addMenu(QStringLiteral("帮助"));
-    help->setFont(items);
-    help->setObjectName("Help");
-    help->setAccessibleName(QStringLiteral("帮助 (Help)"));
-    help->setAccessibleDescription(QStringLiteral("Help: check for updates, about the program"));
-    describeMenuItem(help->menuAction(), help->accessibleDescription());
-    m.update = help->addAction(QStringLiteral("检查更新"));
-    m.update->setObjectName("Update");
-    m.update->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_U));
-    describeMenuItem(m.update, QStringLiteral("Check for updates"));
-    m.about = help->addAction(QStringLiteral("关于"));
-    m.about->setObjectName("About");
-    describeMenuItem(m.about, QStringLiteral("About: the program's version and where to reach us"));
+    QMenu* help = addMenu(bar, items, QStringLiteral("帮助"), "Help", QStringLiteral("Help"), QStringLiteral("Help: check for updates, about the program"));
+    m.update = addItem(help, QStringLiteral("检查更新"), "Update", QKeySequence(Qt::CTRL | Qt::Key_U), QStringLiteral("Check for updates"));
+    m.about = addItem(help, QStringLiteral("关于"), "About", {}, QStringLiteral("About: the program's version and where to reach us"));
     // F10 opens the first menu, as Alt does; the arrows go on from there
     // (to Help and About).
     auto* menuKey = new QShortcut(QKeySequence(Qt::Key_F10), window);

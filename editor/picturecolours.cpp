@@ -24,16 +24,6 @@ namespace {
 
 QString hexOf(std::uint32_t rgb) { return QString::fromStdString(kitconfig::hexColour(rgb)); }
 
-QIcon swatch(std::uint32_t rgb, int side)
-{
-    QPixmap pixmap(side, side);
-    pixmap.fill(QColor::fromRgb(QRgb(rgb)));
-    QPainter p(&pixmap);
-    p.setPen(QColor(0x40, 0x40, 0x40));
-    p.drawRect(0, 0, side - 1, side - 1);
-    return QIcon(pixmap);
-}
-
 // The palette button inside a colour field: four squares of the picture's
 // first colours.
 QIcon paletteIcon(const std::vector<kitconfig::PaletteColour>& colours, int side)
@@ -219,7 +209,7 @@ void PictureColours::openPalette(const kitconfig::KeyInfo& key)
     const int side = std::max(12, field->height() - 8);
     list_->setIconSize(QSize(side, side));
     for (const kitconfig::PaletteColour& c : colours_) {
-        auto* item = new QListWidgetItem(swatch(c.rgb, side), QStringLiteral("%1   %2 %").arg(hexOf(c.rgb)).arg(std::lround(c.share * 100)), list_);
+        auto* item = new QListWidgetItem(widgets::colourSwatch(QColor::fromRgb(QRgb(c.rgb)), side), QStringLiteral("%1   %2 %").arg(hexOf(c.rgb)).arg(std::lround(c.share * 100)), list_);
         item->setData(Qt::AccessibleTextRole, QString::fromStdString(kitconfig::describeColour(c)));
         item->setData(Qt::UserRole, 0);
         item->setData(Qt::UserRole + 1, c.rgb);

@@ -42,15 +42,17 @@ std::size_t utf8At(std::string_view s, std::size_t i, std::uint32_t& cp)
     return n;
 }
 
+// A backslash in a name is doubled, so that a folder named a\nb (a
+// backslash and an n) never prints as one holding a line break does. Where
+// it separates the parts of a path (Windows) no name holds one, and it is
+// left alone, in names shown and in the names of a diff alike.
+constexpr bool kBackslashSeparates = os::kSeparators.find('\\') != std::string_view::npos;
+
 }  // namespace
 
 std::string printable(std::string_view s)
 {
     static const char* hex = "0123456789abcdef";
-    // A backslash in a name is doubled, so that a folder named a\nb (a
-    // backslash and an n) never prints as one holding a line break does. Where it separates the
-    // parts of a path (Windows) no name holds one, and it is left alone.
-    constexpr bool backslashSeparates = os::kSeparators.find('\\') != std::string_view::npos;
     std::string out;
     out.reserve(s.size());
     auto byte = [&](unsigned char v) {
@@ -60,7 +62,7 @@ std::string printable(std::string_view s)
     };
     for (std::size_t i = 0; i < s.size(); ++i) {
         const auto c = static_cast<unsigned char>(s[i]);
-        if (c == '\\' && !backslashSeparates) out.append("\\\\");
+        if (c == '\\' && !kBackslashSeparates) out.append("\\\\");
         else if (c == '\n') out.append("\\n");
         else if (c == '\r') out.append("\\r");
         else if (c == '\t') out.append("\\t");
@@ -175,8 +177,7 @@ void appendDiffLine(std::string& out, char kind, std::string_view line, bool esc
 // printable() would change it.
 std::string diffName(const std::string& path, bool escape)
 {
-    constexpr bool backslashSeparates = os::kSeparators.find('\\') != std::string_view::npos;
-    const auto special = [&](unsigned char c) { return c < 0x20 || c == 0x7F || c == '"' || (c == '\\' && !backslashSeparates); };
+    const auto special = [&](unsigned char c) { return c < 0x20 || c == 0x7F || c == '"' || (c == '\\' && !kBackslashSeparates); };
     bool quote = std::any_of(path.begin(), path.end(), [&](char c) { return special(static_cast<unsigned char>(c)); });
     if (escape && !quote) quote = printable(path) != path;
     if (!quote) return path;

@@ -52,13 +52,16 @@ def walk(node, depth=0, seen=None, out=None):
     return out
 
 
-def find(node, name, role=None):
+def find(node, name, role=None, prefix=False):
+    """The first node named `name` (or, with prefix, whose name starts
+    with it) and of `role` when given (a part of the role's name)."""
     if node is None:
         return None
-    if node.get_name() == name and (role is None or node.get_role_name() == role):
+    own = node.get_name() or ""
+    if (own.startswith(name) if prefix else own == name) and (role is None or role in node.get_role_name()):
         return node
     for i in range(node.get_child_count()):
-        found = find(node.get_child_at_index(i), name, role)
+        found = find(node.get_child_at_index(i), name, role, prefix)
         if found:
             return found
     return None
@@ -148,22 +151,10 @@ def palette(app):
     time.sleep(0.3)
     keys("ctrl+i", "Right", "Right")
     time.sleep(0.3)
-    found = find_prefix(app, "Colour under the picker")
+    found = find(app, "Colour under the picker", prefix=True)
     print("\nafter Ctrl+I and two steps right:")
     print(line(found) if found else "no magnifier")
     keys("Escape")
-
-
-def find_prefix(node, prefix, role=None):
-    if node is None:
-        return None
-    if (node.get_name() or "").startswith(prefix) and (role is None or role in node.get_role_name()):
-        return node
-    for i in range(node.get_child_count()):
-        found = find_prefix(node.get_child_at_index(i), prefix, role)
-        if found:
-            return found
-    return None
 
 
 main()

@@ -244,6 +244,16 @@ std::optional<QColor> colourOfText(const QString& text)
     return QColor::fromRgb(QRgb(rgb));
 }
 
+QIcon colourSwatch(const QColor& colour, int side)
+{
+    QPixmap pixmap(side, side);
+    pixmap.fill(colour);
+    QPainter p(&pixmap);
+    p.setPen(QColor(0x40, 0x40, 0x40));
+    p.drawRect(0, 0, side - 1, side - 1);
+    return QIcon(pixmap);
+}
+
 void addColourSwatch(QLineEdit* field)
 {
     auto* swatch = field->addAction(QIcon(), QLineEdit::TrailingPosition);
@@ -254,13 +264,7 @@ void addColourSwatch(QLineEdit* field)
         const std::optional<QColor> c = colourOfText(text);
         swatch->setVisible(c.has_value());
         if (!c) return;
-        const int side = std::max(8, field->height() - 10);
-        QPixmap pixmap(side, side);
-        pixmap.fill(*c);
-        QPainter p(&pixmap);
-        p.setPen(QColor(0x40, 0x40, 0x40));
-        p.drawRect(0, 0, side - 1, side - 1);
-        swatch->setIcon(QIcon(pixmap));
+        swatch->setIcon(colourSwatch(*c, std::max(8, field->height() - 10)));
         swatch->setToolTip(QStringLiteral("#") + text.toUpper());
     };
     QObject::connect(field, &QLineEdit::textChanged, swatch, follow);

@@ -4,6 +4,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QIcon>
 #include <QImage>
 #include <QLineEdit>
 #include <QPixmap>
@@ -122,6 +123,9 @@ private:
 
 // The colour a colour text names when it is six hexadecimal digits.
 std::optional<QColor> colourOfText(const QString& text);
+
+// A square of the colour, `side` pixels, framed in dark grey.
+QIcon colourSwatch(const QColor& colour, int side);
 
 // Shows the colour a line edit's text names as a swatch inside the field,
 // following the text; none while the text is no six-digit colour.
