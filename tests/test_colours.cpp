@@ -75,6 +75,8 @@ struct ColoursFixture : EditorFixture {
         data.write("GDB/b/kit.png", png(kitPicture(0x2A9D8F)));
         data.write("GDB/plain/config.txt", kConfig);
         data.write("GDB/notes/readme.txt", "no kit here");
+        data.write("GDB/broken/config.txt", kConfig);
+        data.write("GDB/broken/kit.png", png(kitPicture()).left(200));
         window().tree()->setRootFolderPath(data.qpath("GDB"));
         window().show();
         active = QTest::qWaitForWindowActive(&window());
@@ -152,6 +154,10 @@ void ColoursTest::paletteWithoutAPicture()
     QVERIFY(f.showKit("a"));
     QVERIFY(!f.colours()->colours().empty());
     QVERIFY(f.showKit("notes"));
+    QVERIFY(f.colours()->colours().empty());
+    // A kit.png that cannot be shown has no colours: never another kit's.
+    QVERIFY(f.showKit("a"));
+    QVERIFY(f.showKit("broken"));
     QVERIFY(f.colours()->colours().empty());
     // The kit shown renamed on disk: its picture, and its colours, go.
     QVERIFY(f.showKit("b"));
