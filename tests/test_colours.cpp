@@ -155,6 +155,10 @@ void ColoursTest::paletteWithoutAPicture()
     QVERIFY(!f.colours()->colours().empty());
     QVERIFY(f.showKit("notes"));
     QVERIFY(f.colours()->colours().empty());
+    // The rows of a folder without a kit are locked: no list, no picking.
+    QVERIFY(!f.colourField(1)->isEnabled());
+    f.colours()->openPalette(*kitconfig::findKey("shirt.color1"));
+    QVERIFY(!f.colours()->paletteList());
     // A kit.png that cannot be shown has no colours: never another kit's.
     QVERIFY(f.showKit("a"));
     QVERIFY(f.showKit("broken"));

@@ -53,6 +53,10 @@ void UndoTest::historySteps_data()
     QTest::newRow("a box") << QStringList{"box9=1", "box9=0"} << 2 << 0;
     QTest::newRow("a box, then a colour typed") << QStringList{"box9=1", "shirt.color1=0", "shirt.color1=00"} << 2 << 0;
     QTest::newRow("undo past the start stays there") << QStringList{"collar=5", "undo", "undo"} << 0 << 1;
+    // "name=value+": merged into the change before, as a switch's group
+    // follows its click.
+    QTest::newRow("a merged change joins the one before") << QStringList{"collar=5", "name.y=4+"} << 1 << 0;
+    QTest::newRow("a merge back to the start is no change") << QStringList{"collar=5", "collar=+"} << 0 << 0;
 }
 
 void UndoTest::historySteps()
@@ -67,10 +71,11 @@ void UndoTest::historySteps()
         if (step == "undo") now = h.undo();
         else if (step == "redo") now = h.redo();
         else {
-            const QString name = step.section(u'=', 0, 0), value = step.section(u'=', 1);
+            const bool merge = step.endsWith(u'+');
+            const QString name = step.section(u'=', 0, 0), value = step.section(u'=', 1).remove(u'+');
             if (name.startsWith("box")) now.boxes[std::size_t(name.mid(3).toInt())] = value.toInt();
             else now.values[kitconfig::keyIndex(*kitconfig::findKey(name.toStdString()))] = value.toStdString();
-            h.record(now);
+            h.record(now, merge);
         }
     }
     int u = 0, r = 0;
