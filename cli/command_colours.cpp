@@ -1,7 +1,6 @@
 // loomwright-kits colours: the main colours of each kit's picture, as the
 // editor's palette offers them.
 
-#include <cmath>
 #include <cstdio>
 
 #include "cli/common.h"
@@ -57,9 +56,11 @@ int runColours(const Args& a, Io& io)
             text.append(first ? "\n  {\"path\": " : ",\n  {\"path\": ");
             jsonString(text, dir, true);
             text.append(", \"colours\": [");
-            for (const kitconfig::PaletteColour& c : colours)
-                text.append(&c == &colours.front() ? "" : ", ").append("{\"colour\": \"" + kitconfig::hexColour(c.rgb) + "\", \"share\": " +
-                                                                       std::to_string(std::lround(c.share * 1000) / 1000.0).substr(0, 5) + "}");
+            for (const kitconfig::PaletteColour& c : colours) {
+                char share[16];
+                std::snprintf(share, sizeof share, "%.3f", c.share);
+                text.append(&c == &colours.front() ? "" : ", ").append("{\"colour\": \"" + kitconfig::hexColour(c.rgb) + "\", \"share\": " + share + "}");
+            }
             text.append("]}");
         } else {
             // Several folders: each headed by its name, as show heads them.

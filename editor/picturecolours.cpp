@@ -110,6 +110,7 @@ void PictureColours::rowsMade()
         button->setToolTip(QStringLiteral("Colours of the picture (Alt+Down); pick one from it: Ctrl+I"));
         button->setVisible(false);
         connect(button, &QAction::triggered, this, [this, &key] { openPalette(key); });
+        buttons_.push_back(button);
         // The keys work in the row's field and on its chooser alike.
         for (QWidget* w : {static_cast<QWidget*>(field),
                            static_cast<QWidget*>(panel_->findChild<widgets::ColourPicker*>(QStringLiteral("ColorPicker%1").arg(layoutOf(key).fieldNumber)))})
@@ -132,16 +133,14 @@ void PictureColours::pictureShown(const QImage& picture)
     colours_.clear();
     const quint64 generation = ++generation_;
     const auto showButtons = [this] {
-        if (!panel_->rowsMade()) return;
         // One icon for every row: the rows' fields are of one height.
-        QIcon icon;
-        for (const kitconfig::KeyInfo& key : kitconfig::keyTable())
-            if (key.kind == kitconfig::ValueKind::Colour)
-                if (auto* button = fieldOf(key)->findChild<QAction*>(fieldOf(key)->objectName() + QStringLiteral("Palette"))) {
-                    if (!colours_.empty() && icon.isNull()) icon = paletteIcon(colours_, std::max(8, fieldOf(key)->height() - 10));
-                    if (!colours_.empty()) button->setIcon(icon);
-                    button->setVisible(!colours_.empty());
-                }
+        const QIcon icon = colours_.empty() || buttons_.empty()
+                               ? QIcon()
+                               : paletteIcon(colours_, std::max(8, fieldOf(*kitconfig::findKey("shirt.color1"))->height() - 10));
+        for (QAction* button : buttons_) {
+            if (!colours_.empty()) button->setIcon(icon);
+            button->setVisible(!colours_.empty());
+        }
     };
     showButtons();
     if (picture.isNull()) {

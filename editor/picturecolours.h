@@ -18,6 +18,7 @@
 class QLineEdit;
 class QListWidget;
 class QFrame;
+class QAction;
 class QLabel;
 class QKeyEvent;
 class QMouseEvent;
@@ -85,6 +86,7 @@ private:
     std::vector<kitconfig::PaletteColour> colours_;
     quint64 generation_ = 0;
     bool working_ = false;
+    std::vector<QAction*> buttons_;  // each colour row's palette button, once the rows are made
     QFrame* popup_ = nullptr;
     QListWidget* list_ = nullptr;
     QPointer<QLineEdit> paletteField_;
